@@ -1,0 +1,5 @@
+#include "BomExport.h"
+
+CBomExport::CBomExport() {}
+
+CBomExport::~CBomExport() {}

@@ -1,0 +1,46 @@
+#include "ClientSession.h"
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "host/plm/Platform.h"
+#include "host/plm/store/ModelXml.h"
+#include "host/plm/store/ProductData.h"
+#include "host/win/PathLayer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::wstring Wide(const std::string& native) { return KrNativeToWindows(native); }
+
+}  // namespace
+
+void KrOpenClientSession(const KrDataRoot& root, const std::string& sampleFolder, const std::wstring& user) {
+    // The data root keeps its own copy of the model, so a client's data stays consistent with it.
+    std::string modelFile = (fs::path(root.root) / "model.xml").string();
+    if (!fs::exists(modelFile)) fs::copy_file(fs::path(sampleFolder) / "model.xml", modelFile);
+    auto model = kr::store::LoadModelFile(modelFile);
+    if (!model) throw std::runtime_error(model.status().message());
+    auto shared = std::make_shared<const kr::store::Model>(std::move(model).value());
+
+    bool fresh = !fs::exists(root.databaseFile);
+    KrPlatform& platform = KrCurrentPlatform();
+    if (FAILED(platform.Open(root.databaseFile, shared)))
+        throw std::runtime_error("cannot open " + root.databaseFile + ": " + platform.OpenError());
+    if (fresh) {
+        std::string data = (fs::path(sampleFolder) / "product.xml").string();
+        kr::store::Status loaded = kr::store::LoadProductData(*platform.Database(), data, shared.get());
+        if (!loaded.ok()) {
+            platform.Close();
+            fs::remove(root.databaseFile);
+            throw std::runtime_error(loaded.message());
+        }
+    }
+    platform.SetCurrentUser(user);
+    platform.SetFolders({Wide(root.configFolder), Wide(root.userDataFolder), Wide(root.sysDataFolder),
+                         Wide(root.systemFolder), Wide(root.serverFolder)});
+}
+
+void KrCloseClientSession() { KrCurrentPlatform().Close(); }

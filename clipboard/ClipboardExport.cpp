@@ -1,0 +1,5 @@
+#include "ClipboardExport.h"
+
+CClipboardExport::CClipboardExport() {}
+
+CClipboardExport::~CClipboardExport() {}

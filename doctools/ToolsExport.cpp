@@ -1,0 +1,5 @@
+#include "ToolsExport.h"
+
+std::list<double> CToolsExport::m_lstCopyDate;
+
+void CToolsExport::Close() {}

@@ -1,0 +1,36 @@
+// Factories of the host's object-model objects (objects, links, object sets, property sets,
+// properties), for the host's own services (views, clipboard, tools) that hand such objects to the
+// module. Every function hands out one reference; failures leave *pp null.
+//
+// A stored object or link refers to the database of the current session by identity: it reads the
+// database on every call, so it sees changes made through other objects, and once the object is
+// deleted (or the session closed) it answers E_PLM_OBJECT_GONE (0x83060101) where it is asked
+// to act. Its identity and class stay readable.
+#pragma once
+
+#include <KrPlatform.h>
+
+#include <string_view>
+
+#include "host/plm/store/Records.h"
+
+// The object with that identity (live or in the recycle bin). E_PLM_OBJECT_GONE when the
+// database names no object with it, E_INVALIDARG for the identity of a link, E_UNEXPECTED
+// without an open session.
+HRESULT KrNewObject(kr::store::Id id, IKrOtlObject** ppObject);
+// An object that is not stored (identity 0) of the class: what a placeholder node shows, and what
+// CLSID_KrOtlObject makes. Its properties live in memory only.
+HRESULT KrNewTransientObject(std::wstring_view className, IKrOtlObject** ppObject);
+// The link with that identity (also one hidden with a deleted object); errors as KrNewObject.
+HRESULT KrNewLink(kr::store::Id id, IKrOtlLink** ppLink);
+// An object set of the object and the link it hangs by; link kNoId: none. object kNoId: no object.
+HRESULT KrNewObjectSet(kr::store::Id object, kr::store::Id link, IKrOtlObjectSet** ppSet);
+// The same from objects already made (either may be null); the set holds references to them.
+HRESULT KrNewObjectSetOf(IKrOtlObject* pObject, IKrOtlLink* pLink, IKrOtlObjectSet** ppSet);
+// An empty property set in memory (related data, option lists, parameters).
+HRESULT KrNewPropertySet(IKrPropertySet** ppSet);
+HRESULT KrNewProperty(std::wstring_view name, const VARIANT& value, IKrProperty** ppProperty);
+
+// The stored identity behind an object or link (any of its interfaces; another implementation's
+// through its IKrOtlIdentifier); kNoId for an object in memory, a null pointer or anything else.
+kr::store::Id KrIdOf(IUnknown* pObjectOrLink);

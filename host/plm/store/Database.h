@@ -1,0 +1,159 @@
+// The product database: objects with typed properties, links between them, lifecycle states,
+// revisions and the recycle bin, kept in SQLite (a file, or ":memory:" for tests).
+//
+// Rules that hold for every operation:
+// - Every value reaches SQLite as a bound parameter; no SQL is ever built from a value or a name.
+// - A failed operation changes nothing: each one runs in a savepoint of its own, inside whatever
+//   transaction the caller has open.
+// - Failures come back as a Status (code and message); nothing throws except std::bad_alloc.
+// - Names (classes, link classes, roles, properties, states) are compared ignoring the case of A-Z.
+// - One Database is used by one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/plm/store/Records.h"
+#include "host/plm/store/Status.h"
+#include "host/plm/store/Value.h"
+
+namespace kr::store {
+
+class Transaction;
+
+class Database {
+public:
+    // ":memory:" or the native (UTF-8) path of a file, created with an empty database when it does
+    // not exist. Unsupported for a file that is not a product database of this layout.
+    static Result<Database> Open(std::string_view path);
+
+    Database(Database&&) noexcept;
+    Database& operator=(Database&&) noexcept;
+    ~Database();  // rolls back a transaction left open
+
+    const std::string& Path() const;
+
+    // --- Transactions. Begin opens a transaction, or a savepoint inside the open one; Commit and
+    // Rollback end the innermost. Committing a nested level keeps its changes only as long as the
+    // levels around it are committed too. Prefer the RAII Transaction below.
+    Status Begin();
+    Status Commit();
+    Status Rollback();
+    int TransactionDepth() const;
+
+    // Grows with every change and every rollback, never goes back: a view that remembers the
+    // count it was built at knows whether to refresh.
+    std::uint64_t ChangeCount() const;
+
+    // What an identity names (a deleted object is still an Object).
+    Result<Kind> KindOf(Id id) const;
+
+    // --- Lifecycle states.
+    Status DefineState(const LifecycleState& state);     // adds or updates (by id)
+    Result<std::vector<LifecycleState>> States() const;  // by id
+    Result<LifecycleState> FindState(std::wstring_view name) const;
+
+    // --- Objects.
+    Result<Id> CreateObject(std::wstring_view className, std::span<const Property> properties = {});
+    Result<Id> CreateObject(const NewObject& object);
+    // NotFound for an unknown identity, and for a deleted object unless WithRecycled.
+    Result<ObjectRecord> GetObject(Id id, Visibility visibility = Visibility::Live) const;
+    bool Exists(Id id) const;                                 // a live object
+    Status SetState(Id object, std::wstring_view stateName);  // empty: no state
+    Status SetRevision(Id object, std::int32_t revision, bool isolated);
+    // Live objects, by identity.
+    Result<std::vector<Id>> ObjectsOfClass(std::wstring_view className) const;
+    Result<std::vector<Id>> ObjectsOfClasses(std::span<const std::wstring> classNames) const;
+    // Live objects whose property equals the value (same type and value); classNames empty: any.
+    Result<std::vector<Id>> FindObjects(std::wstring_view property, const Value& value,
+                                        std::span<const std::wstring> classNames = {}) const;
+    Result<std::vector<Id>> AllObjects(Visibility visibility = Visibility::Live) const;
+    Result<std::int64_t> CountObjects(std::wstring_view className = {}) const;  // live; empty: all
+    // Removes the object for good, with its properties, every link that touches it and its
+    // recycle-bin entry. Objects deleted with one of those links as their place can then only be
+    // restored to a new place.
+    Status EraseObject(Id object);
+
+    // --- Properties of objects and attributes of links (the same thing to the store).
+    // NoProperty when the owner has no such property; NotFound when there is no such owner.
+    Result<Value> GetProperty(Id owner, std::wstring_view name,
+                              Visibility visibility = Visibility::Live) const;
+    // In the order they were first set.
+    Result<std::vector<Property>> GetProperties(Id owner, Visibility visibility = Visibility::Live) const;
+    Status SetProperty(Id owner, std::wstring_view name, const Value& value);
+    Status SetProperties(Id owner, std::span<const Property> properties);  // all or none
+    Status DeleteProperty(Id owner, std::wstring_view name);
+
+    // --- Links. Both ends must be live objects; an object cannot be linked to itself or below
+    // itself (Cycle).
+    Result<Id> CreateLink(const NewLink& link);
+    Result<LinkRecord> GetLink(Id id, Visibility visibility = Visibility::Live) const;
+    Result<std::vector<LinkRecord>> FindLinks(const LinkQuery& query) const;
+    // The links that leave a (its children), in order; linkClass empty: of every class.
+    Result<std::vector<LinkRecord>> ChildLinks(Id a, std::wstring_view linkClass = {}) const;
+    // The links that arrive at b (its parents), in the order they were made.
+    Result<std::vector<LinkRecord>> ParentLinks(Id b, std::wstring_view linkClass = {}) const;
+    // The first link joining a in roleA with b in roleB; NotFound when there is none.
+    Result<LinkRecord> FindLink(Id a, std::wstring_view roleA, Id b, std::wstring_view roleB) const;
+    // Moves one end of a link to another object (a move of a node is a relink of its end A). A link
+    // that gets a new end A goes after the links that already leave that object.
+    Status Relink(Id link, End end, Id object);
+    Status SetLinkOrder(Id link, std::int64_t order);
+    Status DeleteLink(Id link);                                               // with its attributes
+    Result<std::int64_t> CountLinks(std::wstring_view linkClass = {}) const;  // live
+
+    // --- Recycle bin. Deleting keeps the object, its properties and all its links, hidden; the
+    // link it hung by (placeLink, which must touch it; kNoId for none) is its place.
+    Result<Id> DeleteToRecycleBin(Id object, Id placeLink = kNoId, std::wstring_view user = {});
+    Result<std::vector<RecycleEntry>> RecycleBin() const;  // by identity
+    Result<RecycleEntry> GetRecycleEntry(Id entry) const;
+    // Back to its place (NotFound when the parent is gone or deleted itself); the entry is removed.
+    Status Restore(Id entry);
+    // Under another object instead: the place link is moved there (keeping its attributes) or made
+    // when there was none. Answers the link.
+    Result<Id> Restore(Id entry, const RestorePlace& place);
+    // Removes the entry and erases the object for good.
+    Status Purge(Id entry);
+
+    // --- Copy: a new identity with the same class, properties and lifecycle state, at revision 1
+    // and not isolated; options.structure decides which sub-structure comes along. Links that join
+    // the copied objects to anything else (their parents) are not copied.
+    Result<CopyResult> CopyObject(Id source, const CopyOptions& options = {});
+
+    struct Impl;
+
+private:
+    explicit Database(std::unique_ptr<Impl> impl);
+    friend class Transaction;
+    std::unique_ptr<Impl> m;
+};
+
+// A transaction (or a savepoint inside one) that is rolled back when it goes out of scope without
+// Commit. Transactions nest in scope order.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    Transaction(Transaction&& other) noexcept;
+    Transaction& operator=(Transaction&&) = delete;
+    ~Transaction();
+
+    // Whether the begin succeeded; a transaction that did not begin commits nothing.
+    const Status& status() const { return m_status; }
+    // Begun, and neither committed nor rolled back yet.
+    bool active() const;
+
+    // TransactionState when the transaction is not active or a transaction inside it is still open.
+    Status Commit();
+    Status Rollback();
+
+private:
+    Database* m_db;
+    std::uint64_t m_serial = 0;
+    Status m_status;
+};
+
+}  // namespace kr::store

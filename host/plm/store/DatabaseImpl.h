@@ -1,0 +1,142 @@
+// Inside the product database: the connection, its cached statements, the transaction stack and
+// the helpers that every Database*.cpp shares. Not part of the store's interface.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "host/plm/store/Database.h"
+
+namespace kr::store {
+
+// A Status for an SQLite failure, with the connection's message.
+Status SqliteStatus(sqlite3* db, int rc, std::string_view doing);
+
+Date Now();
+inline std::int64_t ToMillis(Date d) { return d.time_since_epoch().count(); }
+inline Date FromMillis(std::int64_t ms) { return Date{std::chrono::milliseconds{ms}}; }
+
+struct Database::Impl {
+    sqlite3* db = nullptr;
+    std::string path;
+    // Prepared statements, keyed by the address of their SQL literal.
+    std::unordered_map<const char*, sqlite3_stmt*> statements;
+    // Serials of the open transaction levels, outermost first.
+    std::vector<std::uint64_t> levels;
+    std::uint64_t nextSerial = 1;
+    // SQLite ended the transaction on its own (after a disk or memory failure): until the caller
+    // has closed every level, no change is accepted, because it would not be inside the caller's
+    // transaction any more.
+    bool transactionLost = false;
+    std::uint64_t changes = 0;
+    // The lowest identity not handed out in this session (rolled-back identities are not reused).
+    std::uint64_t sessionNextId = 1;
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl();
+
+    Status Exec(const char* sql, std::string_view doing);
+    // After a failure inside an open transaction: notices when SQLite has rolled it all back.
+    void CheckTransactionLost();
+    // Called after a level was closed while the transaction was lost: at the outermost level
+    // whatever SQLite still holds open is rolled back and changes are accepted again.
+    void EndLostLevel();
+
+    // A new identity (or the wanted one, when free).
+    Result<Id> NewId(Id wanted);
+    // Which table holds the identity, hidden rows included.
+    Result<Kind> KindOf(Id id);
+    // Live object (or, WithRecycled, any stored one)? NotFound with a message otherwise.
+    Status RequireObject(Id id, Visibility visibility, std::string_view role);
+    // An object or link that may carry properties.
+    Status RequireOwner(Id id, Visibility visibility);
+    Status TouchOwner(Id id, Date when);  // sets modified
+    // Would a link from a to b make an object its own ancestor? (ignoring one link)
+    Result<bool> WouldCycle(Id a, Id b, Id ignoredLink = kNoId);
+    Result<std::int64_t> NextOrder(Id a);
+    Status InsertProperty(Id owner, const Property& property);
+    Status DeleteOwnerProperties(Id owner);
+};
+
+// One use of a cached prepared statement: binds in order, steps, and resets the statement when it
+// goes out of scope. The SQL must be a string literal: its address is the cache key.
+class Query {
+public:
+    Query(Database::Impl& impl, const char* sql);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    Query& Bind(std::int64_t number);
+    Query& Bind(std::wstring_view text);
+    Query& BindNull();
+    // Binds the type code and then the payload (two parameters).
+    Query& BindValue(const Value& value);
+    // An empty optional binds NULL.
+    Query& BindOptional(const std::optional<std::wstring>& text);
+    Query& BindOptional(const std::optional<Id>& id);
+
+    // True while a row is there; false at the end or after a failure (see status()).
+    bool Step();
+    // Steps to the end.
+    Status Run();
+    const Status& status() const { return m_status; }
+
+    bool IsNull(int column) const;
+    std::int64_t Int(int column) const;
+    Id IdAt(int column) const { return static_cast<Id>(Int(column)); }
+    std::wstring Text(int column) const;
+    // A value stored as type code at column and payload at column + 1.
+    Value ValueAt(int column) const;
+
+private:
+    Database::Impl& m_impl;
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_next = 1;
+    Status m_status;
+};
+
+// The savepoint around one changing operation: released by Commit, rolled back otherwise.
+class OpScope {
+public:
+    explicit OpScope(Database::Impl& impl);
+    ~OpScope();
+    OpScope(const OpScope&) = delete;
+    OpScope& operator=(const OpScope&) = delete;
+
+    const Status& status() const { return m_status; }
+    bool ok() const { return m_status.ok(); }
+    Status Commit();
+
+private:
+    Database::Impl& m_impl;
+    bool m_open = false;
+    Status m_status;
+};
+
+// Checks shared by the operations.
+Status CheckName(std::wstring_view name, std::string_view what);
+Status CheckPropertyName(std::wstring_view name);
+
+// Column lists and row readers (the SELECTs put the columns in this order).
+#define KR_OBJECT_COLUMNS \
+    "o.id, o.class, o.state, s.name, s.display, o.revision, o.isolated, o.created, o.modified, o.recycled"
+#define KR_OBJECT_FROM " FROM objects o LEFT JOIN states s ON s.id = o.state "
+ObjectRecord ReadObject(const Query& q);
+#define KR_LINK_COLUMNS "l.id, l.class, l.a, l.role_a, l.b, l.role_b, l.ord, l.created, l.modified"
+// Live links: neither the link nor an end is in the recycle bin.
+#define KR_LIVE_LINK_FROM                                                          \
+    " FROM links l JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b " \
+    " WHERE l.recycled = 0 AND oa.recycled = 0 AND ob.recycled = 0 "
+LinkRecord ReadLink(const Query& q);
+
+std::string Describe(Id id);  // "object 12" style text for messages
+
+}  // namespace kr::store

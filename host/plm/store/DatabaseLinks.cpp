@@ -1,0 +1,177 @@
+// Links between objects: making, finding, moving an end, ordering, deleting.
+#include "host/plm/store/DatabaseImpl.h"
+#include "host/plm/store/StoreText.h"
+
+namespace kr::store {
+namespace {
+
+Result<std::vector<LinkRecord>> Links(Query& q) {
+    std::vector<LinkRecord> links;
+    while (q.Step()) links.push_back(ReadLink(q));
+    if (!q.status()) return q.status();
+    return links;
+}
+
+Status CycleStatus(Id a, Id b) {
+    if (a == b) return Status(Code::Cycle, "object " + Describe(a) + " cannot be linked to itself");
+    return Status(Code::Cycle, "linking object " + Describe(b) + " below object " + Describe(a) +
+                                   " would put it below itself");
+}
+
+}  // namespace
+
+Result<Id> Database::CreateLink(const NewLink& link) {
+    if (auto s = CheckName(link.linkClass, "link class"); !s) return s;
+    OpScope op(*m);
+    if (!op.ok()) return op.status();
+    if (auto s = m->RequireObject(link.a, Visibility::Live, "object A"); !s) return s;
+    if (auto s = m->RequireObject(link.b, Visibility::Live, "object B"); !s) return s;
+    auto cycle = m->WouldCycle(link.a, link.b);
+    if (!cycle) return cycle.status();
+    if (*cycle) return CycleStatus(link.a, link.b);
+    std::int64_t order = 0;
+    if (link.order) {
+        order = *link.order;
+    } else {
+        auto next = m->NextOrder(link.a);
+        if (!next) return next.status();
+        order = *next;
+    }
+    auto id = m->NewId(link.id);
+    if (!id) return id.status();
+    const Date now = Now();
+    {
+        Query q(*m,
+                "INSERT INTO links (id, class, a, role_a, b, role_b, ord, created, modified)"
+                " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        q.Bind(std::int64_t{*id})
+            .Bind(std::wstring_view(link.linkClass))
+            .Bind(std::int64_t{link.a})
+            .Bind(std::wstring_view(link.roleA))
+            .Bind(std::int64_t{link.b})
+            .Bind(std::wstring_view(link.roleB))
+            .Bind(order)
+            .Bind(ToMillis(link.created.value_or(now)))
+            .Bind(ToMillis(link.modified.value_or(link.created.value_or(now))));
+        if (auto s = q.Run(); !s) return s;
+    }
+    for (const Property& p : link.attributes)
+        if (auto s = m->InsertProperty(*id, p); !s) return s;
+    if (auto s = op.Commit(); !s) return s;
+    return *id;
+}
+
+Result<LinkRecord> Database::GetLink(Id id, Visibility visibility) const {
+    Query q(*m, "SELECT " KR_LINK_COLUMNS
+                ", l.recycled + oa.recycled + ob.recycled FROM links l"
+                " JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b WHERE l.id = ?1");
+    q.Bind(std::int64_t{id});
+    if (q.Step()) {
+        if (visibility == Visibility::Live && q.Int(9) != 0)
+            return Status(Code::NotFound, "link " + Describe(id) + " is hidden in the recycle bin");
+        return ReadLink(q);
+    }
+    if (!q.status()) return q.status();
+    return Status(Code::NotFound, "link " + Describe(id) + " does not exist");
+}
+
+Result<std::vector<LinkRecord>> Database::FindLinks(const LinkQuery& query) const {
+    Query q(*m, "SELECT " KR_LINK_COLUMNS
+                " FROM links l JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b"
+                " WHERE (?1 OR (l.recycled = 0 AND oa.recycled = 0 AND ob.recycled = 0))"
+                " AND (?2 IS NULL OR l.a = ?2) AND (?3 IS NULL OR l.b = ?3) AND (?4 IS NULL OR l.class = ?4)"
+                " AND (?5 IS NULL OR l.role_a = ?5) AND (?6 IS NULL OR l.role_b = ?6)"
+                " ORDER BY l.ord, l.id");
+    q.Bind(std::int64_t{query.visibility == Visibility::WithRecycled ? 1 : 0})
+        .BindOptional(query.a)
+        .BindOptional(query.b)
+        .BindOptional(query.linkClass)
+        .BindOptional(query.roleA)
+        .BindOptional(query.roleB);
+    return Links(q);
+}
+
+Result<std::vector<LinkRecord>> Database::ChildLinks(Id a, std::wstring_view linkClass) const {
+    Query q(*m, "SELECT " KR_LINK_COLUMNS KR_LIVE_LINK_FROM
+                " AND l.a = ?1 AND (?2 = '' OR l.class = ?2)"
+                " ORDER BY l.ord, l.id");
+    q.Bind(std::int64_t{a}).Bind(linkClass);
+    return Links(q);
+}
+
+Result<std::vector<LinkRecord>> Database::ParentLinks(Id b, std::wstring_view linkClass) const {
+    Query q(*m, "SELECT " KR_LINK_COLUMNS KR_LIVE_LINK_FROM
+                " AND l.b = ?1 AND (?2 = '' OR l.class = ?2)"
+                " ORDER BY l.id");
+    q.Bind(std::int64_t{b}).Bind(linkClass);
+    return Links(q);
+}
+
+Result<LinkRecord> Database::FindLink(Id a, std::wstring_view roleA, Id b, std::wstring_view roleB) const {
+    Query q(*m,
+            "SELECT " KR_LINK_COLUMNS KR_LIVE_LINK_FROM
+            " AND l.a = ?1 AND l.role_a = ?2 AND l.b = ?3 AND l.role_b = ?4 ORDER BY l.ord, l.id LIMIT 1");
+    q.Bind(std::int64_t{a}).Bind(roleA).Bind(std::int64_t{b}).Bind(roleB);
+    if (q.Step()) return ReadLink(q);
+    if (!q.status()) return q.status();
+    return Status(Code::NotFound, "no link joins " + Describe(a) + " as '" + ToUtf8(roleA) + "' with " +
+                                      Describe(b) + " as '" + ToUtf8(roleB) + "'");
+}
+
+Status Database::Relink(Id link, End end, Id object) {
+    OpScope op(*m);
+    if (!op.ok()) return op.status();
+    auto current = GetLink(link);
+    if (!current) return current.status();
+    if (auto s = m->RequireObject(object, Visibility::Live, end == End::A ? "object A" : "object B"); !s)
+        return s;
+    const Id a = end == End::A ? object : current->a;
+    const Id b = end == End::B ? object : current->b;
+    if (a == current->a && b == current->b) return op.Commit();
+    // The link itself does not count: a cycle through its old position is gone after the move.
+    auto cycle = m->WouldCycle(a, b, link);
+    if (!cycle) return cycle.status();
+    if (*cycle) return CycleStatus(a, b);
+    std::int64_t order = current->order;
+    if (end == End::A) {
+        auto next = m->NextOrder(a);
+        if (!next) return next.status();
+        order = *next;
+    }
+    Query q(*m, "UPDATE links SET a = ?2, b = ?3, ord = ?4, modified = ?5 WHERE id = ?1");
+    q.Bind(std::int64_t{link}).Bind(std::int64_t{a}).Bind(std::int64_t{b}).Bind(order).Bind(ToMillis(Now()));
+    if (auto s = q.Run(); !s) return s;
+    return op.Commit();
+}
+
+Status Database::SetLinkOrder(Id link, std::int64_t order) {
+    OpScope op(*m);
+    if (!op.ok()) return op.status();
+    if (auto current = GetLink(link); !current) return current.status();
+    Query q(*m, "UPDATE links SET ord = ?2, modified = ?3 WHERE id = ?1");
+    q.Bind(std::int64_t{link}).Bind(order).Bind(ToMillis(Now()));
+    if (auto s = q.Run(); !s) return s;
+    return op.Commit();
+}
+
+Status Database::DeleteLink(Id link) {
+    OpScope op(*m);
+    if (!op.ok()) return op.status();
+    if (auto current = GetLink(link); !current) return current.status();
+    if (auto s = m->DeleteOwnerProperties(link); !s) return s;
+    Query q(*m, "DELETE FROM links WHERE id = ?1");
+    q.Bind(std::int64_t{link});
+    if (auto s = q.Run(); !s) return s;
+    return op.Commit();
+}
+
+Result<std::int64_t> Database::CountLinks(std::wstring_view linkClass) const {
+    Query q(*m, "SELECT count(*)" KR_LIVE_LINK_FROM " AND (?1 = '' OR l.class = ?1)");
+    q.Bind(linkClass);
+    std::int64_t n = 0;
+    if (q.Step()) n = q.Int(0);
+    if (!q.status()) return q.status();
+    return n;
+}
+
+}  // namespace kr::store

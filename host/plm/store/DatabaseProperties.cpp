@@ -1,0 +1,62 @@
+// Properties of objects and attributes of links.
+#include "host/plm/store/DatabaseImpl.h"
+#include "host/plm/store/StoreText.h"
+
+namespace kr::store {
+
+Result<Value> Database::GetProperty(Id owner, std::wstring_view name, Visibility visibility) const {
+    Query q(*m, "SELECT type, value FROM props WHERE owner = ?1 AND name = ?2");
+    q.Bind(std::int64_t{owner}).Bind(name);
+    if (q.Step()) {
+        Value value = q.ValueAt(0);
+        // Only a live owner (or any stored one when asked) answers; checked after the read because
+        // reads of existing properties are by far the most frequent case.
+        if (auto s = m->RequireOwner(owner, visibility); !s) return s;
+        return value;
+    }
+    if (!q.status()) return q.status();
+    if (auto s = m->RequireOwner(owner, visibility); !s) return s;
+    return Status(Code::NoProperty, Describe(owner) + " has no property '" + ToUtf8(name) + "'");
+}
+
+Result<std::vector<Property>> Database::GetProperties(Id owner, Visibility visibility) const {
+    if (auto s = m->RequireOwner(owner, visibility); !s) return s;
+    Query q(*m, "SELECT name, type, value FROM props WHERE owner = ?1 ORDER BY rowid");
+    q.Bind(std::int64_t{owner});
+    std::vector<Property> properties;
+    while (q.Step()) properties.push_back({q.Text(0), q.ValueAt(1)});
+    if (!q.status()) return q.status();
+    return properties;
+}
+
+Status Database::SetProperty(Id owner, std::wstring_view name, const Value& value) {
+    const Property property{std::wstring(name), value};
+    return SetProperties(owner, std::span<const Property>(&property, 1));
+}
+
+Status Database::SetProperties(Id owner, std::span<const Property> properties) {
+    for (const Property& p : properties)
+        if (auto s = CheckPropertyName(p.name); !s) return s;
+    OpScope op(*m);
+    if (!op.ok()) return op.status();
+    if (auto s = m->RequireOwner(owner, Visibility::Live); !s) return s;
+    for (const Property& p : properties)
+        if (auto s = m->InsertProperty(owner, p); !s) return s;
+    if (auto s = m->TouchOwner(owner, Now()); !s) return s;
+    return op.Commit();
+}
+
+Status Database::DeleteProperty(Id owner, std::wstring_view name) {
+    OpScope op(*m);
+    if (!op.ok()) return op.status();
+    if (auto s = m->RequireOwner(owner, Visibility::Live); !s) return s;
+    Query q(*m, "DELETE FROM props WHERE owner = ?1 AND name = ?2");
+    q.Bind(std::int64_t{owner}).Bind(name);
+    if (auto s = q.Run(); !s) return s;
+    if (sqlite3_changes(m->db) == 0)
+        return Status(Code::NoProperty, Describe(owner) + " has no property '" + ToUtf8(name) + "'");
+    if (auto s = m->TouchOwner(owner, Now()); !s) return s;
+    return op.Commit();
+}
+
+}  // namespace kr::store

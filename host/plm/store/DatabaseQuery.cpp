@@ -1,0 +1,202 @@
+// Statements of the product database: preparing once, binding, stepping, reading rows.
+#include "host/plm/store/DatabaseImpl.h"
+#include "host/plm/store/StoreText.h"
+
+namespace kr::store {
+
+Status SqliteStatus(sqlite3* db, int rc, std::string_view doing) {
+    Code code = Code::Database;
+    switch (rc & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            code = Code::Busy;
+            break;
+        case SQLITE_CANTOPEN:
+        case SQLITE_IOERR:
+        case SQLITE_READONLY:
+        case SQLITE_FULL:
+        case SQLITE_PERM:
+            code = Code::Io;
+            break;
+        case SQLITE_NOTADB:
+            code = Code::Unsupported;
+            break;
+        default:
+            break;
+    }
+    std::string message(doing);
+    message += ": ";
+    message += db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return Status(code, std::move(message));
+}
+
+Date Now() { return std::chrono::floor<std::chrono::milliseconds>(std::chrono::system_clock::now()); }
+
+std::string Describe(Id id) { return std::to_string(id); }
+
+Status CheckName(std::wstring_view name, std::string_view what) {
+    if (name.empty()) return Status(Code::InvalidArgument, std::string(what) + " is empty");
+    return {};
+}
+
+Status CheckPropertyName(std::wstring_view name) {
+    if (auto s = CheckName(name, "property name"); !s) return s;
+    if (name.front() == L'*')
+        return Status(Code::InvalidArgument,
+                      "'" + ToUtf8(name) + "' is a transient property and is not stored");
+    return {};
+}
+
+Query::Query(Database::Impl& impl, const char* sql) : m_impl(impl) {
+    auto it = impl.statements.find(sql);
+    if (it != impl.statements.end()) {
+        m_stmt = it->second;
+        return;
+    }
+    const int rc = sqlite3_prepare_v3(impl.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        m_status = SqliteStatus(impl.db, rc, "preparing a statement");
+        m_stmt = nullptr;
+        return;
+    }
+    impl.statements.emplace(sql, m_stmt);
+}
+
+Query::~Query() {
+    if (!m_stmt) return;
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+Query& Query::Bind(std::int64_t number) {
+    if (m_stmt && m_status.ok()) {
+        const int rc = sqlite3_bind_int64(m_stmt, m_next, number);
+        if (rc != SQLITE_OK) m_status = SqliteStatus(m_impl.db, rc, "binding a number");
+    }
+    ++m_next;
+    return *this;
+}
+
+Query& Query::Bind(std::wstring_view text) {
+    if (m_stmt && m_status.ok()) {
+        const std::string utf8 = ToUtf8(text);
+        const int rc =
+            sqlite3_bind_text64(m_stmt, m_next, utf8.data(), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        if (rc != SQLITE_OK) m_status = SqliteStatus(m_impl.db, rc, "binding a text");
+    }
+    ++m_next;
+    return *this;
+}
+
+Query& Query::BindNull() {
+    if (m_stmt && m_status.ok()) {
+        const int rc = sqlite3_bind_null(m_stmt, m_next);
+        if (rc != SQLITE_OK) m_status = SqliteStatus(m_impl.db, rc, "binding null");
+    }
+    ++m_next;
+    return *this;
+}
+
+Query& Query::BindValue(const Value& value) {
+    Bind(static_cast<std::int64_t>(value.type()));
+    switch (value.type()) {
+        case ValueType::Empty:
+            return BindNull();
+        case ValueType::Text:
+            return Bind(std::wstring_view(*value.text()));
+        case ValueType::Integer:
+            return Bind(*value.integer());
+        case ValueType::Real: {
+            if (m_stmt && m_status.ok()) {
+                const int rc = sqlite3_bind_double(m_stmt, m_next, *value.real());
+                if (rc != SQLITE_OK) m_status = SqliteStatus(m_impl.db, rc, "binding a number");
+            }
+            ++m_next;
+            return *this;
+        }
+        case ValueType::Date:
+            return Bind(ToMillis(*value.date()));
+        case ValueType::Boolean:
+            return Bind(std::int64_t{*value.boolean() ? 1 : 0});
+    }
+    return BindNull();
+}
+
+Query& Query::BindOptional(const std::optional<std::wstring>& text) {
+    return text ? Bind(std::wstring_view(*text)) : BindNull();
+}
+
+Query& Query::BindOptional(const std::optional<Id>& id) { return id ? Bind(std::int64_t{*id}) : BindNull(); }
+
+bool Query::Step() {
+    if (!m_stmt || !m_status.ok()) return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) m_status = SqliteStatus(m_impl.db, rc, "running a statement");
+    return false;
+}
+
+Status Query::Run() {
+    while (Step()) {
+    }
+    return m_status;
+}
+
+bool Query::IsNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+
+std::int64_t Query::Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+std::wstring Query::Text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    if (!text) return {};
+    return FromUtf8(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column))));
+}
+
+Value Query::ValueAt(int column) const {
+    const auto type = Int(column);
+    const int payload = column + 1;
+    switch (static_cast<ValueType>(type)) {
+        case ValueType::Empty:
+            return Value();
+        case ValueType::Text:
+            return Value(Text(payload));
+        case ValueType::Integer:
+            return Value(Int(payload));
+        case ValueType::Real:
+            return Value(sqlite3_column_double(m_stmt, payload));
+        case ValueType::Date:
+            return Value(FromMillis(Int(payload)));
+        case ValueType::Boolean:
+            return Value(Int(payload) != 0);
+    }
+    return Value();
+}
+
+ObjectRecord ReadObject(const Query& q) {
+    ObjectRecord r;
+    r.id = q.IdAt(0);
+    r.className = q.Text(1);
+    if (!q.IsNull(2)) r.state = LifecycleState{static_cast<std::int32_t>(q.Int(2)), q.Text(3), q.Text(4)};
+    r.revision = static_cast<std::int32_t>(q.Int(5));
+    r.isolatedRevision = q.Int(6) != 0;
+    r.created = FromMillis(q.Int(7));
+    r.modified = FromMillis(q.Int(8));
+    r.recycleEntry = q.IdAt(9);
+    return r;
+}
+
+LinkRecord ReadLink(const Query& q) {
+    LinkRecord r;
+    r.id = q.IdAt(0);
+    r.linkClass = q.Text(1);
+    r.a = q.IdAt(2);
+    r.roleA = q.Text(3);
+    r.b = q.IdAt(4);
+    r.roleB = q.Text(5);
+    r.order = q.Int(6);
+    r.created = FromMillis(q.Int(7));
+    r.modified = FromMillis(q.Int(8));
+    return r;
+}
+
+}  // namespace kr::store

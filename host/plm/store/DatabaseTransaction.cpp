@@ -1,0 +1,131 @@
+// Transactions of the product database. Every level is an SQLite savepoint: the outermost one
+// opens the transaction and commits it when released. Each changing operation adds a savepoint of
+// its own (OpScope), so that a failure half way leaves nothing behind.
+#include "host/plm/store/DatabaseImpl.h"
+
+namespace kr::store {
+namespace {
+
+Status LostStatus() {
+    return Status(Code::Database,
+                  "the database rolled the transaction back after an earlier failure; "
+                  "close every open level and begin again");
+}
+
+}  // namespace
+
+Status Database::Begin() {
+    if (m->transactionLost) return LostStatus();
+    if (auto s = m->Exec("SAVEPOINT kr_tx", "beginning a transaction"); !s) return s;
+    m->levels.push_back(m->nextSerial++);
+    return {};
+}
+
+Status Database::Commit() {
+    if (m->levels.empty()) return Status(Code::TransactionState, "commit without an open transaction");
+    if (m->transactionLost) {
+        m->levels.pop_back();
+        m->EndLostLevel();
+        return LostStatus();
+    }
+    // A failed release (a busy file at the outermost level) leaves the level open: the caller may
+    // try again or roll back.
+    if (auto s = m->Exec("RELEASE kr_tx", "committing a transaction"); !s) {
+        m->CheckTransactionLost();
+        return s;
+    }
+    m->levels.pop_back();
+    return {};
+}
+
+Status Database::Rollback() {
+    if (m->levels.empty()) return Status(Code::TransactionState, "rollback without an open transaction");
+    ++m->changes;
+    if (!m->transactionLost) {
+        Status s = m->Exec("ROLLBACK TO kr_tx", "rolling back a transaction");
+        if (s) s = m->Exec("RELEASE kr_tx", "rolling back a transaction");
+        if (s) {
+            m->levels.pop_back();
+            return {};
+        }
+        // The savepoints can no longer be trusted to match the levels: refuse changes until the
+        // outermost level ends, and then undo everything.
+        m->transactionLost = true;
+    }
+    m->levels.pop_back();
+    m->EndLostLevel();
+    return {};
+}
+
+int Database::TransactionDepth() const { return static_cast<int>(m->levels.size()); }
+
+OpScope::OpScope(Database::Impl& impl) : m_impl(impl) {
+    if (impl.transactionLost) {
+        m_status = LostStatus();
+        return;
+    }
+    m_status = impl.Exec("SAVEPOINT kr_op", "starting a change");
+    m_open = m_status.ok();
+}
+
+OpScope::~OpScope() {
+    if (!m_open) return;
+    (void)m_impl.Exec("ROLLBACK TO kr_op", "undoing a failed change");
+    (void)m_impl.Exec("RELEASE kr_op", "undoing a failed change");
+    m_impl.CheckTransactionLost();
+}
+
+Status OpScope::Commit() {
+    if (!m_open) return m_status.ok() ? Status(Code::TransactionState, "change already ended") : m_status;
+    if (auto s = m_impl.Exec("RELEASE kr_op", "finishing a change"); !s) {
+        // Outside a transaction of the caller this release is the commit; when it fails the
+        // destructor undoes the change.
+        return s;
+    }
+    m_open = false;
+    ++m_impl.changes;
+    return {};
+}
+
+Transaction::Transaction(Database& db) : m_db(&db) {
+    m_status = db.Begin();
+    if (m_status) m_serial = db.m->levels.back();
+}
+
+Transaction::Transaction(Transaction&& other) noexcept
+    : m_db(other.m_db), m_serial(other.m_serial), m_status(std::move(other.m_status)) {
+    other.m_serial = 0;
+}
+
+bool Transaction::active() const {
+    if (!m_serial || !m_db || !m_db->m) return false;
+    for (std::uint64_t serial : m_db->m->levels)
+        if (serial == m_serial) return true;
+    return false;
+}
+
+Transaction::~Transaction() {
+    if (!active()) return;
+    // Levels opened inside this one and still open end with it.
+    while (!m_db->m->levels.empty()) {
+        const bool mine = m_db->m->levels.back() == m_serial;
+        (void)m_db->Rollback();
+        if (mine) break;
+    }
+}
+
+Status Transaction::Commit() {
+    if (!active()) return Status(Code::TransactionState, "the transaction is not open");
+    if (m_db->m->levels.back() != m_serial)
+        return Status(Code::TransactionState, "a transaction inside this one is still open");
+    return m_db->Commit();
+}
+
+Status Transaction::Rollback() {
+    if (!active()) return Status(Code::TransactionState, "the transaction is not open");
+    if (m_db->m->levels.back() != m_serial)
+        return Status(Code::TransactionState, "a transaction inside this one is still open");
+    return m_db->Rollback();
+}
+
+}  // namespace kr::store

@@ -1,0 +1,197 @@
+// The user of a headless run. Every modal loop (a dialog's DoModal, a property sheet, a message box;
+// later popup menus and file dialogs) hands control to the installed UI driver, which acts only as
+// a user can: it clicks buttons, types into edits, chooses combo and list entries, ticks check boxes
+// and answers message boxes, all through the messages and notifications a real user's actions
+// cause. Posted messages are delivered before and after every action.
+//
+// Without a driver a modal loop ends as if the user pressed Escape: a dialog through its Cancel, a
+// message box with IDCANCEL when it has a Cancel button, IDOK for MB_OK, IDNO for MB_YESNO and
+// IDABORT for MB_ABORTRETRYIGNORE (which Escape cannot close on Windows). When a driver returns
+// while its dialog is still open, the dialog is ended the same way; a dialog that refuses to close
+// on Escape is ended with IDCANCEL, so a run never hangs.
+//
+//   KrScriptedDriver user;
+//   user.ExpectDialog(L"Options").Type(1001, L"abc").Choose(1002, L"Blue").Check(1003).PressOK();
+//   user.AnswerMessageBox(IDYES, L"Overwrite");
+//   KrUiDriverScope scope(user);
+//   dlg.DoModal();
+//   EXPECT_TRUE(user.Problems().empty());
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <windows.h>
+
+// A control as the user sees it.
+struct KrUiControl {
+    HWND hwnd{};
+    int id = 0;
+    std::wstring className;  // "Button", "Edit", "Static", "ComboBox", "ListBox", "msctls_progress32"...
+    std::wstring text;
+    DWORD style = 0;
+    bool enabled = false;
+    bool visible = false;
+    int check = 0;                     // buttons: BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE
+    std::vector<std::wstring> entries;  // combo and list boxes
+    int selection = -1;                 // combo and list boxes
+};
+
+// A dialog (or property sheet) that is open for the user. Actions return false, with the reason in
+// LastError(), when the user could not do them: no such control, hidden, disabled, read-only, not
+// the right kind, a character the control refused, or the dialog is closed already.
+class KrUiDialog {
+public:
+    // `isOpen` tells whether the dialog's modal loop still runs; by default: the window exists
+    // and is visible.
+    explicit KrUiDialog(HWND hwnd, std::function<bool()> isOpen = {});
+
+    HWND Handle() const { return m_hwnd; }
+    bool IsOpen() const;
+    std::wstring Caption() const;
+    // The dialog template the window was made from; 0 for a property sheet.
+    UINT TemplateId() const;
+    // The template of the page a property sheet shows; otherwise TemplateId().
+    UINT PageTemplateId() const;
+
+    // The visible controls of the dialog and of the page it shows, in dialog order.
+    std::vector<KrUiControl> Controls() const;
+    std::optional<KrUiControl> Control(int id) const;
+    std::wstring Text(int id) const;
+
+    bool Click(int id);
+    // The button whose text (without its & mnemonic marks) is `text`.
+    bool ClickText(std::wstring_view text);
+    // Replaces the text of an edit (or of an editable combo box) as typing does, one WM_CHAR at a
+    // time after selecting what is there.
+    bool Type(int id, std::wstring_view text);
+    // Picks a combo or list box entry, by its text (exact, then without regard to case) or index.
+    bool Choose(int id, std::wstring_view entry);
+    bool ChooseIndex(int id, int index);
+    // Clicks a check box or radio button until it shows the state (a radio button cannot be
+    // unchecked by the user).
+    bool Check(int id, bool checked = true);
+    // Clicks OK (or, without an OK button, presses Enter).
+    bool PressOK();
+    // Clicks Cancel (or, without a Cancel button, presses Escape).
+    bool PressCancel();
+    // Keys, through the dialog's keyboard handling (PreTranslateMessage, IsDialogMessage).
+    bool PressEnter();
+    bool PressEscape();
+    // Closes the dialog as the Escape key does.
+    bool Close() { return PressEscape(); }
+    // A wizard's buttons.
+    bool Next();
+    bool Back();
+    bool Finish();
+
+    const std::wstring& LastError() const { return m_error; }
+
+private:
+    HWND Find(int id) const;
+    bool Usable(HWND control, std::wstring_view what);
+    bool Fail(std::wstring error);
+    bool ClickButton(HWND button);
+    bool PressKey(WPARAM key);
+
+    HWND m_hwnd;
+    std::function<bool()> m_isOpen;
+    std::wstring m_error;
+};
+
+// The user: one call per kind of modal loop. The defaults do what Escape does.
+class KrUiDriver {
+public:
+    virtual ~KrUiDriver() = default;
+    virtual void OnDialog(KrUiDialog& dlg) {}
+    virtual int OnMessageBox(const std::wstring& text, const std::wstring& caption, UINT type);
+};
+
+// Installs a driver for the scope; scopes nest, the innermost driver acts.
+class KrUiDriverScope {
+public:
+    explicit KrUiDriverScope(KrUiDriver& driver);
+    ~KrUiDriverScope();
+    KrUiDriverScope(const KrUiDriverScope&) = delete;
+    KrUiDriverScope& operator=(const KrUiDriverScope&) = delete;
+
+private:
+    KrUiDriver* m_driver;
+};
+
+KrUiDriver* KrCurrentUiDriver();
+
+// What the host showed, in the order it was shown.
+struct KrUiEvent {
+    enum class Kind { MessageBox, Dialog };
+    Kind kind = Kind::MessageBox;
+    std::wstring text;     // message boxes
+    std::wstring caption;  // the dialog's caption when it was handed to the user
+    UINT style = 0;        // message boxes: MB_ flags
+    UINT templateId = 0;   // dialogs (0 for a property sheet)
+    INT_PTR result = 0;    // the answer, or what the dialog ended with
+};
+std::vector<KrUiEvent> KrUiEvents();
+void KrClearUiEvents();
+
+// A driver that follows a script: a queue of steps, each for the next dialog or message box. What
+// it did not expect, and actions that failed, are listed in Problems().
+class KrScriptedDriver : public KrUiDriver {
+public:
+    class DialogScript {
+    public:
+        DialogScript& Type(int id, std::wstring text);
+        DialogScript& Choose(int id, std::wstring entry);
+        DialogScript& ChooseIndex(int id, int index);
+        DialogScript& Check(int id, bool checked = true);
+        DialogScript& Click(int id);
+        DialogScript& ClickText(std::wstring text);
+        DialogScript& PressOK();
+        DialogScript& PressCancel();
+        DialogScript& PressEnter();
+        DialogScript& Close();
+        DialogScript& Next();
+        DialogScript& Back();
+        DialogScript& Finish();
+        // Anything else the user may do or look at; false counts as a failed action.
+        DialogScript& Do(std::wstring what, std::function<bool(KrUiDialog&)> action);
+
+    private:
+        friend class KrScriptedDriver;
+        struct Action {
+            std::wstring what;
+            std::function<bool(KrUiDialog&)> run;
+        };
+        DialogScript& Add(std::wstring what, std::function<bool(KrUiDialog&)> run);
+        std::optional<std::wstring> m_caption;
+        UINT m_templateId = 0;
+        std::vector<Action> m_actions;
+    };
+
+    // The next dialog, by caption or by template id (its own, or that of the page a sheet shows).
+    DialogScript& ExpectDialog(std::wstring caption);
+    DialogScript& ExpectDialog(UINT templateId);
+    // The next message box (optionally: whose text contains `textContains`) is answered so.
+    KrScriptedDriver& AnswerMessageBox(int answer, std::wstring textContains = {});
+
+    const std::vector<std::wstring>& Problems() const { return m_problems; }
+    // Steps not used yet.
+    size_t Pending() const { return m_steps.size(); }
+
+    void OnDialog(KrUiDialog& dlg) override;
+    int OnMessageBox(const std::wstring& text, const std::wstring& caption, UINT type) override;
+
+private:
+    struct Step {
+        std::unique_ptr<DialogScript> dialog;  // else a message box
+        int answer = 0;
+        std::wstring textContains;
+    };
+    std::deque<Step> m_steps;
+    std::vector<std::wstring> m_problems;
+};

@@ -1,0 +1,5 @@
+#include "TemplateMgrExport.h"
+
+CTemplateMgrExport::CTemplateMgrExport() {}
+
+CTemplateMgrExport::~CTemplateMgrExport() {}

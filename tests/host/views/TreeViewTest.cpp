@@ -1,0 +1,214 @@
+// The client's trees: what they show, when they read it, the order they show it in, the selection.
+#include <gtest/gtest.h>
+
+#include <UiObjectAccess.h>
+
+#include "ViewsWorld.h"
+
+namespace views_test {
+namespace {
+
+using Labels = std::vector<std::wstring>;
+
+class TreeView : public ViewsWorld {};
+
+TEST_F(TreeView, ShowsTheStructureThroughTheDefinitions) {
+    EXPECT_EQ(KrChildLabels(productTree, nullptr), Labels{L"Bike"});
+    // Assemblies, then parts, then the document folder: the order of the definitions.
+    EXPECT_EQ(KrChildLabels(productTree, Node({L"Bike"})), (Labels{L"Frame", L"Wheel", L"Bolt", L"Documents"}));
+    // An assembly in an assembly shows what any assembly shows.
+    EXPECT_EQ(KrChildLabels(productTree, Node({L"Bike", L"Wheel"})), (Labels{L"Hub", L"Spoke"}));
+    EXPECT_EQ(KrChildLabels(productTree, Node({L"Bike", L"Frame", L"Tube"})), (Labels{L"Tube drawing", L"Tube spec"}));
+    // Below the placeholder hang the product's documents; the drawing goes to the definition of its
+    // own class, although it was linked first and the document definition shows subclasses too.
+    EXPECT_EQ(KrChildLabels(productTree, Node({L"Bike", L"Documents"})), (Labels{L"Manual", L"Bike drawing"}));
+}
+
+TEST_F(TreeView, RootsAreTheObjectsThatHangNowhereInTheTree) {
+    EXPECT_EQ(KrChildLabels(folderTree, nullptr), Labels{L"Root"});
+    EXPECT_TRUE(KrFindNode(folderTree, {L"Root", L"Sub", L"Deep"}));
+    EXPECT_EQ(KrChildLabels(folderTree, KrFindNode(folderTree, {L"Root"})), (Labels{L"Sub", L"Note"}));
+}
+
+TEST_F(TreeView, ReadsChildrenOnFirstUseAndAgainOnlyOnRefresh) {
+    auto bikeNode = Node({L"Bike"});  // reads the roots only
+    Link(L"TopAssemblyInProd", bike, Object(L"Assembly", L"Seat"), L"ProductWithAssemblies", L"AssemblyInProduct");
+    ASSERT_EQ(productTree->expand(bikeNode, VARIANT_TRUE), S_OK);
+    EXPECT_EQ(KrChildLabels(productTree, bikeNode), (Labels{L"Frame", L"Wheel", L"Seat", L"Bolt", L"Documents"}));
+
+    auto frameNode = Node({L"Bike", L"Frame"});
+    Link(L"TopAssemblyInProd", bike, Object(L"Assembly", L"Brake"), L"ProductWithAssemblies", L"AssemblyInProduct");
+    ASSERT_EQ(Db().DeleteLink(wheelLink).ok(), true);
+    EXPECT_EQ(KrChildLabels(productTree, bikeNode), (Labels{L"Frame", L"Wheel", L"Seat", L"Bolt", L"Documents"}));
+
+    ASSERT_EQ(productTree->refresh(bikeNode, 0), S_OK);
+    EXPECT_EQ(KrChildLabels(productTree, bikeNode), (Labels{L"Frame", L"Seat", L"Brake", L"Bolt", L"Documents"}));
+    // The node that stayed is the same object, with what was read below it.
+    EXPECT_TRUE(SameObject(Node({L"Bike", L"Frame"}), frameNode));
+}
+
+TEST_F(TreeView, DisplayOrderIsKeptApartFromTheNodeOrder) {
+    auto bikeNode = Node({L"Bike"});
+    auto boltNode = Node({L"Bike", L"Bolt"});
+    CComPtr<IKrUITreeViewNode> first;
+    ASSERT_EQ(first.CoCreateInstance(CLSID_KrUITreeViewNode), S_OK);
+    first->put_node_id(-0x0FFFF);  // TVI_FIRST
+    ASSERT_EQ(productTree->move_node(boltNode, bikeNode, first), S_OK);
+    EXPECT_EQ(KrDisplayedLabels(productTree, bikeNode), (Labels{L"Bolt", L"Frame", L"Wheel", L"Documents"}));
+    EXPECT_EQ(KrChildLabels(productTree, bikeNode), (Labels{L"Frame", L"Wheel", L"Bolt", L"Documents"}));
+
+    // The tree's window gives the display order too, as a tree control gives its items.
+    HWND hwnd = nullptr;
+    ASSERT_EQ(CComQIPtr<IKrUIWnd>(productTree)->get_wnd(&hwnd), S_OK);
+    LONG_PTR bikeId = 0;
+    bikeNode->get_node_id(&bikeId);
+    std::vector<LONG_PTR> shown;
+    for (LRESULT item = SendMessageW(hwnd, 0x110A, 4, bikeId); item != 0; item = SendMessageW(hwnd, 0x110A, 1, item))
+        shown.push_back(item);
+    LONG_PTR boltId = 0;
+    boltNode->get_node_id(&boltId);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown.front(), boltId);
+
+    // A refresh keeps the display order of the nodes that stay; a new one comes last.
+    Link(L"TopAssemblyInProd", bike, Object(L"Assembly", L"Seat"), L"ProductWithAssemblies", L"AssemblyInProduct");
+    ASSERT_EQ(productTree->refresh(bikeNode, 0), S_OK);
+    EXPECT_EQ(KrDisplayedLabels(productTree, bikeNode), (Labels{L"Bolt", L"Frame", L"Wheel", L"Documents", L"Seat"}));
+}
+
+TEST_F(TreeView, SortingChangesTheDisplayOrderOnlyWhateverTheCompareSays) {
+    auto bikeNode = Node({L"Bike"});
+    auto byLabel = [](IKrUITreeViewNode* a, IKrUITreeViewNode* b) { return KrLabelOf(a).compare(KrLabelOf(b)); };
+    ASSERT_EQ(KrSortChildren(productTree, bikeNode, byLabel), S_OK);
+    EXPECT_EQ(KrDisplayedLabels(productTree, bikeNode), (Labels{L"Bolt", L"Documents", L"Frame", L"Wheel"}));
+    EXPECT_EQ(KrChildLabels(productTree, bikeNode), (Labels{L"Frame", L"Wheel", L"Bolt", L"Documents"}));
+
+    // A compare that contradicts itself still leaves every node shown exactly once.
+    int calls = 0;
+    auto erratic = [&](IKrUITreeViewNode*, IKrUITreeViewNode*) { return (calls++ % 3) - 1; };
+    ASSERT_EQ(KrSortChildren(productTree, bikeNode, erratic), S_OK);
+    Labels shown = KrDisplayedLabels(productTree, bikeNode);
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (Labels{L"Bolt", L"Documents", L"Frame", L"Wheel"}));
+}
+
+TEST_F(TreeView, SelectionKeepsTheOrderOfSelecting) {
+    auto frameNode = Node({L"Bike", L"Frame"});
+    auto wheelNode = Node({L"Bike", L"Wheel"});
+    auto boltNode = Node({L"Bike", L"Bolt"});
+    auto selected = [&] {
+        CComVariant var;
+        EXPECT_EQ(productTree->get_selected_node(&var), S_OK);
+        std::vector<Id> ids;
+        for (const auto& node : ArrayElements<IKrUITreeViewNode>(var)) ids.push_back(KrShownObjectOf(node).object);
+        return ids;
+    };
+    EXPECT_TRUE(selected().empty());
+
+    ASSERT_EQ(KrSelectNodes(productTree, {wheelNode, frameNode}), S_OK);
+    EXPECT_EQ(selected(), (std::vector<Id>{wheel, frame}));
+
+    CComVariant more = ArrayOf({boltNode, wheelNode}), less = ArrayOf({wheelNode});
+    ASSERT_EQ(productTree->select_node(&more, VARIANT_TRUE), S_OK);  // the wheel keeps its place
+    EXPECT_EQ(selected(), (std::vector<Id>{wheel, frame, bolt}));
+    ASSERT_EQ(productTree->select_node(&less, VARIANT_FALSE), S_OK);
+    EXPECT_EQ(selected(), (std::vector<Id>{frame, bolt}));
+
+    // A node of another tree is refused and the selection stays.
+    CComVariant foreign = ArrayOf({boltNode, KrFindNode(folderTree, {L"Root"})});
+    EXPECT_EQ(productTree->select_node(&foreign, VARIANT_TRUE), E_INVALIDARG);
+    EXPECT_EQ(selected(), (std::vector<Id>{frame, bolt}));
+}
+
+TEST_F(TreeView, NodeShowsItsObjectAndTheLinkItHangsBy) {
+    EXPECT_EQ(KrShownObjectOf(Node({L"Bike"})), (KrShownObject{bike, kr::store::kNoId}));
+    EXPECT_EQ(KrShownObjectOf(Node({L"Bike", L"Frame"})), (KrShownObject{frame, frameLink}));
+    EXPECT_EQ(KrShownObjectOf(Node({L"Bike", L"Frame", L"Tube", L"Tube drawing"})),
+              (KrShownObject{tubeDrawing, tubeDrawingLink}));
+
+    // The placeholder shows an object that is not stored, of its class, and the same one each time.
+    CComQIPtr<IKrUIWnd> documents(Node({L"Bike", L"Documents"}));
+    CComPtr<IKrOtlObjectSet> set1, set2;
+    ASSERT_EQ(documents->get_obj_set(&set1), S_OK);
+    ASSERT_EQ(documents->get_obj_set(&set2), S_OK);
+    CComPtr<IKrOtlObject> object1, object2;
+    CComPtr<IKrOtlLink> link;
+    set1->to_object(&object1);
+    set2->to_object(&object2);
+    set1->to_link(&link);
+    EXPECT_FALSE(link);
+    EXPECT_TRUE(SameObject(object1, object2));
+    CComQIPtr<IKrOtlIdentifier> identifier(object1);
+    ULONG id = 99;
+    CComBSTR cls;
+    identifier->get_id(&id);
+    identifier->get_class_name(&cls);
+    EXPECT_EQ(id, 0u);
+    EXPECT_EQ(std::wstring(cls.m_str), L"FolderOfProduct");
+}
+
+TEST_F(TreeView, NodesKnowTheirTreeParentAndDefinition) {
+    auto bikeNode = Node({L"Bike"});
+    auto frameNode = Node({L"Bike", L"Frame"});
+    CComPtr<IKrUITreeView> tree;
+    ASSERT_EQ(frameNode->get_tree(&tree), S_OK);
+    EXPECT_TRUE(SameObject(tree, productTree));
+    CComPtr<IKrUITreeViewNode> parent;
+    ASSERT_EQ(frameNode->get_parent_node(&parent), S_OK);
+    EXPECT_TRUE(SameObject(parent, bikeNode));
+    CComPtr<IKrUIWnd> parentWnd, none;
+    CComQIPtr<IKrUIWnd>(frameNode)->get_parent(&parentWnd);
+    EXPECT_TRUE(SameObject(parentWnd, bikeNode));
+    CComQIPtr<IKrUIWnd>(bikeNode)->get_parent(&none);
+    EXPECT_FALSE(none);
+
+    auto nameOf = [](IUnknown* wnd) {
+        CComPtr<IKrUIMetaWnd> meta;
+        CComQIPtr<IKrUIWnd>(wnd)->get_uimeta_wnd(&meta);
+        CComBSTR name;
+        CComQIPtr<IKrMetaElement>(meta)->get_internal_name(&name);
+        return std::wstring(name.m_str ? name.m_str : L"");
+    };
+    EXPECT_EQ(nameOf(productTree), L"TreeViewPrdTree");
+    EXPECT_EQ(nameOf(frameNode), L"PrdAssembly");
+    CComPtr<IKrUIMetaWnd> meta;
+    CComQIPtr<IKrUIWnd>(frameNode)->get_uimeta_wnd(&meta);
+    CComBSTR role, display;
+    meta->get_related_class_role(&role);
+    CComQIPtr<IKrUIMetaTreeNode>(meta)->get_display_name(&display);
+    EXPECT_EQ(std::wstring(role.m_str), L"AssemblyInProduct");
+    EXPECT_EQ(std::wstring(display.m_str), L"Assembly");
+    EXPECT_FALSE(CComQIPtr<IKrUIMetaList>(meta));
+
+    CComPtr<IKrUIWnd> found;
+    ASSERT_EQ(CComQIPtr<IKrUIWnd>(productTree)->find_child_wnd_by_name(CComBSTR(L"PrdPartDrawing"), &found), S_OK);
+    EXPECT_EQ(KrShownObjectOf(found).object, tubeDrawing);
+}
+
+TEST_F(TreeView, OnlyTreesAnswerAsTrees) {
+    CComPtr<IKrUITreeView> asTree;
+    EXPECT_EQ(Node({L"Bike"})->QueryInterface(__uuidof(IKrUITreeView), reinterpret_cast<void**>(&asTree)),
+              E_NOINTERFACE);
+    CComPtr<IKrUIListView> list = KrShowList(L"ListViewDocument", tube);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->QueryInterface(__uuidof(IKrUITreeView), reinterpret_cast<void**>(&asTree)), E_NOINTERFACE);
+    EXPECT_FALSE(asTree);
+    CComPtr<IKrUIWnd> listWnd;
+    ASSERT_EQ(CQuarnApp::m_app.GetMainWnd()->FindWnd(L"ListViewDocument", listWnd), S_OK);
+    EXPECT_FALSE(CComQIPtr<IKrUITreeView>(listWnd));
+    EXPECT_TRUE(CComQIPtr<IKrUITreeView>(KrFindTree(L"TreeViewFolderTree")));
+}
+
+TEST_F(TreeView, NodeOfADeletedObjectStaysReadable) {
+    auto frameNode = Node({L"Bike", L"Frame"});
+    ASSERT_TRUE(Db().DeleteToRecycleBin(frame, frameLink));
+    EXPECT_EQ(productTree->expand(frameNode, VARIANT_TRUE), static_cast<HRESULT>(0x83060101));
+    ASSERT_EQ(productTree->refresh(Node({L"Bike"}), 0), S_OK);
+    EXPECT_EQ(KrChildLabels(productTree, Node({L"Bike"})), (Labels{L"Wheel", L"Bolt", L"Documents"}));
+    // Out of the tree, it can no longer be selected, but it still tells what it showed.
+    EXPECT_EQ(KrSelectNodes(productTree, {frameNode}), E_INVALIDARG);
+    EXPECT_EQ(KrShownObjectOf(frameNode), (KrShownObject{frame, frameLink}));
+}
+
+}  // namespace
+}  // namespace views_test

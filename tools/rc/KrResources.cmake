@@ -1,0 +1,62 @@
+# kr_add_resources(<target> NAME <name> SOURCES <a.rc>... [INCLUDE <dir>...] [DEPENDS <file>...])
+#
+# Compiles the scripts with krrc into an OBJECT library <target> holding one resource table named
+# <name>. Link it with $<TARGET_OBJECTS:<target>>: the table registers itself under the instance
+# handle of the binary it ends up in. Files the scripts include or name are tracked through krrc's
+# depfile; DEPENDS adds more.
+function(kr_add_resources target)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;INCLUDE;DEPENDS" ${ARGN})
+  if(NOT ARG_NAME OR NOT ARG_SOURCES)
+    message(FATAL_ERROR "kr_add_resources(${target}): NAME and SOURCES are required")
+  endif()
+  set(out_dir ${CMAKE_CURRENT_BINARY_DIR}/krrc)
+  set(out ${out_dir}/${target}.cpp)
+  set(sources)
+  foreach(src ${ARG_SOURCES})
+    get_filename_component(abs ${src} ABSOLUTE)
+    list(APPEND sources ${abs})
+  endforeach()
+  set(args --name ${ARG_NAME} --out ${out} --depfile ${out}.d --platform ${CMAKE_SOURCE_DIR}/platform/win)
+  foreach(dir ${ARG_INCLUDE})
+    get_filename_component(abs ${dir} ABSOLUTE)
+    list(APPEND args --include ${abs})
+  endforeach()
+  file(MAKE_DIRECTORY ${out_dir})
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND krrc ${args} ${sources}
+    DEPENDS krrc ${sources} ${ARG_DEPENDS}
+            ${CMAKE_SOURCE_DIR}/platform/win/winuser_styles.h ${CMAKE_SOURCE_DIR}/platform/win/winuser_res.h
+    DEPFILE ${out}.d
+    COMMENT "Compiling resources ${ARG_NAME}"
+    VERBATIM)
+  add_library(${target} OBJECT ${out})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE kr_platform)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
+# For each test program whose folder holds *.rc files: those scripts, compiled into the program.
+function(kr_add_test_resources)
+  file(GLOB_RECURSE scripts CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/*.rc)
+  set(dirs)
+  foreach(s ${scripts})
+    get_filename_component(d ${s} DIRECTORY)
+    list(APPEND dirs ${d})
+  endforeach()
+  if(NOT dirs)
+    return()
+  endif()
+  list(REMOVE_DUPLICATES dirs)
+  foreach(d ${dirs})
+    string(REPLACE "/" "_" program "test_${d}")
+    if(NOT TARGET ${program})
+      continue()
+    endif()
+    file(GLOB rcs ${CMAKE_SOURCE_DIR}/tests/${d}/*.rc)
+    file(GLOB pieces ${CMAKE_SOURCE_DIR}/tests/${d}/*.rci ${CMAKE_SOURCE_DIR}/tests/${d}/*.h)
+    kr_add_resources(${program}_res NAME ${program} SOURCES ${rcs}
+      INCLUDE ${CMAKE_SOURCE_DIR}/tests/${d} DEPENDS ${pieces})
+    target_sources(${program} PRIVATE $<TARGET_OBJECTS:${program}_res>)
+  endforeach()
+endfunction()

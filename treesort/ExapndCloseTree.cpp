@@ -1,0 +1,5 @@
+#include "ExapndCloseTree.h"
+
+CExapndCloseTree::CExapndCloseTree() {}
+
+CExapndCloseTree::~CExapndCloseTree() {}

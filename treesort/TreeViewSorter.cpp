@@ -1,0 +1,5 @@
+#include "TreeViewSorter.h"
+
+CTreeViewSorter::CTreeViewSorter() {}
+
+CTreeViewSorter::~CTreeViewSorter() {}
