@@ -3,3 +3,6 @@
 
 // Strings.
 #define IDS_KRTOOLS_NAME 1
+
+// Clipboard.
+#define IDS_CLIPBOARD_CUT 4026

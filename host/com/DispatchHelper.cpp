@@ -238,9 +238,8 @@ HRESULT KrInvokeByName(IDispatch* pDispatch, const wchar_t* name, WORD flags, st
     EXCEPINFO local{};
     UINT argErr = 0;
     hr = pDispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, flags, &params, result,
-                           pExcepInfo ? pExcepInfo : &local, &argErr);
+                           pExcepInfo ? pExcepInfo : &local, puArgErr ? puArgErr : &argErr);
     KrClearExcepInfo(&local);
-    if (puArgErr) *puArgErr = argErr;
     return hr;
 }
 

@@ -9,10 +9,16 @@ END_MESSAGE_MAP()
 CBCGPDialog::CBCGPDialog() : m_bVisualManagerStyle(FALSE), m_bVisualManagerNCArea(FALSE), m_bLayout(FALSE) {}
 
 CBCGPDialog::CBCGPDialog(UINT nIDTemplate, CWnd* pParent)
-    : CDialog(nIDTemplate, pParent), m_bVisualManagerStyle(FALSE), m_bVisualManagerNCArea(FALSE), m_bLayout(FALSE) {}
+    : CDialog(nIDTemplate, pParent),
+      m_bVisualManagerStyle(FALSE),
+      m_bVisualManagerNCArea(FALSE),
+      m_bLayout(FALSE) {}
 
 CBCGPDialog::CBCGPDialog(LPCTSTR lpszTemplateName, CWnd* pParentWnd)
-    : CDialog(lpszTemplateName, pParentWnd), m_bVisualManagerStyle(FALSE), m_bVisualManagerNCArea(FALSE), m_bLayout(FALSE) {}
+    : CDialog(lpszTemplateName, pParentWnd),
+      m_bVisualManagerStyle(FALSE),
+      m_bVisualManagerNCArea(FALSE),
+      m_bLayout(FALSE) {}
 
 void CBCGPDialog::EnableVisualManagerStyle(BOOL bEnable, BOOL bNCArea, const CList<UINT, UINT>*) {
     m_bVisualManagerStyle = bEnable;

@@ -23,9 +23,13 @@ void CBCGPPropertyPage::EnableLayout(BOOL, CRuntimeClass*, BOOL) {}
 
 CBCGPPropertySheet::CBCGPPropertySheet() : m_bVisualManagerStyle(FALSE), m_bVisualManagerNCArea(FALSE) {}
 CBCGPPropertySheet::CBCGPPropertySheet(UINT nIDCaption, CWnd* pParentWnd, UINT iSelectPage)
-    : CPropertySheet(nIDCaption, pParentWnd, iSelectPage), m_bVisualManagerStyle(FALSE), m_bVisualManagerNCArea(FALSE) {}
+    : CPropertySheet(nIDCaption, pParentWnd, iSelectPage),
+      m_bVisualManagerStyle(FALSE),
+      m_bVisualManagerNCArea(FALSE) {}
 CBCGPPropertySheet::CBCGPPropertySheet(LPCTSTR pszCaption, CWnd* pParentWnd, UINT iSelectPage)
-    : CPropertySheet(pszCaption, pParentWnd, iSelectPage), m_bVisualManagerStyle(FALSE), m_bVisualManagerNCArea(FALSE) {}
+    : CPropertySheet(pszCaption, pParentWnd, iSelectPage),
+      m_bVisualManagerStyle(FALSE),
+      m_bVisualManagerNCArea(FALSE) {}
 
 void CBCGPPropertySheet::EnableVisualManagerStyle(BOOL bEnable, BOOL bNCArea) {
     m_bVisualManagerStyle = bEnable;

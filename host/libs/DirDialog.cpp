@@ -51,7 +51,8 @@ public:
         for (wchar_t& c : folder)
             if (c == L'/') c = L'\\';
         if (folder.empty()) {
-            AfxMessageBox(KrLibsText(L"Choose a folder.", L"请选择一个文件夹。", L"請選擇一個資料夾。"), MB_ICONWARNING);
+            AfxMessageBox(KrLibsText(L"Choose a folder.", L"请选择一个文件夹。", L"請選擇一個資料夾。"),
+                          MB_ICONWARNING);
             return;
         }
         // A relative name is taken in the folder the dialog opened on, as the Windows dialog does.
@@ -75,7 +76,9 @@ private:
 // The dialog's template is found in the helper libraries' resources while it is shown.
 class ResourceScope {
 public:
-    explicit ResourceScope(HINSTANCE instance) : m_saved(AfxGetResourceHandle()) { AfxSetResourceHandle(instance); }
+    explicit ResourceScope(HINSTANCE instance) : m_saved(AfxGetResourceHandle()) {
+        AfxSetResourceHandle(instance);
+    }
     ~ResourceScope() { AfxSetResourceHandle(m_saved); }
     ResourceScope(const ResourceScope&) = delete;
     ResourceScope& operator=(const ResourceScope&) = delete;

@@ -37,10 +37,10 @@ const KrResControl kTraditional[] = {
 const KrResDialog kDialogs[] = {
     {0x0409, kKrFolderDialogId, L"Browse For Folder", kDialogStyle, 0, 0, 0, 240, 61, L"MS Shell Dlg", 8, L"",
      kEnglish, 4, L""},
-    {0x0804, kKrFolderDialogId, L"浏览文件夹", kDialogStyle, 0, 0, 0, 240, 61, L"MS Shell Dlg", 9, L"", kSimplified,
-     4, L""},
-    {0x0404, kKrFolderDialogId, L"瀏覽資料夾", kDialogStyle, 0, 0, 0, 240, 61, L"MS Shell Dlg", 9, L"", kTraditional,
-     4, L""},
+    {0x0804, kKrFolderDialogId, L"浏览文件夹", kDialogStyle, 0, 0, 0, 240, 61, L"MS Shell Dlg", 9, L"",
+     kSimplified, 4, L""},
+    {0x0404, kKrFolderDialogId, L"瀏覽資料夾", kDialogStyle, 0, 0, 0, 240, 61, L"MS Shell Dlg", 9, L"",
+     kTraditional, 4, L""},
 };
 
 const KrResourceTable kTable = {"kr_libs", nullptr, 0, kDialogs, 3, nullptr, 0, nullptr, 0};

@@ -18,7 +18,8 @@ bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 // Characters no name may hold (the separators aside).
 bool IsForbidden(wchar_t c) {
-    return c < 0x20 || c == L'<' || c == L'>' || c == L':' || c == L'"' || c == L'|' || c == L'?' || c == L'*';
+    return c < 0x20 || c == L'<' || c == L'>' || c == L':' || c == L'"' || c == L'|' || c == L'?' ||
+           c == L'*';
 }
 
 bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
@@ -30,8 +31,8 @@ bool IsDeviceName(std::wstring_view name) {
     std::wstring upper;
     for (wchar_t c : stem) upper += KrToUpper(c);
     if (upper == L"CON" || upper == L"PRN" || upper == L"AUX" || upper == L"NUL") return true;
-    return upper.size() == 4 && (upper.starts_with(L"COM") || upper.starts_with(L"LPT")) && upper[3] >= L'1' &&
-           upper[3] <= L'9';
+    return upper.size() == 4 && (upper.starts_with(L"COM") || upper.starts_with(L"LPT")) &&
+           upper[3] >= L'1' && upper[3] <= L'9';
 }
 
 bool IsValidName(std::wstring_view name) {
@@ -49,7 +50,8 @@ BOOL CFilePathHelper::IsFileNameValid(LPCWSTR pszName) { return IsValidName(View
 BOOL CFilePathHelper::IsFilePathValid(LPCWSTR pszPath) {
     std::wstring_view path = View(pszPath);
     if (path.empty() || path.size() >= MAX_PATH) return FALSE;
-    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) return FALSE;  // network or \\?\ paths
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]))
+        return FALSE;  // network or \\?\ paths
     if (path.size() >= 2 && path[1] == L':') {
         if (!IsDriveLetter(path[0]) || path.size() == 2 || !IsSeparator(path[2])) return FALSE;
         path.remove_prefix(3);
@@ -78,9 +80,18 @@ CString CFilePathHelper::RemoveInvalidCharInFilename(LPCWSTR pszPath) {
 }
 
 CString CFilePathHelper::TrimFileNameToValid(LPCWSTR pszName) {
+    // The components of a path-like text join into one name; "." and ".." among them go.
     std::wstring name;
-    for (wchar_t c : View(pszName))
-        if (!IsForbidden(c) && !IsSeparator(c)) name += c;
+    std::wstring_view text = View(pszName);
+    while (!text.empty()) {
+        size_t end = text.find_first_of(L"\\/");
+        std::wstring_view part = text.substr(0, end);
+        if (part != L"." && part != L"..")
+            for (wchar_t c : part)
+                if (!IsForbidden(c)) name += c;
+        if (end == std::wstring_view::npos) break;
+        text.remove_prefix(end + 1);
+    }
     auto trimEnd = [&name] {
         while (!name.empty() && (name.back() == L' ' || name.back() == L'.')) name.pop_back();
     };

@@ -90,7 +90,8 @@ BOOL CFilePathHelper::FilePathIsSame(LPCWSTR pszFirst, LPCWSTR pszSecond) {
     if (View(pszFirst).empty() || View(pszSecond).empty()) return FALSE;
     KrResolvedPath a = KrResolve(View(pszFirst)), b = KrResolve(View(pszSecond));
     if (!a || !b) return FALSE;
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     bool hasA = ::stat(a.native.c_str(), &sa) == 0, hasB = ::stat(b.native.c_str(), &sb) == 0;
     if (hasA || hasB) return hasA && hasB && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino ? TRUE : FALSE;
     // Neither exists: the parts not found on disk are compared as Windows compares names.

@@ -76,9 +76,9 @@ int CStringHelper::PinyinCompare(LPCWSTR pszFirst, LPCWSTR pszSecond) {
     if (a == b) return 0;
     if (const UCollator* collator = PinyinCollator()) {
         std::u16string ua = ToUtf16(a), ub = ToUtf16(b);
-        UCollationResult r = ucol_strcoll(collator, reinterpret_cast<const UChar*>(ua.data()),
-                                          static_cast<int32_t>(ua.size()), reinterpret_cast<const UChar*>(ub.data()),
-                                          static_cast<int32_t>(ub.size()));
+        UCollationResult r =
+            ucol_strcoll(collator, reinterpret_cast<const UChar*>(ua.data()), static_cast<int32_t>(ua.size()),
+                         reinterpret_cast<const UChar*>(ub.data()), static_cast<int32_t>(ub.size()));
         if (r == UCOL_LESS) return -1;
         if (r == UCOL_GREATER) return 1;
     }

@@ -32,7 +32,8 @@ void CStringHelper::SplitString(LPCWSTR pszText, LPCWSTR pszSeparator, std::vect
     size_t start = 0;
     for (;;) {
         size_t at = text.find(separator, start);
-        std::wstring_view piece = text.substr(start, at == std::wstring_view::npos ? std::wstring_view::npos : at - start);
+        std::wstring_view piece =
+            text.substr(start, at == std::wstring_view::npos ? std::wstring_view::npos : at - start);
         if (!piece.empty()) parts.push_back(Make(piece));
         if (at == std::wstring_view::npos) break;
         start = at + separator.size();
@@ -43,7 +44,9 @@ CString CStringHelper::TrimStringAll(LPCWSTR pszText) { return Make(TrimRight(Tr
 CString CStringHelper::TrimStringLeft(LPCWSTR pszText) { return Make(TrimLeft(View(pszText))); }
 CString CStringHelper::TrimStringRight(LPCWSTR pszText) { return Make(TrimRight(View(pszText))); }
 
-std::wstring CStringHelper::UTF8ToUnicode(const char* pszUtf8) { return pszUtf8 ? KrFromUtf8(pszUtf8) : std::wstring(); }
+std::wstring CStringHelper::UTF8ToUnicode(const char* pszUtf8) {
+    return pszUtf8 ? KrFromUtf8(pszUtf8) : std::wstring();
+}
 
 std::string CStringHelper::UnicodeToUTF8(LPCWSTR pszText) { return KrToUtf8(View(pszText)); }
 

@@ -91,7 +91,8 @@ Operand Read(const VARIANT& in) {
 
 // A text taken as a number (when arithmetic meets a string).
 bool AsNumber(Operand& op) {
-    if (op.kind != Kind::Text) return op.kind == Kind::Whole || op.kind == Kind::Real || op.kind == Kind::Date;
+    if (op.kind != Kind::Text)
+        return op.kind == Kind::Whole || op.kind == Kind::Real || op.kind == Kind::Date;
     VARIANT text, r;
     VariantInit(&text);
     VariantInit(&r);

@@ -11,7 +11,9 @@
 
 namespace {
 
-bool StartsWith(std::string_view bytes, std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view bytes, std::string_view prefix) {
+    return bytes.substr(0, prefix.size()) == prefix;
+}
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -35,18 +37,19 @@ bool IsUtf8Name(const std::string& name) {
     std::string n = Lower(name);
     // Bytes that start with an ASCII declaration are 8-bit whatever it claims: a "UTF-16" there is
     // a leftover of a conversion.
-    return n.empty() || n == "utf-8" || n == "utf8" || n == "us-ascii" || n == "ascii" || n.starts_with("utf-16") ||
-           n.starts_with("utf-32") || n.starts_with("ucs");
+    return n.empty() || n == "utf-8" || n == "utf8" || n == "us-ascii" || n == "ascii" ||
+           n.starts_with("utf-16") || n.starts_with("utf-32") || n.starts_with("ucs");
 }
 
 bool Convert(std::string_view bytes, const char* encoding, std::string& utf8) {
     UErrorCode status = U_ZERO_ERROR;
-    int32_t size = ucnv_convert("UTF-8", encoding, nullptr, 0, bytes.data(), static_cast<int32_t>(bytes.size()),
-                                &status);
+    int32_t size = ucnv_convert("UTF-8", encoding, nullptr, 0, bytes.data(),
+                                static_cast<int32_t>(bytes.size()), &status);
     if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return false;
     utf8.assign(static_cast<size_t>(size), '\0');
     status = U_ZERO_ERROR;
-    ucnv_convert("UTF-8", encoding, utf8.data(), size, bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+    ucnv_convert("UTF-8", encoding, utf8.data(), size, bytes.data(), static_cast<int32_t>(bytes.size()),
+                 &status);
     return U_SUCCESS(status) || status == U_STRING_NOT_TERMINATED_WARNING;
 }
 
@@ -80,8 +83,8 @@ std::string KrXmlDecode(std::string_view bytes, std::wstring& error) {
     }
     std::string utf8;
     if (!Convert(bytes.substr(mark), encoding, utf8)) {
-        error = KrLibsText(L"its encoding \"", L"无法识别其编码“", L"無法識別其編碼「") + KrFromUtf8(encoding) +
-                KrLibsText(L"\" is not known", L"”", L"」");
+        error = KrLibsText(L"its encoding \"", L"无法识别其编码“", L"無法識別其編碼「") +
+                KrFromUtf8(encoding) + KrLibsText(L"\" is not known", L"”", L"」");
         return {};
     }
     return utf8;

@@ -78,7 +78,9 @@ int CXmlNode::GetAttributeCount() const {
     return n;
 }
 
-CString CXmlNode::GetAttributeName(int nIndex) const { return KrXmlText(AttributeAt(m_pImpl->node, nIndex).name()); }
+CString CXmlNode::GetAttributeName(int nIndex) const {
+    return KrXmlText(AttributeAt(m_pImpl->node, nIndex).name());
+}
 
 CString CXmlNode::GetAttributeValue(int nIndex) const {
     return KrXmlText(AttributeAt(m_pImpl->node, nIndex).value());

@@ -92,7 +92,8 @@ void CXmlWriter::WriteStartElement(LPCWSTR pszName) {
     Impl& s = *m_pImpl;
     if (s.ended) ThrowMisuse(L"the document is already ended.", L"文档已经结束。", L"文件已經結束。");
     if (s.open.empty() && s.doc.document_element())
-        ThrowMisuse(L"a document has only one root element.", L"文档只能有一个根元素。", L"文件只能有一個根元素。");
+        ThrowMisuse(L"a document has only one root element.", L"文档只能有一个根元素。",
+                    L"文件只能有一個根元素。");
     pugi::xml_node parent = s.open.empty() ? pugi::xml_node(s.doc) : s.open.back();
     s.open.push_back(parent.append_child(Name(pszName).c_str()));
 }
@@ -104,7 +105,8 @@ void CXmlWriter::WriteEndElement() {
 
 void CXmlWriter::WriteAttributeString(LPCWSTR pszName, LPCWSTR pszValue) {
     if (m_pImpl->open.empty())
-        ThrowMisuse(L"an attribute needs an open element.", L"属性必须属于打开的元素。", L"屬性必須屬於開啟的元素。");
+        ThrowMisuse(L"an attribute needs an open element.", L"属性必须属于打开的元素。",
+                    L"屬性必須屬於開啟的元素。");
     pugi::xml_node element = m_pImpl->open.back();
     std::string name = Name(pszName);
     pugi::xml_attribute a = element.attribute(name.c_str());
@@ -170,7 +172,8 @@ void CXmlWriter::Save(LPCWSTR pszPath) {
     std::wstring file = KrLibsText(L"The file \"", L"无法写入文件“", L"無法寫入檔案「") + path +
                         KrLibsText(L"\" cannot be written: ", L"”：", L"」：");
     if (!s.doc.document_element())
-        KrThrowXml(file + KrLibsText(L"the document has no root element.", L"文档没有根元素。", L"文件沒有根元素。"));
+        KrThrowXml(file + KrLibsText(L"the document has no root element.", L"文档没有根元素。",
+                                     L"文件沒有根元素。"));
     s.open.clear();
     StringWriter out;
     s.doc.save(out, "\t", pugi::format_indent, pugi::encoding_utf8);

@@ -58,7 +58,8 @@ void CWnd::UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler) {
         state.m_pOther = CWnd::FromHandle(child);
         // A control's own (reflected) handler comes first, then the dialog's.
         if (CWnd* permanent = CWnd::FromHandlePermanent(child)) {
-            if (permanent->CWnd::OnCmdMsg(0, MAKELONG(0xFFFF, WM_COMMAND + WM_REFLECT_BASE), &state, NULL)) continue;
+            if (permanent->CWnd::OnCmdMsg(0, MAKELONG(0xFFFF, WM_COMMAND + WM_REFLECT_BASE), &state, NULL))
+                continue;
         }
         if (CWnd::OnCmdMsg(state.m_nID, static_cast<int>(CN_UPDATE_COMMAND_UI), &state, NULL)) continue;
         // Only push buttons are disabled for want of a handler; check boxes and radio buttons

@@ -55,8 +55,8 @@ void AFXAPI DDX_CBString(CDataExchange* pDX, int nIDC, CString& value) {
     }
     // The first entry that starts with the text, else the text itself (a drop-down list keeps
     // its selection then).
-    if (::SendMessageW(hWnd, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(value))) ==
-        CB_ERR)
+    if (::SendMessageW(hWnd, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                       reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(value))) == CB_ERR)
         KrSetWindowTextIfChanged(hWnd, value);
 }
 
@@ -106,7 +106,8 @@ void AFXAPI DDX_LBString(CDataExchange* pDX, int nIDC, CString& value) {
     if (pDX->m_bSaveAndValidate) {
         SaveListSelection(hWnd, value);
     } else {
-        ::SendMessageW(hWnd, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(value)));
+        ::SendMessageW(hWnd, LB_SELECTSTRING, static_cast<WPARAM>(-1),
+                       reinterpret_cast<LPARAM>(static_cast<LPCTSTR>(value)));
     }
 }
 

@@ -9,44 +9,45 @@ namespace {
 // The help ids MFC gives these prompts.
 UINT HelpId(KrDdxPrompt prompt) {
     switch (prompt) {
-    case KrDdxPrompt::ParseInt:
-        return 0xF110;
-    case KrDdxPrompt::ParseReal:
-        return 0xF111;
-    case KrDdxPrompt::IntRange:
-        return 0xF112;
-    case KrDdxPrompt::RealRange:
-        return 0xF113;
-    case KrDdxPrompt::StringSize:
-        return 0xF114;
-    case KrDdxPrompt::ParseByte:
-        return 0xF116;
-    case KrDdxPrompt::ParseUInt:
-        return 0xF117;
+        case KrDdxPrompt::ParseInt:
+            return 0xF110;
+        case KrDdxPrompt::ParseReal:
+            return 0xF111;
+        case KrDdxPrompt::IntRange:
+            return 0xF112;
+        case KrDdxPrompt::RealRange:
+            return 0xF113;
+        case KrDdxPrompt::StringSize:
+            return 0xF114;
+        case KrDdxPrompt::ParseByte:
+            return 0xF116;
+        case KrDdxPrompt::ParseUInt:
+            return 0xF117;
     }
     return 0;
 }
 
 const wchar_t* PromptText(KrDdxPrompt prompt) {
     switch (prompt) {
-    case KrDdxPrompt::ParseInt:
-        return KrUiText(L"Please enter an integer.", L"请输入一个整数。", L"請輸入一個整數。");
-    case KrDdxPrompt::ParseUInt:
-        return KrUiText(L"Please enter a positive integer.", L"请输入一个正整数。", L"請輸入一個正整數。");
-    case KrDdxPrompt::ParseByte:
-        return KrUiText(L"Please enter an integer between 0 and 255.", L"请输入介于 0 和 255 之间的整数。",
-                        L"請輸入介於 0 和 255 之間的整數。");
-    case KrDdxPrompt::ParseReal:
-        return KrUiText(L"Please enter a number.", L"请输入一个数字。", L"請輸入一個數字。");
-    case KrDdxPrompt::IntRange:
-        return KrUiText(L"Please enter an integer between %1 and %2.", L"请输入介于 %1 和 %2 之间的整数。",
-                        L"請輸入介於 %1 和 %2 之間的整數。");
-    case KrDdxPrompt::RealRange:
-        return KrUiText(L"Please enter a number between %1 and %2.", L"请输入介于 %1 和 %2 之间的数字。",
-                        L"請輸入介於 %1 和 %2 之間的數字。");
-    case KrDdxPrompt::StringSize:
-        return KrUiText(L"Please enter no more than %1 characters.", L"请输入不超过 %1 个字符。",
-                        L"請輸入不超過 %1 個字元。");
+        case KrDdxPrompt::ParseInt:
+            return KrUiText(L"Please enter an integer.", L"请输入一个整数。", L"請輸入一個整數。");
+        case KrDdxPrompt::ParseUInt:
+            return KrUiText(L"Please enter a positive integer.", L"请输入一个正整数。",
+                            L"請輸入一個正整數。");
+        case KrDdxPrompt::ParseByte:
+            return KrUiText(L"Please enter an integer between 0 and 255.",
+                            L"请输入介于 0 和 255 之间的整数。", L"請輸入介於 0 和 255 之間的整數。");
+        case KrDdxPrompt::ParseReal:
+            return KrUiText(L"Please enter a number.", L"请输入一个数字。", L"請輸入一個數字。");
+        case KrDdxPrompt::IntRange:
+            return KrUiText(L"Please enter an integer between %1 and %2.",
+                            L"请输入介于 %1 和 %2 之间的整数。", L"請輸入介於 %1 和 %2 之間的整數。");
+        case KrDdxPrompt::RealRange:
+            return KrUiText(L"Please enter a number between %1 and %2.", L"请输入介于 %1 和 %2 之间的数字。",
+                            L"請輸入介於 %1 和 %2 之間的數字。");
+        case KrDdxPrompt::StringSize:
+            return KrUiText(L"Please enter no more than %1 characters.", L"请输入不超过 %1 个字符。",
+                            L"請輸入不超過 %1 個字元。");
     }
     return L"";
 }
@@ -81,7 +82,10 @@ std::wstring KrWindowText(HWND hWnd) {
 }
 
 CDataExchange::CDataExchange(CWnd* pDlgWnd, BOOL bSaveAndValidate)
-    : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd), m_idLastControl(0), m_bEditLastControl(FALSE) {}
+    : m_bSaveAndValidate(bSaveAndValidate),
+      m_pDlgWnd(pDlgWnd),
+      m_idLastControl(0),
+      m_bEditLastControl(FALSE) {}
 
 HWND CDataExchange::PrepareCtrl(int nIDC) {
     HWND hWndCtrl = NULL;

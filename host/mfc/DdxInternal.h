@@ -6,13 +6,13 @@
 #include <afxwin.h>
 
 enum class KrDdxPrompt {
-    ParseInt,          // "Please enter an integer."
-    ParseUInt,         // "Please enter a positive integer."
-    ParseByte,         // "Please enter an integer between 0 and 255."
-    ParseReal,         // "Please enter a number."
-    IntRange,          // "Please enter an integer between %1 and %2."
-    RealRange,         // "Please enter a number between %1 and %2."
-    StringSize,        // "Please enter no more than %1 characters."
+    ParseInt,    // "Please enter an integer."
+    ParseUInt,   // "Please enter a positive integer."
+    ParseByte,   // "Please enter an integer between 0 and 255."
+    ParseReal,   // "Please enter a number."
+    IntRange,    // "Please enter an integer between %1 and %2."
+    RealRange,   // "Please enter a number between %1 and %2."
+    StringSize,  // "Please enter no more than %1 characters."
 };
 
 // Shows the prompt (%1 and %2 replaced) as MFC does and fails the exchange.

@@ -76,7 +76,8 @@ template <class T>
 void ExchangeSigned(CDataExchange* pDX, int nIDC, T& value) {
     HWND hWnd = pDX->PrepareEditCtrl(nIDC);
     if (pDX->m_bSaveAndValidate) {
-        auto parsed = ParseSigned(KrWindowText(hWnd), std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
+        auto parsed =
+            ParseSigned(KrWindowText(hWnd), std::numeric_limits<T>::min(), std::numeric_limits<T>::max());
         if (!parsed) KrDdxFail(pDX, KrDdxPrompt::ParseInt);
         value = static_cast<T>(*parsed);
     } else {

@@ -12,7 +12,8 @@ namespace {
 template <class T>
 void CheckRange(CDataExchange* pDX, T value, T minVal, T maxVal) {
     if (!pDX->m_bSaveAndValidate) return;
-    if (value < minVal || value > maxVal) KrDdxFail(pDX, KrDdxPrompt::IntRange, std::to_wstring(minVal), std::to_wstring(maxVal));
+    if (value < minVal || value > maxVal)
+        KrDdxFail(pDX, KrDdxPrompt::IntRange, std::to_wstring(minVal), std::to_wstring(maxVal));
 }
 
 std::wstring FormatReal(double value, int digits) {
@@ -42,14 +43,17 @@ void AFXAPI DDV_MaxChars(CDataExchange* pDX, CString const& value, int nChars) {
     }
 }
 
-void AFXAPI DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal) { CheckRange(pDX, value, minVal, maxVal); }
+void AFXAPI DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal) {
+    CheckRange(pDX, value, minVal, maxVal);
+}
 void AFXAPI DDV_MinMaxUInt(CDataExchange* pDX, UINT value, UINT minVal, UINT maxVal) {
     CheckRange(pDX, value, minVal, maxVal);
 }
 void AFXAPI DDV_MinMaxLong(CDataExchange* pDX, long value, long minVal, long maxVal) {
     CheckRange(pDX, value, minVal, maxVal);
 }
-void AFXAPI DDV_MinMaxULong(CDataExchange* pDX, unsigned long value, unsigned long minVal, unsigned long maxVal) {
+void AFXAPI DDV_MinMaxULong(CDataExchange* pDX, unsigned long value, unsigned long minVal,
+                            unsigned long maxVal) {
     CheckRange(pDX, value, minVal, maxVal);
 }
 void AFXAPI DDV_MinMaxShort(CDataExchange* pDX, short value, short minVal, short maxVal) {

@@ -17,11 +17,15 @@ END_MESSAGE_MAP()
 CDialog::CDialog() : m_nIDHelp(0), m_lpszTemplateName(NULL), m_pParentWnd(NULL), m_hWndTop(NULL) {}
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
-    : m_nIDHelp(nIDTemplate), m_lpszTemplateName(MAKEINTRESOURCE(nIDTemplate)), m_pParentWnd(pParentWnd), m_hWndTop(NULL) {}
+    : m_nIDHelp(nIDTemplate),
+      m_lpszTemplateName(MAKEINTRESOURCE(nIDTemplate)),
+      m_pParentWnd(pParentWnd),
+      m_hWndTop(NULL) {}
 
 CDialog::CDialog(LPCTSTR lpszTemplateName, CWnd* pParentWnd)
     : m_nIDHelp(0), m_lpszTemplateName(lpszTemplateName), m_pParentWnd(pParentWnd), m_hWndTop(NULL) {
-    if (IS_INTRESOURCE(lpszTemplateName)) m_nIDHelp = static_cast<UINT>(reinterpret_cast<ULONG_PTR>(lpszTemplateName));
+    if (IS_INTRESOURCE(lpszTemplateName))
+        m_nIDHelp = static_cast<UINT>(reinterpret_cast<ULONG_PTR>(lpszTemplateName));
 }
 
 CDialog::~CDialog() {
@@ -46,7 +50,9 @@ BOOL CDialog::CreateFromTemplateName(LPCTSTR lpszTemplateName, HWND hWndParent) 
     return hWnd != NULL;
 }
 
-BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) { return Create(MAKEINTRESOURCE(nIDTemplate), pParentWnd); }
+BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
+    return Create(MAKEINTRESOURCE(nIDTemplate), pParentWnd);
+}
 
 BOOL CDialog::Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd) {
     m_lpszTemplateName = lpszTemplateName;
@@ -76,8 +82,11 @@ void CDialog::PostModal() {
 INT_PTR CDialog::DoModal() {
     // The template comes from the binary the resource search names at this moment.
     if (!m_lpszTemplateName) return -1;
-    UINT id = IS_INTRESOURCE(m_lpszTemplateName) ? static_cast<UINT>(reinterpret_cast<ULONG_PTR>(m_lpszTemplateName)) : 0;
-    if (!id && m_lpszTemplateName[0] == L'#') id = static_cast<UINT>(wcstoul(m_lpszTemplateName + 1, nullptr, 10));
+    UINT id = IS_INTRESOURCE(m_lpszTemplateName)
+                  ? static_cast<UINT>(reinterpret_cast<ULONG_PTR>(m_lpszTemplateName))
+                  : 0;
+    if (!id && m_lpszTemplateName[0] == L'#')
+        id = static_cast<UINT>(wcstoul(m_lpszTemplateName + 1, nullptr, 10));
     if (!id || !KrFindDialog(AfxFindResourceHandle(MAKEINTRESOURCE(id), RT_DIALOG), id)) return -1;
 
     HWND hWndParent = PreModal();

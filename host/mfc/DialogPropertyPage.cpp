@@ -8,7 +8,8 @@ END_MESSAGE_MAP()
 
 CPropertyPage::CPropertyPage() : m_psp{}, m_bFirstSetActive(TRUE) { m_psp.dwSize = sizeof(m_psp); }
 
-CPropertyPage::CPropertyPage(UINT nIDTemplate, UINT nIDCaption, DWORD dwSize) : m_psp{}, m_bFirstSetActive(TRUE) {
+CPropertyPage::CPropertyPage(UINT nIDTemplate, UINT nIDCaption, DWORD dwSize)
+    : m_psp{}, m_bFirstSetActive(TRUE) {
     m_psp.dwSize = dwSize;
     Construct(nIDTemplate, nIDCaption);
 }
@@ -27,7 +28,8 @@ void CPropertyPage::Construct(UINT nIDTemplate, UINT nIDCaption) {
 
 void CPropertyPage::Construct(LPCTSTR lpszTemplateName, UINT nIDCaption) {
     m_lpszTemplateName = lpszTemplateName;
-    if (IS_INTRESOURCE(lpszTemplateName)) m_nIDHelp = static_cast<UINT>(reinterpret_cast<ULONG_PTR>(lpszTemplateName));
+    if (IS_INTRESOURCE(lpszTemplateName))
+        m_nIDHelp = static_cast<UINT>(reinterpret_cast<ULONG_PTR>(lpszTemplateName));
     m_psp.pszTemplate = lpszTemplateName;
     m_psp.hInstance = AfxGetResourceHandle();
     if (nIDCaption && m_strCaption.LoadString(nIDCaption)) {
@@ -83,34 +85,34 @@ BOOL CPropertyPage::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     auto* pNMHDR = reinterpret_cast<NMHDR*>(lParam);
     if (pNMHDR->hwndFrom != m_hWnd && pNMHDR->hwndFrom != ::GetParent(m_hWnd)) return FALSE;
     switch (pNMHDR->code) {
-    case PSN_SETACTIVE:
-        *pResult = OnSetActive() ? 0 : -1;
-        return TRUE;
-    case PSN_KILLACTIVE:
-        *pResult = !OnKillActive();
-        return TRUE;
-    case PSN_APPLY:
-        *pResult = OnApply() ? PSNRET_NOERROR : PSNRET_INVALID_NOCHANGEPAGE;
-        return TRUE;
-    case PSN_RESET:
-        OnReset();
-        return TRUE;
-    case PSN_QUERYCANCEL:
-        *pResult = !OnQueryCancel();
-        return TRUE;
-    case PSN_WIZNEXT:
-        *pResult = OnWizardNext();
-        return TRUE;
-    case PSN_WIZBACK:
-        *pResult = OnWizardBack();
-        return TRUE;
-    case PSN_WIZFINISH:
-        *pResult = !OnWizardFinish();
-        return TRUE;
-    case PSN_HELP:
-        SendMessage(WM_COMMAND, ID_HELP);
-        return TRUE;
-    default:
-        return FALSE;
+        case PSN_SETACTIVE:
+            *pResult = OnSetActive() ? 0 : -1;
+            return TRUE;
+        case PSN_KILLACTIVE:
+            *pResult = !OnKillActive();
+            return TRUE;
+        case PSN_APPLY:
+            *pResult = OnApply() ? PSNRET_NOERROR : PSNRET_INVALID_NOCHANGEPAGE;
+            return TRUE;
+        case PSN_RESET:
+            OnReset();
+            return TRUE;
+        case PSN_QUERYCANCEL:
+            *pResult = !OnQueryCancel();
+            return TRUE;
+        case PSN_WIZNEXT:
+            *pResult = OnWizardNext();
+            return TRUE;
+        case PSN_WIZBACK:
+            *pResult = OnWizardBack();
+            return TRUE;
+        case PSN_WIZFINISH:
+            *pResult = !OnWizardFinish();
+            return TRUE;
+        case PSN_HELP:
+            SendMessage(WM_COMMAND, ID_HELP);
+            return TRUE;
+        default:
+            return FALSE;
     }
 }

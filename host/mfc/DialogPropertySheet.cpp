@@ -139,7 +139,9 @@ void CPropertySheet::SetTitle(LPCTSTR lpszText, UINT nStyle) {
 CWnd* CPropertySheet::GetTabControl() const { return NULL; }
 void CPropertySheet::EnableStackedTabs(BOOL bStacked) { m_bStacked = bStacked; }
 void CPropertySheet::SetWizardMode() { m_psh.dwFlags |= PSH_WIZARD; }
-BOOL CPropertySheet::IsWizard() const { return (m_psh.dwFlags & (PSH_WIZARD | PSH_WIZARD97 | PSH_AEROWIZARD)) != 0; }
+BOOL CPropertySheet::IsWizard() const {
+    return (m_psh.dwFlags & (PSH_WIZARD | PSH_WIZARD97 | PSH_AEROWIZARD)) != 0;
+}
 
 void CPropertySheet::SetWizardButtons(DWORD dwFlags) {
     if (m_hWnd) PostMessage(PSM_SETWIZBUTTONS, 0, static_cast<LPARAM>(dwFlags));
@@ -221,13 +223,15 @@ BOOL CPropertySheet::BuildSheet(HWND hWndParent, DWORD dwStyle, DWORD dwExStyle)
     pageWidth = std::max(pageWidth, 4 * (kButtonWidth + kButtonGap));
     int width = pageWidth + 2 * kMargin;
     int height = pageHeight + 3 * kMargin + kButtonHeight;
-    DWORD style = dwStyle == static_cast<DWORD>(-1)
-                      ? static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN)
-                      : dwStyle;
+    DWORD style =
+        dwStyle == static_cast<DWORD>(-1)
+            ? static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | WS_CLIPCHILDREN)
+            : dwStyle;
     AfxHookWindowCreate(this);
-    HWND hWnd = ::CreateWindowExW(dwExStyle | WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, WC_DIALOG, m_strCaption,
-                                  style & ~static_cast<DWORD>(WS_VISIBLE), 0, 0, KrDialogUnitsToPixelsX(width),
-                                  KrDialogUnitsToPixelsY(height), hWndParent, NULL, AfxGetInstanceHandle(), NULL);
+    HWND hWnd =
+        ::CreateWindowExW(dwExStyle | WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT, WC_DIALOG, m_strCaption,
+                          style & ~static_cast<DWORD>(WS_VISIBLE), 0, 0, KrDialogUnitsToPixelsX(width),
+                          KrDialogUnitsToPixelsY(height), hWndParent, NULL, AfxGetInstanceHandle(), NULL);
     AfxUnhookWindowCreate();
     if (!hWnd) return FALSE;
     ::SetWindowLongPtrW(hWnd, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(&AfxDlgProc));
@@ -242,8 +246,10 @@ BOOL CPropertySheet::BuildSheet(HWND hWndParent, DWORD dwStyle, DWORD dwExStyle)
     if (IsWizard()) {
         bool hasFinish = (m_psh.dwFlags & PSH_WIZARDHASFINISH) != 0;
         buttons = {{ID_WIZBACK, KrUiText(L"< &Back", L"< 上一步(&B)", L"< 上一步(&B)"), WS_VISIBLE},
-                   {ID_WIZNEXT, KrUiText(L"&Next >", L"下一步(&N) >", L"下一步(&N) >"), WS_VISIBLE | BS_DEFPUSHBUTTON},
-                   {ID_WIZFINISH, KrUiText(L"Finish", L"完成", L"完成"), hasFinish ? static_cast<DWORD>(WS_VISIBLE) : 0u},
+                   {ID_WIZNEXT, KrUiText(L"&Next >", L"下一步(&N) >", L"下一步(&N) >"),
+                    WS_VISIBLE | BS_DEFPUSHBUTTON},
+                   {ID_WIZFINISH, KrUiText(L"Finish", L"完成", L"完成"),
+                    hasFinish ? static_cast<DWORD>(WS_VISIBLE) : 0u},
                    {IDCANCEL, KrUiText(L"Cancel", L"取消", L"取消"), WS_VISIBLE}};
     } else {
         buttons = {{IDOK, KrUiText(L"OK", L"确定", L"確定"), WS_VISIBLE | BS_DEFPUSHBUTTON},
@@ -251,14 +257,15 @@ BOOL CPropertySheet::BuildSheet(HWND hWndParent, DWORD dwStyle, DWORD dwExStyle)
                    {ID_APPLY_NOW, KrUiText(L"&Apply", L"应用(&A)", L"套用(&A)"),
                     (m_psh.dwFlags & PSH_NOAPPLYNOW) ? 0 : static_cast<DWORD>(WS_VISIBLE | WS_DISABLED)}};
     }
-    buttons.push_back({IDHELP, KrUiText(L"Help", L"帮助", L"說明"), (m_psh.dwFlags & PSH_HASHELP) ? static_cast<DWORD>(WS_VISIBLE) : 0u});
+    buttons.push_back({IDHELP, KrUiText(L"Help", L"帮助", L"說明"),
+                       (m_psh.dwFlags & PSH_HASHELP) ? static_cast<DWORD>(WS_VISIBLE) : 0u});
     int x = width - kMargin - static_cast<int>(buttons.size()) * (kButtonWidth + kButtonGap) + kButtonGap;
     int y = height - kMargin - kButtonHeight;
     for (const Button& b : buttons) {
         ::CreateWindowExW(0, L"Button", b.text, WS_CHILD | WS_TABSTOP | b.style, KrDialogUnitsToPixelsX(x),
                           KrDialogUnitsToPixelsY(y), KrDialogUnitsToPixelsX(kButtonWidth),
-                          KrDialogUnitsToPixelsY(kButtonHeight), hWnd, reinterpret_cast<HMENU>(static_cast<INT_PTR>(b.id)),
-                          AfxGetInstanceHandle(), NULL);
+                          KrDialogUnitsToPixelsY(kButtonHeight), hWnd,
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(b.id)), AfxGetInstanceHandle(), NULL);
         // Finish takes the place of Next.
         if (b.id != ID_WIZNEXT) x += kButtonWidth + kButtonGap;
     }
@@ -287,17 +294,18 @@ BOOL CPropertySheet::CreatePage(int nPage) {
     const PageTemplate& t = m_templates[static_cast<size_t>(nPage)];
     page->m_bFirstSetActive = TRUE;
     // A page is a child of the sheet whatever its template says.
-    constexpr DWORD kPopupStyles = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | WS_VISIBLE |
-                                   WS_DISABLED;
+    constexpr DWORD kPopupStyles =
+        WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME | WS_VISIBLE | WS_DISABLED;
     AfxHookWindowCreate(page);
-    HWND hWnd = KrCreateDialogFromTemplate(*DialogOf(t.dialog), t.instance, m_hWnd, &AfxDlgProc, 0, ~kPopupStyles,
-                                           WS_CHILD | DS_CONTROL);
+    HWND hWnd = KrCreateDialogFromTemplate(*DialogOf(t.dialog), t.instance, m_hWnd, &AfxDlgProc, 0,
+                                           ~kPopupStyles, WS_CHILD | DS_CONTROL);
     AfxUnhookWindowCreate();
     if (!hWnd) return FALSE;
     ::SetWindowLongW(hWnd, GWL_EXSTYLE, ::GetWindowLongW(hWnd, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
     ::SetWindowPos(hWnd, NULL, KrDialogUnitsToPixelsX(kMargin), KrDialogUnitsToPixelsY(kMargin), 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (page->m_strCaption.IsEmpty() && DialogOf(t.dialog)->caption) page->m_strCaption = DialogOf(t.dialog)->caption;
+    if (page->m_strCaption.IsEmpty() && DialogOf(t.dialog)->caption)
+        page->m_strCaption = DialogOf(t.dialog)->caption;
     return TRUE;
 }
 
@@ -318,7 +326,8 @@ BOOL CPropertySheet::ActivatePage(int nPage, int nDirection) {
         LRESULT result = NotifyPage(m_pages[static_cast<size_t>(nPage)], PSN_SETACTIVE);
         if (!::IsWindow(m_hWnd)) return FALSE;
         if (result == 0) {
-            if (m_nActive >= 0 && m_nActive != nPage && m_nActive < count && m_pages[static_cast<size_t>(m_nActive)]->m_hWnd)
+            if (m_nActive >= 0 && m_nActive != nPage && m_nActive < count &&
+                m_pages[static_cast<size_t>(m_nActive)]->m_hWnd)
                 ::ShowWindow(m_pages[static_cast<size_t>(m_nActive)]->m_hWnd, SW_HIDE);
             m_nActive = nPage;
             HWND page = m_pages[static_cast<size_t>(nPage)]->m_hWnd;
@@ -332,8 +341,9 @@ BOOL CPropertySheet::ActivatePage(int nPage, int nDirection) {
             nPage += nDirection;
             continue;
         }
-        auto it = std::find_if(m_pages.begin(), m_pages.end(),
-                               [&](CPropertyPage* p) { return static_cast<LRESULT>(TemplateIdOf(p)) == result; });
+        auto it = std::find_if(m_pages.begin(), m_pages.end(), [&](CPropertyPage* p) {
+            return static_cast<LRESULT>(TemplateIdOf(p)) == result;
+        });
         if (it == m_pages.end()) return FALSE;
         nPage = static_cast<int>(it - m_pages.begin());
     }
@@ -447,29 +457,29 @@ BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (CWnd::OnCommand(wParam, lParam)) return TRUE;
     if (HIWORD(wParam) != BN_CLICKED) return FALSE;
     switch (LOWORD(wParam)) {
-    case ID_WIZBACK:
-        if (IsWizard()) OnBack();
-        return TRUE;
-    case ID_WIZNEXT:
-        if (IsWizard()) OnNext();
-        return TRUE;
-    case ID_WIZFINISH:
-        OnFinish();
-        return TRUE;
-    case IDOK:
-        OnApplyNow(TRUE);
-        return TRUE;
-    case ID_APPLY_NOW:
-        OnApplyNow(FALSE);
-        return TRUE;
-    case IDCANCEL:
-        OnCancelSheet();
-        return TRUE;
-    case IDHELP:
-        if (m_nActive >= 0) NotifyPage(m_pages[static_cast<size_t>(m_nActive)], PSN_HELP);
-        return TRUE;
-    default:
-        return FALSE;
+        case ID_WIZBACK:
+            if (IsWizard()) OnBack();
+            return TRUE;
+        case ID_WIZNEXT:
+            if (IsWizard()) OnNext();
+            return TRUE;
+        case ID_WIZFINISH:
+            OnFinish();
+            return TRUE;
+        case IDOK:
+            OnApplyNow(TRUE);
+            return TRUE;
+        case ID_APPLY_NOW:
+            OnApplyNow(FALSE);
+            return TRUE;
+        case IDCANCEL:
+            OnCancelSheet();
+            return TRUE;
+        case IDHELP:
+            if (m_nActive >= 0) NotifyPage(m_pages[static_cast<size_t>(m_nActive)], PSN_HELP);
+            return TRUE;
+        default:
+            return FALSE;
     }
 }
 
@@ -488,29 +498,29 @@ LRESULT CPropertySheet::HandleSetWizButtons(WPARAM, LPARAM lParam) {
 
 LRESULT CPropertySheet::HandlePressButton(WPARAM wParam, LPARAM) {
     switch (static_cast<int>(wParam)) {
-    case PSBTN_BACK:
-        OnBack();
-        break;
-    case PSBTN_NEXT:
-        OnNext();
-        break;
-    case PSBTN_FINISH:
-        OnFinish();
-        break;
-    case PSBTN_OK:
-        OnApplyNow(TRUE);
-        break;
-    case PSBTN_APPLYNOW:
-        OnApplyNow(FALSE);
-        break;
-    case PSBTN_CANCEL:
-        OnCancelSheet();
-        break;
-    case PSBTN_HELP:
-        if (m_nActive >= 0) NotifyPage(m_pages[static_cast<size_t>(m_nActive)], PSN_HELP);
-        break;
-    default:
-        return FALSE;
+        case PSBTN_BACK:
+            OnBack();
+            break;
+        case PSBTN_NEXT:
+            OnNext();
+            break;
+        case PSBTN_FINISH:
+            OnFinish();
+            break;
+        case PSBTN_OK:
+            OnApplyNow(TRUE);
+            break;
+        case PSBTN_APPLYNOW:
+            OnApplyNow(FALSE);
+            break;
+        case PSBTN_CANCEL:
+            OnCancelSheet();
+            break;
+        case PSBTN_HELP:
+            if (m_nActive >= 0) NotifyPage(m_pages[static_cast<size_t>(m_nActive)], PSN_HELP);
+            break;
+        default:
+            return FALSE;
     }
     return TRUE;
 }
@@ -519,7 +529,8 @@ LRESULT CPropertySheet::HandleSetCurSel(WPARAM wParam, LPARAM) {
     int index = static_cast<int>(wParam);
     if (index < 0 || index >= GetPageCount()) return FALSE;
     if (index == m_nActive) return TRUE;
-    if (m_nActive >= 0 && NotifyPage(m_pages[static_cast<size_t>(m_nActive)], PSN_KILLACTIVE) != 0) return FALSE;
+    if (m_nActive >= 0 && NotifyPage(m_pages[static_cast<size_t>(m_nActive)], PSN_KILLACTIVE) != 0)
+        return FALSE;
     return ActivatePage(index, 0);
 }
 
@@ -537,16 +548,20 @@ LRESULT CPropertySheet::HandleGetCurrentPageHwnd(WPARAM, LPARAM) {
 }
 
 LRESULT CPropertySheet::HandleChanged(WPARAM wParam, LPARAM) {
-    CPropertyPage* page = DYNAMIC_DOWNCAST(CPropertyPage, CWnd::FromHandlePermanent(reinterpret_cast<HWND>(wParam)));
-    if (page && std::find(m_changed.begin(), m_changed.end(), page) == m_changed.end()) m_changed.push_back(page);
+    CPropertyPage* page =
+        DYNAMIC_DOWNCAST(CPropertyPage, CWnd::FromHandlePermanent(reinterpret_cast<HWND>(wParam)));
+    if (page && std::find(m_changed.begin(), m_changed.end(), page) == m_changed.end())
+        m_changed.push_back(page);
     if (HWND apply = ::GetDlgItem(m_hWnd, ID_APPLY_NOW)) ::EnableWindow(apply, TRUE);
     return 0;
 }
 
 LRESULT CPropertySheet::HandleUnchanged(WPARAM wParam, LPARAM) {
-    CPropertyPage* page = DYNAMIC_DOWNCAST(CPropertyPage, CWnd::FromHandlePermanent(reinterpret_cast<HWND>(wParam)));
+    CPropertyPage* page =
+        DYNAMIC_DOWNCAST(CPropertyPage, CWnd::FromHandlePermanent(reinterpret_cast<HWND>(wParam)));
     std::erase(m_changed, page);
-    if (HWND apply = ::GetDlgItem(m_hWnd, ID_APPLY_NOW); apply && m_changed.empty()) ::EnableWindow(apply, FALSE);
+    if (HWND apply = ::GetDlgItem(m_hWnd, ID_APPLY_NOW); apply && m_changed.empty())
+        ::EnableWindow(apply, FALSE);
     return 0;
 }
 

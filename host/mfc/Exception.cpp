@@ -31,10 +31,12 @@ BOOL CException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpC
 int CException::ReportError(UINT nType, UINT nMessageID) {
     wchar_t message[512];
     UINT help = 0;
-    if (GetErrorMessage(message, static_cast<UINT>(std::size(message)), &help)) return AfxMessageBox(message, nType, help);
+    if (GetErrorMessage(message, static_cast<UINT>(std::size(message)), &help))
+        return AfxMessageBox(message, nType, help);
     if (nMessageID) return AfxMessageBox(nMessageID, nType, help);
-    return AfxMessageBox(KrUiText(L"No error message is available.", L"没有可用的错误消息。", L"沒有可用的錯誤訊息。"),
-                         nType, help);
+    return AfxMessageBox(
+        KrUiText(L"No error message is available.", L"没有可用的错误消息。", L"沒有可用的錯誤訊息。"), nType,
+        help);
 }
 
 CSimpleException::CSimpleException() = default;
@@ -54,10 +56,13 @@ BOOL CSimpleException::GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT p
     return TRUE;
 }
 
-LPCWSTR CMemoryException::Message() const { return KrUiText(L"Out of memory.", L"内存不足。", L"記憶體不足。"); }
+LPCWSTR CMemoryException::Message() const {
+    return KrUiText(L"Out of memory.", L"内存不足。", L"記憶體不足。");
+}
 
 LPCWSTR CNotSupportedException::Message() const {
-    return KrUiText(L"An unsupported operation was attempted.", L"试图执行不支持的操作。", L"嘗試執行不支援的操作。");
+    return KrUiText(L"An unsupported operation was attempted.", L"试图执行不支持的操作。",
+                    L"嘗試執行不支援的操作。");
 }
 
 LPCWSTR CInvalidArgException::Message() const {

@@ -12,14 +12,14 @@ namespace {
 // The classes FromName knows: every class implemented with IMPLEMENT_DYNAMIC and its relatives in
 // the binaries loaded now.
 std::vector<CRuntimeClass*>& Classes() {
-    static std::vector<CRuntimeClass*> classes;
-    return classes;
+    static auto* classes = new std::vector<CRuntimeClass*>;  // outlives every class's static objects
+    return *classes;
 }
 
 }  // namespace
 
-const CRuntimeClass CObject::classCObject = {"CObject", sizeof(CObject), 0xFFFF, NULL, &CObject::_GetBaseClass,
-                                             NULL, NULL};
+const CRuntimeClass CObject::classCObject = {
+    "CObject", sizeof(CObject), 0xFFFF, NULL, &CObject::_GetBaseClass, NULL, NULL};
 static const AFX_CLASSINIT _init_CObject(RUNTIME_CLASS(CObject));
 
 CRuntimeClass* PASCAL CObject::_GetBaseClass() { return NULL; }
@@ -67,7 +67,9 @@ CObject* PASCAL CRuntimeClass::CreateObject(LPCWSTR lpszClassName) {
     return c ? c->CreateObject() : NULL;
 }
 
-AFX_CLASSINIT::AFX_CLASSINIT(CRuntimeClass* pNewClass) : m_pClass(pNewClass) { Classes().push_back(pNewClass); }
+AFX_CLASSINIT::AFX_CLASSINIT(CRuntimeClass* pNewClass) : m_pClass(pNewClass) {
+    Classes().push_back(pNewClass);
+}
 
 // A library that is unloaded takes its classes with it.
 AFX_CLASSINIT::~AFX_CLASSINIT() { std::erase(Classes(), m_pClass); }

@@ -17,6 +17,8 @@ namespace {
 struct UiState {
     std::vector<KrUiDriver*> drivers;
     std::vector<KrUiEvent> events;
+    std::vector<unsigned long long> ids;  // of the events, to find them again when they end
+    unsigned long long nextId = 1;
 };
 
 UiState& Ui() {
@@ -44,12 +46,26 @@ void RunDriver(F&& call) {
     }
 }
 
+// Records what is shown; the event's result is filled in when it ends (the record may have been
+// cleared meanwhile, by whoever reads it while the dialog is open).
+unsigned long long Record(KrUiEvent event) {
+    UiState& ui = Ui();
+    ui.events.push_back(std::move(event));
+    ui.ids.push_back(ui.nextId);
+    return ui.nextId++;
+}
+
+void RecordResult(unsigned long long id, INT_PTR result) {
+    UiState& ui = Ui();
+    for (size_t i = 0; i < ui.ids.size(); ++i) {
+        if (ui.ids[i] == id) ui.events[i].result = result;
+    }
+}
+
 int ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     // A message box's own loop delivers what was posted before it.
     KrPumpMessages();
-    auto& events = Ui().events;
-    size_t index = events.size();
-    events.push_back(KrUiEvent{KrUiEvent::Kind::MessageBox, text, caption, type, 0, 0});
+    unsigned long long id = Record(KrUiEvent{KrUiEvent::Kind::MessageBox, text, caption, type, 0, 0});
     int answer = KrMessageBoxEscapeResult(type);
     if (KrUiDriver* driver = KrCurrentUiDriver()) {
         int chosen = answer;
@@ -57,7 +73,7 @@ int ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         // A button the box does not have cannot be pressed.
         if (KrMessageBoxHasButton(type, chosen)) answer = chosen;
     }
-    Ui().events[index].result = answer;
+    RecordResult(id, answer);
     return answer;
 }
 
@@ -87,7 +103,10 @@ KrUiDriver* KrCurrentUiDriver() {
 }
 
 std::vector<KrUiEvent> KrUiEvents() { return Ui().events; }
-void KrClearUiEvents() { Ui().events.clear(); }
+void KrClearUiEvents() {
+    Ui().events.clear();
+    Ui().ids.clear();
+}
 
 void KrRunModal(const KrModalRun& run) {
     (void)kMessageBoxesGoToTheDriver;
@@ -95,9 +114,8 @@ void KrRunModal(const KrModalRun& run) {
     ++state.modalDepth;
     KrMfcPumpMessages();
 
-    auto& events = Ui().events;
-    size_t index = events.size();
-    events.push_back(KrUiEvent{KrUiEvent::Kind::Dialog, L"", WindowText(run.hwnd), 0, KrDialogTemplateId(run.hwnd), 0});
+    unsigned long long id =
+        Record(KrUiEvent{KrUiEvent::Kind::Dialog, L"", WindowText(run.hwnd), 0, KrDialogTemplateId(run.hwnd), 0});
 
     if (run.isOpen()) {
         if (KrUiDriver* driver = KrCurrentUiDriver()) {
@@ -113,6 +131,6 @@ void KrRunModal(const KrModalRun& run) {
     }
     if (run.isOpen()) run.forceEnd();
 
-    Ui().events[index].result = run.result();
+    RecordResult(id, run.result());
     if (--state.modalDepth == 0) CWnd::DeleteTempMap();
 }

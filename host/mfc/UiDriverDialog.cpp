@@ -54,7 +54,8 @@ std::vector<std::wstring> EntriesOf(HWND hwnd, bool combo) {
     std::vector<std::wstring> entries;
     int count = static_cast<int>(::SendMessageW(hwnd, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
-        auto length = ::SendMessageW(hwnd, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        auto length =
+            ::SendMessageW(hwnd, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
         std::wstring text(static_cast<size_t>(length < 0 ? 0 : length) + 1, L'\0');
         ::SendMessageW(hwnd, combo ? CB_GETLBTEXT : LB_GETTEXT, static_cast<WPARAM>(i),
                        reinterpret_cast<LPARAM>(text.data()));
@@ -66,15 +67,15 @@ std::vector<std::wstring> EntriesOf(HWND hwnd, bool combo) {
 
 bool HasCheckState(HWND button) {
     switch (::GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) {
-    case BS_CHECKBOX:
-    case BS_AUTOCHECKBOX:
-    case BS_3STATE:
-    case BS_AUTO3STATE:
-    case BS_RADIOBUTTON:
-    case BS_AUTORADIOBUTTON:
-        return true;
-    default:
-        return false;
+        case BS_CHECKBOX:
+        case BS_AUTOCHECKBOX:
+        case BS_3STATE:
+        case BS_AUTO3STATE:
+        case BS_RADIOBUTTON:
+        case BS_AUTORADIOBUTTON:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -87,7 +88,8 @@ struct Pumped {
 void Notify(HWND control, WORD code) {
     HWND parent = ::GetParent(control);
     if (parent && ::IsWindow(control))
-        ::SendMessageW(parent, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(control), code), reinterpret_cast<LPARAM>(control));
+        ::SendMessageW(parent, WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(control), code),
+                       reinterpret_cast<LPARAM>(control));
 }
 
 }  // namespace
@@ -124,7 +126,8 @@ std::vector<KrUiControl> KrUiDialog::Controls() const {
         c.style = static_cast<DWORD>(::GetWindowLongW(h, GWL_STYLE));
         c.enabled = ::IsWindowEnabled(h) != FALSE;
         c.visible = ::IsWindowVisible(h) != FALSE;
-        if (IsClass(h, L"Button") && HasCheckState(h)) c.check = static_cast<int>(::SendMessageW(h, BM_GETCHECK, 0, 0));
+        if (IsClass(h, L"Button") && HasCheckState(h))
+            c.check = static_cast<int>(::SendMessageW(h, BM_GETCHECK, 0, 0));
         bool combo = IsClass(h, L"ComboBox");
         if (combo || IsClass(h, L"ListBox")) {
             c.entries = EntriesOf(h, combo);
@@ -187,7 +190,8 @@ bool KrUiDialog::Click(int id) {
     HWND control = Find(id);
     if (!Usable(control, what)) return false;
     if (!IsClass(control, L"Button")) return Fail(what + L": not a button");
-    if ((::GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX) return Fail(what + L": a group box");
+    if ((::GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX)
+        return Fail(what + L": a group box");
     return ClickButton(control);
 }
 
@@ -208,7 +212,8 @@ bool KrUiDialog::Type(int id, std::wstring_view text) {
     if (!Usable(control, what)) return false;
     bool edit = IsClass(control, L"Edit");
     if (edit) {
-        if (::GetWindowLongW(control, GWL_STYLE) & ES_READONLY) return Fail(what + L": the edit is read-only");
+        if (::GetWindowLongW(control, GWL_STYLE) & ES_READONLY)
+            return Fail(what + L": the edit is read-only");
     } else if (IsClass(control, L"ComboBox")) {
         if ((::GetWindowLongW(control, GWL_STYLE) & 0x3) == CBS_DROPDOWNLIST)
             return Fail(what + L": a drop-down list takes no typing");
@@ -237,7 +242,8 @@ bool KrUiDialog::Type(int id, std::wstring_view text) {
         expected.replace(start, end - start, ch == VK_BACK ? std::wstring() : std::wstring(1, ch));
         ::PostMessageW(control, WM_CHAR, static_cast<WPARAM>(ch), 1);
         KrMfcPumpMessages();
-        if (ch != VK_BACK && ::IsWindow(control) && TextOf(control) == before && expected != before) refused = true;
+        if (ch != VK_BACK && ::IsWindow(control) && TextOf(control) == before && expected != before)
+            refused = true;
     };
     if (text.empty() && !TextOf(control).empty()) typeKey(VK_BACK);
     for (wchar_t ch : text) {
@@ -268,8 +274,8 @@ bool KrUiDialog::Choose(int id, std::wstring_view entry) {
     }
     if (index < 0) {
         std::wstring find(entry);
-        LRESULT found = ::SendMessageW(control, combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                       reinterpret_cast<LPARAM>(find.c_str()));
+        LRESULT found = ::SendMessageW(control, combo ? CB_FINDSTRINGEXACT : LB_FINDSTRINGEXACT,
+                                       static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(find.c_str()));
         index = found < 0 ? -1 : static_cast<int>(found);
     }
     if (index < 0) {
@@ -305,7 +311,8 @@ bool KrUiDialog::ChooseIndex(int id, int index) {
         return true;
     }
     if (IsClass(control, L"ListBox")) {
-        if (index < 0 || index >= ::SendMessageW(control, LB_GETCOUNT, 0, 0)) return Fail(what + L": no such entry");
+        if (index < 0 || index >= ::SendMessageW(control, LB_GETCOUNT, 0, 0))
+            return Fail(what + L": no such entry");
         ::SetFocus(control);
         if (!::IsWindow(control)) return Fail(what + L": the control is gone");
         DWORD style = static_cast<DWORD>(::GetWindowLongW(control, GWL_STYLE));
@@ -327,7 +334,8 @@ bool KrUiDialog::Check(int id, bool checked) {
         Pumped pumped;
         if (!Usable(control, what)) return false;
     }
-    if (!IsClass(control, L"Button") || !HasCheckState(control)) return Fail(what + L": not a check box or radio button");
+    if (!IsClass(control, L"Button") || !HasCheckState(control))
+        return Fail(what + L": not a check box or radio button");
     LRESULT wanted = checked ? BST_CHECKED : BST_UNCHECKED;
     UINT type = ::GetWindowLongW(control, GWL_STYLE) & BS_TYPEMASK;
     if (::SendMessageW(control, BM_GETCHECK, 0, 0) == wanted) return true;

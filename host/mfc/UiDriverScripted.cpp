@@ -35,7 +35,8 @@ KrScriptedDriver::DialogScript& KrScriptedDriver::DialogScript::ChooseIndex(int 
                [id, index](KrUiDialog& d) { return d.ChooseIndex(id, index); });
 }
 KrScriptedDriver::DialogScript& KrScriptedDriver::DialogScript::Check(int id, bool checked) {
-    return Add(L"Check(" + std::to_wstring(id) + L")", [id, checked](KrUiDialog& d) { return d.Check(id, checked); });
+    return Add(L"Check(" + std::to_wstring(id) + L")",
+               [id, checked](KrUiDialog& d) { return d.Check(id, checked); });
 }
 KrScriptedDriver::DialogScript& KrScriptedDriver::DialogScript::Click(int id) {
     return Add(L"Click(" + std::to_wstring(id) + L")", [id](KrUiDialog& d) { return d.Click(id); });
@@ -128,7 +129,8 @@ int KrScriptedDriver::OnMessageBox(const std::wstring& text, const std::wstring&
     }
     const Step& step = m_steps.front();
     if (!step.textContains.empty() && text.find(step.textContains) == std::wstring::npos) {
-        m_problems.push_back(L"expected a message box with " + Quoted(step.textContains) + L", got " + Quoted(text));
+        m_problems.push_back(L"expected a message box with " + Quoted(step.textContains) + L", got " +
+                             Quoted(text));
         return escape;
     }
     int answer = step.answer;

@@ -30,14 +30,14 @@ CString ProgramName() {
 UINT WithDefaultIcon(UINT nType) {
     if (nType & MB_ICONMASK) return nType;
     switch (nType & MB_TYPEMASK) {
-    case MB_OK:
-    case MB_OKCANCEL:
-        return nType | MB_ICONEXCLAMATION;
-    case MB_YESNO:
-    case MB_YESNOCANCEL:
-        return nType | MB_ICONQUESTION;
-    default:
-        return nType;
+        case MB_OK:
+        case MB_OKCANCEL:
+            return nType | MB_ICONEXCLAMATION;
+        case MB_YESNO:
+        case MB_YESNOCANCEL:
+            return nType | MB_ICONQUESTION;
+        default:
+            return nType;
     }
 }
 
@@ -49,7 +49,8 @@ HWND MessageBoxOwner() {
 }
 
 int ShowMessageBox(LPCTSTR lpszPrompt, UINT nType, LPCTSTR caption) {
-    return ::MessageBoxW(MessageBoxOwner(), lpszPrompt ? lpszPrompt : L"", caption ? caption : L"", WithDefaultIcon(nType));
+    return ::MessageBoxW(MessageBoxOwner(), lpszPrompt ? lpszPrompt : L"", caption ? caption : L"",
+                         WithDefaultIcon(nType));
 }
 
 }  // namespace
@@ -58,12 +59,12 @@ const wchar_t* KrUiText(const wchar_t* english, const wchar_t* simplified, const
     LANGID lang = KrGetUILanguage();
     if (PRIMARYLANGID(lang) != LANG_CHINESE) return english;
     switch (SUBLANGID(lang)) {
-    case SUBLANG_CHINESE_TRADITIONAL:
-    case SUBLANG_CHINESE_HONGKONG:
-    case SUBLANG_CHINESE_MACAU:
-        return traditional;
-    default:
-        return simplified;
+        case SUBLANG_CHINESE_TRADITIONAL:
+        case SUBLANG_CHINESE_HONGKONG:
+        case SUBLANG_CHINESE_MACAU:
+            return traditional;
+        default:
+            return simplified;
     }
 }
 
@@ -150,7 +151,9 @@ int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
     return AfxMessageBox(prompt, nType, nIDHelp);
 }
 
-void AFXAPI AfxFormatString1(CString& rString, UINT nIDS, LPCTSTR lpsz1) { AfxFormatString2(rString, nIDS, lpsz1, NULL); }
+void AFXAPI AfxFormatString1(CString& rString, UINT nIDS, LPCTSTR lpsz1) {
+    AfxFormatString2(rString, nIDS, lpsz1, NULL);
+}
 
 void AFXAPI AfxFormatString2(CString& rString, UINT nIDS, LPCTSTR lpsz1, LPCTSTR lpsz2) {
     CString format;

@@ -26,12 +26,17 @@ LPARAM Text(LPCTSTR text) { return reinterpret_cast<LPARAM>(text); }
 BOOL CStatic::Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
     return CWnd::Create(L"Static", lpszText, dwStyle, rect, pParentWnd, nID);
 }
-HICON CStatic::SetIcon(HICON hIcon) { return reinterpret_cast<HICON>(::SendMessageW(m_hWnd, STM_SETICON, reinterpret_cast<WPARAM>(hIcon), 0)); }
+HICON CStatic::SetIcon(HICON hIcon) {
+    return reinterpret_cast<HICON>(::SendMessageW(m_hWnd, STM_SETICON, reinterpret_cast<WPARAM>(hIcon), 0));
+}
 HICON CStatic::GetIcon() const { return reinterpret_cast<HICON>(::SendMessageW(m_hWnd, STM_GETICON, 0, 0)); }
 HBITMAP CStatic::SetBitmap(HBITMAP hBitmap) {
-    return reinterpret_cast<HBITMAP>(::SendMessageW(m_hWnd, STM_SETIMAGE, 0, reinterpret_cast<LPARAM>(hBitmap)));
+    return reinterpret_cast<HBITMAP>(
+        ::SendMessageW(m_hWnd, STM_SETIMAGE, 0, reinterpret_cast<LPARAM>(hBitmap)));
 }
-HBITMAP CStatic::GetBitmap() const { return reinterpret_cast<HBITMAP>(::SendMessageW(m_hWnd, STM_GETIMAGE, 0, 0)); }
+HBITMAP CStatic::GetBitmap() const {
+    return reinterpret_cast<HBITMAP>(::SendMessageW(m_hWnd, STM_GETIMAGE, 0, 0));
+}
 
 // CButton
 BOOL CButton::Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
@@ -48,9 +53,12 @@ HICON CButton::SetIcon(HICON hIcon) {
 }
 HICON CButton::GetIcon() const { return reinterpret_cast<HICON>(::SendMessageW(m_hWnd, BM_GETIMAGE, 1, 0)); }
 HBITMAP CButton::SetBitmap(HBITMAP hBitmap) {
-    return reinterpret_cast<HBITMAP>(::SendMessageW(m_hWnd, BM_SETIMAGE, 0, reinterpret_cast<LPARAM>(hBitmap)));
+    return reinterpret_cast<HBITMAP>(
+        ::SendMessageW(m_hWnd, BM_SETIMAGE, 0, reinterpret_cast<LPARAM>(hBitmap)));
 }
-HBITMAP CButton::GetBitmap() const { return reinterpret_cast<HBITMAP>(::SendMessageW(m_hWnd, BM_GETIMAGE, 0, 0)); }
+HBITMAP CButton::GetBitmap() const {
+    return reinterpret_cast<HBITMAP>(::SendMessageW(m_hWnd, BM_GETIMAGE, 0, 0));
+}
 
 // CEdit
 BOOL CEdit::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
@@ -69,11 +77,15 @@ void CEdit::GetSel(int& nStartChar, int& nEndChar) const {
     nStartChar = static_cast<int>(start);
     nEndChar = static_cast<int>(end);
 }
-void CEdit::ReplaceSel(LPCTSTR lpszNewText, BOOL bCanUndo) { Send(m_hWnd, EM_REPLACESEL, bCanUndo, Text(lpszNewText)); }
+void CEdit::ReplaceSel(LPCTSTR lpszNewText, BOOL bCanUndo) {
+    Send(m_hWnd, EM_REPLACESEL, bCanUndo, Text(lpszNewText));
+}
 void CEdit::LimitText(int nChars) { Send(m_hWnd, EM_LIMITTEXT, static_cast<WPARAM>(nChars)); }
 void CEdit::SetLimitText(UINT nMax) { Send(m_hWnd, EM_SETLIMITTEXT, nMax); }
 UINT CEdit::GetLimitText() const { return Send<UINT>(m_hWnd, EM_GETLIMITTEXT); }
-BOOL CEdit::SetReadOnly(BOOL bReadOnly) { return Send<BOOL>(m_hWnd, EM_SETREADONLY, static_cast<WPARAM>(bReadOnly)); }
+BOOL CEdit::SetReadOnly(BOOL bReadOnly) {
+    return Send<BOOL>(m_hWnd, EM_SETREADONLY, static_cast<WPARAM>(bReadOnly));
+}
 BOOL CEdit::GetModify() const { return Send<BOOL>(m_hWnd, EM_GETMODIFY); }
 void CEdit::SetModify(BOOL bModified) { Send(m_hWnd, EM_SETMODIFY, static_cast<WPARAM>(bModified)); }
 int CEdit::GetLineCount() const { return Send(m_hWnd, EM_GETLINECOUNT); }
@@ -116,7 +128,9 @@ void CComboBox::GetLBText(int nIndex, CString& rString) const {
     GetLBText(nIndex, text.data());
     rString = CString(text.c_str(), length);
 }
-int CComboBox::GetLBTextLen(int nIndex) const { return Send(m_hWnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(nIndex)); }
+int CComboBox::GetLBTextLen(int nIndex) const {
+    return Send(m_hWnd, CB_GETLBTEXTLEN, static_cast<WPARAM>(nIndex));
+}
 int CComboBox::AddString(LPCTSTR lpszString) { return Send(m_hWnd, CB_ADDSTRING, 0, Text(lpszString)); }
 int CComboBox::DeleteString(UINT nIndex) { return Send(m_hWnd, CB_DELETESTRING, nIndex); }
 int CComboBox::InsertString(int nIndex, LPCTSTR lpszString) {
@@ -138,9 +152,13 @@ int CComboBox::SetItemData(int nIndex, DWORD_PTR dwItemData) {
 DWORD_PTR CComboBox::GetItemData(int nIndex) const {
     return Send<DWORD_PTR>(m_hWnd, CB_GETITEMDATA, static_cast<WPARAM>(nIndex));
 }
-int CComboBox::SetItemDataPtr(int nIndex, void* pData) { return SetItemData(nIndex, reinterpret_cast<DWORD_PTR>(pData)); }
+int CComboBox::SetItemDataPtr(int nIndex, void* pData) {
+    return SetItemData(nIndex, reinterpret_cast<DWORD_PTR>(pData));
+}
 void* CComboBox::GetItemDataPtr(int nIndex) const { return reinterpret_cast<void*>(GetItemData(nIndex)); }
-BOOL CComboBox::LimitText(int nMaxChars) { return Send<BOOL>(m_hWnd, CB_LIMITTEXT, static_cast<WPARAM>(nMaxChars)); }
+BOOL CComboBox::LimitText(int nMaxChars) {
+    return Send<BOOL>(m_hWnd, CB_LIMITTEXT, static_cast<WPARAM>(nMaxChars));
+}
 DWORD CComboBox::GetEditSel() const { return Send<DWORD>(m_hWnd, CB_GETEDITSEL); }
 BOOL CComboBox::SetEditSel(int nStartChar, int nEndChar) {
     return Send<BOOL>(m_hWnd, CB_SETEDITSEL, 0, MAKELPARAM(nStartChar, nEndChar));
@@ -152,10 +170,14 @@ int CComboBox::GetDroppedWidth() const { return Send(m_hWnd, CB_GETDROPPEDWIDTH)
 int CComboBox::SetItemHeight(int nIndex, UINT cyItemHeight) {
     return Send(m_hWnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(nIndex), static_cast<LPARAM>(cyItemHeight));
 }
-int CComboBox::GetItemHeight(int nIndex) const { return Send(m_hWnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(nIndex)); }
+int CComboBox::GetItemHeight(int nIndex) const {
+    return Send(m_hWnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(nIndex));
+}
 int CComboBox::GetTopIndex() const { return Send(m_hWnd, CB_GETTOPINDEX); }
 int CComboBox::SetTopIndex(int nIndex) { return Send(m_hWnd, CB_SETTOPINDEX, static_cast<WPARAM>(nIndex)); }
-int CComboBox::SetExtendedUI(BOOL bExtended) { return Send(m_hWnd, CB_SETEXTENDEDUI, static_cast<WPARAM>(bExtended)); }
+int CComboBox::SetExtendedUI(BOOL bExtended) {
+    return Send(m_hWnd, CB_SETEXTENDEDUI, static_cast<WPARAM>(bExtended));
+}
 BOOL CComboBox::GetExtendedUI() const { return Send<BOOL>(m_hWnd, CB_GETEXTENDEDUI); }
 void CComboBox::Clear() { Send(m_hWnd, WM_CLEAR); }
 void CComboBox::Copy() { Send(m_hWnd, WM_COPY); }
@@ -182,7 +204,9 @@ void CListBox::GetText(int nIndex, CString& rString) const {
     GetText(nIndex, text.data());
     rString = CString(text.c_str(), length);
 }
-int CListBox::GetTextLen(int nIndex) const { return Send(m_hWnd, LB_GETTEXTLEN, static_cast<WPARAM>(nIndex)); }
+int CListBox::GetTextLen(int nIndex) const {
+    return Send(m_hWnd, LB_GETTEXTLEN, static_cast<WPARAM>(nIndex));
+}
 int CListBox::AddString(LPCTSTR lpszItem) { return Send(m_hWnd, LB_ADDSTRING, 0, Text(lpszItem)); }
 int CListBox::InsertString(int nIndex, LPCTSTR lpszItem) {
     return Send(m_hWnd, LB_INSERTSTRING, static_cast<WPARAM>(nIndex), Text(lpszItem));
@@ -204,10 +228,14 @@ int CListBox::SetItemData(int nIndex, DWORD_PTR dwItemData) {
 DWORD_PTR CListBox::GetItemData(int nIndex) const {
     return Send<DWORD_PTR>(m_hWnd, LB_GETITEMDATA, static_cast<WPARAM>(nIndex));
 }
-int CListBox::SetItemDataPtr(int nIndex, void* pData) { return SetItemData(nIndex, reinterpret_cast<DWORD_PTR>(pData)); }
+int CListBox::SetItemDataPtr(int nIndex, void* pData) {
+    return SetItemData(nIndex, reinterpret_cast<DWORD_PTR>(pData));
+}
 void* CListBox::GetItemDataPtr(int nIndex) const { return reinterpret_cast<void*>(GetItemData(nIndex)); }
 int CListBox::GetSel(int nIndex) const { return Send(m_hWnd, LB_GETSEL, static_cast<WPARAM>(nIndex)); }
-int CListBox::SetSel(int nIndex, BOOL bSelect) { return Send(m_hWnd, LB_SETSEL, static_cast<WPARAM>(bSelect), nIndex); }
+int CListBox::SetSel(int nIndex, BOOL bSelect) {
+    return Send(m_hWnd, LB_SETSEL, static_cast<WPARAM>(bSelect), nIndex);
+}
 int CListBox::GetSelCount() const { return Send(m_hWnd, LB_GETSELCOUNT); }
 int CListBox::GetSelItems(int nMaxItems, LPINT rgIndex) const {
     return Send(m_hWnd, LB_GETSELITEMS, static_cast<WPARAM>(nMaxItems), reinterpret_cast<LPARAM>(rgIndex));
@@ -224,8 +252,12 @@ int CListBox::SetCaretIndex(int nIndex, BOOL bScroll) {
 int CListBox::SetItemHeight(int nIndex, UINT cyItemHeight) {
     return Send(m_hWnd, LB_SETITEMHEIGHT, static_cast<WPARAM>(nIndex), MAKELPARAM(cyItemHeight, 0));
 }
-int CListBox::GetItemHeight(int nIndex) const { return Send(m_hWnd, LB_GETITEMHEIGHT, static_cast<WPARAM>(nIndex)); }
-void CListBox::SetHorizontalExtent(int cxExtent) { Send(m_hWnd, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(cxExtent)); }
+int CListBox::GetItemHeight(int nIndex) const {
+    return Send(m_hWnd, LB_GETITEMHEIGHT, static_cast<WPARAM>(nIndex));
+}
+void CListBox::SetHorizontalExtent(int cxExtent) {
+    Send(m_hWnd, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(cxExtent));
+}
 int CListBox::GetHorizontalExtent() const { return Send(m_hWnd, LB_GETHORIZONTALEXTENT); }
 
 // CProgressCtrl
@@ -250,8 +282,12 @@ int CProgressCtrl::OffsetPos(int nPos) { return Send(m_hWnd, PBM_DELTAPOS, stati
 int CProgressCtrl::SetStep(int nStep) { return Send(m_hWnd, PBM_SETSTEP, static_cast<WPARAM>(nStep)); }
 int CProgressCtrl::GetStep() const { return Send(m_hWnd, PBM_GETSTEP); }
 int CProgressCtrl::StepIt() { return Send(m_hWnd, PBM_STEPIT); }
-COLORREF CProgressCtrl::SetBarColor(COLORREF clrBar) { return Send<COLORREF>(m_hWnd, PBM_SETBARCOLOR, 0, clrBar); }
-COLORREF CProgressCtrl::SetBkColor(COLORREF clrNew) { return Send<COLORREF>(m_hWnd, PBM_SETBKCOLOR, 0, clrNew); }
+COLORREF CProgressCtrl::SetBarColor(COLORREF clrBar) {
+    return Send<COLORREF>(m_hWnd, PBM_SETBARCOLOR, 0, clrBar);
+}
+COLORREF CProgressCtrl::SetBkColor(COLORREF clrNew) {
+    return Send<COLORREF>(m_hWnd, PBM_SETBKCOLOR, 0, clrNew);
+}
 int CProgressCtrl::SetState(int iState) { return Send(m_hWnd, PBM_SETSTATE, static_cast<WPARAM>(iState)); }
 int CProgressCtrl::GetState() const { return Send(m_hWnd, PBM_GETSTATE); }
 BOOL CProgressCtrl::SetMarquee(BOOL fMarqueeMode, int nInterval) {

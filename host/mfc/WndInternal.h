@@ -6,9 +6,9 @@
 #include <afxwin.h>
 
 struct KrMfcThreadState {
-    MSG lastSentMsg{};               // the message being handled (CWnd::Default, GetCurrentMessage)
-    HWND lockoutNotifyWindow{};      // a window whose control notifications UpdateData holds back
-    CWnd* windowInit{};              // the CWnd the next created window is attached to
+    MSG lastSentMsg{};           // the message being handled (CWnd::Default, GetCurrentMessage)
+    HWND lockoutNotifyWindow{};  // a window whose control notifications UpdateData holds back
+    CWnd* windowInit{};          // the CWnd the next created window is attached to
     HHOOK cbtHook{};
     int modalDepth = 0;
 };

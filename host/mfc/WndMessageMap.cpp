@@ -67,65 +67,68 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     AFX_PMSG pfn = entry->pfn;
     CPoint point(lParam);
     switch (sig) {
-    case AfxSig_lwl:
-        lResult = (this->*KrFromPmsg<LRESULT (CWnd::*)(WPARAM, LPARAM)>(pfn))(wParam, lParam);
-        break;
-    case AfxSig_is:
-        lResult = (this->*KrFromPmsg<int (CWnd::*)(LPCREATESTRUCT)>(pfn))(reinterpret_cast<LPCREATESTRUCT>(lParam));
-        break;
-    case AfxSig_vv:
-        (this->*KrFromPmsg<void (CWnd::*)()>(pfn))();
-        break;
-    case AfxSig_vwii:
-        (this->*KrFromPmsg<void (CWnd::*)(UINT, int, int)>(pfn))(static_cast<UINT>(wParam), LOWORD(lParam),
-                                                                      HIWORD(lParam));
-        break;
-    case AfxSig_vii:
-        (this->*KrFromPmsg<void (CWnd::*)(int, int)>(pfn))(static_cast<short>(LOWORD(lParam)),
-                                                                static_cast<short>(HIWORD(lParam)));
-        break;
-    case AfxSig_vW:
-        (this->*KrFromPmsg<void (CWnd::*)(CWnd*)>(pfn))(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
-        break;
-    case AfxSig_vbw:
-        (this->*KrFromPmsg<void (CWnd::*)(BOOL, UINT)>(pfn))(static_cast<BOOL>(wParam), static_cast<UINT>(lParam));
-        break;
-    case AfxSig_vb:
-        (this->*KrFromPmsg<void (CWnd::*)(BOOL)>(pfn))(static_cast<BOOL>(wParam));
-        break;
-    case AfxSig_vt:
-        (this->*KrFromPmsg<void (CWnd::*)(UINT_PTR)>(pfn))(static_cast<UINT_PTR>(wParam));
-        break;
-    case AfxSig_vwwS:
-        (this->*KrFromPmsg<void (CWnd::*)(UINT, UINT, CScrollBar*)>(pfn))(
-            LOWORD(wParam), HIWORD(wParam), static_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(lParam))));
-        break;
-    case AfxSig_vWp:
-        (this->*KrFromPmsg<void (CWnd::*)(CWnd*, CPoint)>(pfn))(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)),
-                                                                     point);
-        break;
-    case AfxSig_vwp:
-        (this->*KrFromPmsg<void (CWnd::*)(UINT, CPoint)>(pfn))(static_cast<UINT>(wParam), point);
-        break;
-    case AfxSig_vwww:
-        (this->*KrFromPmsg<void (CWnd::*)(UINT, UINT, UINT)>(pfn))(static_cast<UINT>(wParam), LOWORD(lParam),
-                                                                        HIWORD(lParam));
-        break;
-    case AfxSig_vwl:
-        (this->*KrFromPmsg<void (CWnd::*)(UINT, LPARAM)>(pfn))(static_cast<UINT>(wParam), lParam);
-        break;
-    case AfxSig_bwsp:
-        lResult = (this->*KrFromPmsg<BOOL (CWnd::*)(UINT, short, CPoint)>(pfn))(
-            LOWORD(wParam), static_cast<short>(HIWORD(wParam)), point);
-        break;
-    case AfxSig_vMMI:
-        (this->*KrFromPmsg<void (CWnd::*)(MINMAXINFO*)>(pfn))(reinterpret_cast<MINMAXINFO*>(lParam));
-        break;
-    case AfxSig_vHDROP:
-        (this->*KrFromPmsg<void (CWnd::*)(HDROP)>(pfn))(reinterpret_cast<HDROP>(wParam));
-        break;
-    default:
-        return FALSE;
+        case AfxSig_lwl:
+            lResult = (this->*KrFromPmsg<LRESULT (CWnd::*)(WPARAM, LPARAM)>(pfn))(wParam, lParam);
+            break;
+        case AfxSig_is:
+            lResult = (this->*KrFromPmsg<int (CWnd::*)(LPCREATESTRUCT)>(pfn))(
+                reinterpret_cast<LPCREATESTRUCT>(lParam));
+            break;
+        case AfxSig_vv:
+            (this->*KrFromPmsg<void (CWnd::*)()>(pfn))();
+            break;
+        case AfxSig_vwii:
+            (this->*KrFromPmsg<void (CWnd::*)(UINT, int, int)>(pfn))(static_cast<UINT>(wParam),
+                                                                     LOWORD(lParam), HIWORD(lParam));
+            break;
+        case AfxSig_vii:
+            (this->*KrFromPmsg<void (CWnd::*)(int, int)>(pfn))(static_cast<short>(LOWORD(lParam)),
+                                                               static_cast<short>(HIWORD(lParam)));
+            break;
+        case AfxSig_vW:
+            (this->*KrFromPmsg<void (CWnd::*)(CWnd*)>(pfn))(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
+            break;
+        case AfxSig_vbw:
+            (this->*KrFromPmsg<void (CWnd::*)(BOOL, UINT)>(pfn))(static_cast<BOOL>(wParam),
+                                                                 static_cast<UINT>(lParam));
+            break;
+        case AfxSig_vb:
+            (this->*KrFromPmsg<void (CWnd::*)(BOOL)>(pfn))(static_cast<BOOL>(wParam));
+            break;
+        case AfxSig_vt:
+            (this->*KrFromPmsg<void (CWnd::*)(UINT_PTR)>(pfn))(static_cast<UINT_PTR>(wParam));
+            break;
+        case AfxSig_vwwS:
+            (this->*KrFromPmsg<void (CWnd::*)(UINT, UINT, CScrollBar*)>(pfn))(
+                LOWORD(wParam), HIWORD(wParam),
+                static_cast<CScrollBar*>(CWnd::FromHandle(reinterpret_cast<HWND>(lParam))));
+            break;
+        case AfxSig_vWp:
+            (this->*KrFromPmsg<void (CWnd::*)(CWnd*, CPoint)>(pfn))(
+                CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), point);
+            break;
+        case AfxSig_vwp:
+            (this->*KrFromPmsg<void (CWnd::*)(UINT, CPoint)>(pfn))(static_cast<UINT>(wParam), point);
+            break;
+        case AfxSig_vwww:
+            (this->*KrFromPmsg<void (CWnd::*)(UINT, UINT, UINT)>(pfn))(static_cast<UINT>(wParam),
+                                                                       LOWORD(lParam), HIWORD(lParam));
+            break;
+        case AfxSig_vwl:
+            (this->*KrFromPmsg<void (CWnd::*)(UINT, LPARAM)>(pfn))(static_cast<UINT>(wParam), lParam);
+            break;
+        case AfxSig_bwsp:
+            lResult = (this->*KrFromPmsg<BOOL (CWnd::*)(UINT, short, CPoint)>(pfn))(
+                LOWORD(wParam), static_cast<short>(HIWORD(wParam)), point);
+            break;
+        case AfxSig_vMMI:
+            (this->*KrFromPmsg<void (CWnd::*)(MINMAXINFO*)>(pfn))(reinterpret_cast<MINMAXINFO*>(lParam));
+            break;
+        case AfxSig_vHDROP:
+            (this->*KrFromPmsg<void (CWnd::*)(HDROP)>(pfn))(reinterpret_cast<HDROP>(wParam));
+            break;
+        default:
+            return FALSE;
     }
     if (pResult) *pResult = lResult;
     return TRUE;
@@ -155,7 +158,8 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     auto* pNMHDR = reinterpret_cast<NMHDR*>(lParam);
     HWND hWndCtrl = pNMHDR->hwndFrom;
-    UINT nID = ::IsWindow(hWndCtrl) ? static_cast<UINT>(::GetDlgCtrlID(hWndCtrl)) : static_cast<UINT>(pNMHDR->idFrom);
+    UINT nID = ::IsWindow(hWndCtrl) ? static_cast<UINT>(::GetDlgCtrlID(hWndCtrl))
+                                    : static_cast<UINT>(pNMHDR->idFrom);
     int nCode = static_cast<int>(pNMHDR->code);
     if (KrMfcState().lockoutNotifyWindow == m_hWnd) return TRUE;
     if (ReflectLastMsg(hWndCtrl, pResult)) return TRUE;
@@ -169,21 +173,22 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pR
 
 BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     switch (message) {
-    case WM_COMMAND: {
-        int nCode = HIWORD(wParam);
-        if (CWnd::OnCmdMsg(0, MAKELONG(nCode, WM_REFLECT_BASE + WM_COMMAND), NULL, NULL)) {
-            if (pResult) *pResult = 1;
-            return TRUE;
+        case WM_COMMAND: {
+            int nCode = HIWORD(wParam);
+            if (CWnd::OnCmdMsg(0, MAKELONG(nCode, WM_REFLECT_BASE + WM_COMMAND), NULL, NULL)) {
+                if (pResult) *pResult = 1;
+                return TRUE;
+            }
+            return FALSE;
         }
-        return FALSE;
-    }
-    case WM_NOTIFY: {
-        auto* pNMHDR = reinterpret_cast<NMHDR*>(lParam);
-        AFX_NOTIFY notify{pResult, pNMHDR};
-        return CWnd::OnCmdMsg(0, MAKELONG(static_cast<int>(pNMHDR->code), WM_REFLECT_BASE + WM_NOTIFY), &notify, NULL);
-    }
-    default:
-        return FALSE;
+        case WM_NOTIFY: {
+            auto* pNMHDR = reinterpret_cast<NMHDR*>(lParam);
+            AFX_NOTIFY notify{pResult, pNMHDR};
+            return CWnd::OnCmdMsg(0, MAKELONG(static_cast<int>(pNMHDR->code), WM_REFLECT_BASE + WM_NOTIFY),
+                                  &notify, NULL);
+        }
+        default:
+            return FALSE;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <afxwin.h>
+#include <comdef.h>
 
 #include "host/mfc/WndInternal.h"
 #include "host/win/Utf.h"
@@ -80,6 +81,10 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM l
     } catch (CException* e) {
         result = FailedMessage(state.lastSentMsg);
         ReportException(e);
+    } catch (const _com_error& e) {
+        result = FailedMessage(state.lastSentMsg);
+        std::wstring text = std::wstring(InternalFailureText()) + L"\n" + e.ErrorMessage();
+        AfxMessageBox(text.c_str(), MB_ICONEXCLAMATION);
     } catch (const std::exception& e) {
         result = FailedMessage(state.lastSentMsg);
         std::wstring text = std::wstring(InternalFailureText()) + L"\n" + KrFromUtf8(e.what());

@@ -8,7 +8,7 @@
 #include <string>
 
 struct KrBehaviorCall {
-    IKrUIWnd* window = nullptr;           // the current window; may be null
+    IKrUIWnd* window = nullptr;            // the current window; may be null
     IKrOtlObjectSet* objectSet = nullptr;  // the current object set; may be null
     IKrCslPerson* user = nullptr;          // null: the session's current user, asked when wanted
     std::wstring behavior;

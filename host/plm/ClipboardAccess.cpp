@@ -6,7 +6,9 @@
 #include "host/plm/Clipboard.h"
 #include "host/plm/ClipboardData.h"
 
-HRESULT CStaticClipBoard::GetUIClipboard(IKrUIClipboard** ppClipboard) { return KrClientClipboard(ppClipboard); }
+HRESULT CStaticClipBoard::GetUIClipboard(IKrUIClipboard** ppClipboard) {
+    return KrClientClipboard(ppClipboard);
+}
 
 HRESULT CStaticClipBoard::GetUIClipboard(CComPtr<IKrUIClipboard>& pClipboard) {
     pClipboard.Release();

@@ -62,11 +62,12 @@ public:
         if (pItem == nullptr) return E_POINTER;
         CComPtr<IUnknown> pIdentity;
         pItem->QueryInterface(__uuidof(IUnknown), reinterpret_cast<void**>(&pIdentity));
-        auto same = std::find_if(m_items.begin(), m_items.end(), [&](const CComPtr<IKrUIClipboardItem>& item) {
-            CComPtr<IUnknown> pOther;
-            item->QueryInterface(__uuidof(IUnknown), reinterpret_cast<void**>(&pOther));
-            return pOther == pIdentity;
-        });
+        auto same =
+            std::find_if(m_items.begin(), m_items.end(), [&](const CComPtr<IKrUIClipboardItem>& item) {
+                CComPtr<IUnknown> pOther;
+                item->QueryInterface(__uuidof(IUnknown), reinterpret_cast<void**>(&pOther));
+                return pOther == pIdentity;
+            });
         if (same == m_items.end()) return S_FALSE;
         m_items.erase(same);
         return S_OK;

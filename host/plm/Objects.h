@@ -4,8 +4,8 @@
 //
 // A stored object or link refers to the database of the current session by identity: it reads the
 // database on every call, so it sees changes made through other objects, and once the object is
-// deleted (or the session closed) it answers E_PLM_OBJECT_GONE (0x83060101) where it is asked
-// to act. Its identity and class stay readable.
+// deleted (or the session closed) it answers KR_E_OBJECT_GONE (0x83060101, PlatformCodes.h) where
+// it is asked to act. Its identity and class stay readable.
 #pragma once
 
 #include <KrPlatform.h>
@@ -14,7 +14,7 @@
 
 #include "host/plm/store/Records.h"
 
-// The object with that identity (live or in the recycle bin). E_PLM_OBJECT_GONE when the
+// The object with that identity (live or in the recycle bin). KR_E_OBJECT_GONE when the
 // database names no object with it, E_INVALIDARG for the identity of a link, E_UNEXPECTED
 // without an open session.
 HRESULT KrNewObject(kr::store::Id id, IKrOtlObject** ppObject);

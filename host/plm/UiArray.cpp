@@ -5,8 +5,8 @@ HRESULT KrArrayToVariant(std::span<IDispatch* const> elements, VARIANT* pVar) {
     VariantClear(pVar);
     if (elements.empty()) return S_OK;
     CComPtr<IKrIDispatchArray> pArray;
-    HRESULT hr = CoCreateInstance(CLSID_KrIDispatchArray, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IKrIDispatchArray),
-                                  reinterpret_cast<void**>(&pArray));
+    HRESULT hr = CoCreateInstance(CLSID_KrIDispatchArray, nullptr, CLSCTX_INPROC_SERVER,
+                                  __uuidof(IKrIDispatchArray), reinterpret_cast<void**>(&pArray));
     if (FAILED(hr)) return hr;
     hr = pArray->create_new(static_cast<LONG>(elements.size()));
     if (FAILED(hr)) return hr;
@@ -23,8 +23,8 @@ HRESULT KrArrayFromVariant(const VARIANT* pVar, std::vector<CComPtr<IDispatch>>&
     elements.clear();
     if (pVar == nullptr) return E_POINTER;
     CComPtr<IKrIDispatchArray> pArray;
-    HRESULT hr = CoCreateInstance(CLSID_KrIDispatchArray, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IKrIDispatchArray),
-                                  reinterpret_cast<void**>(&pArray));
+    HRESULT hr = CoCreateInstance(CLSID_KrIDispatchArray, nullptr, CLSCTX_INPROC_SERVER,
+                                  __uuidof(IKrIDispatchArray), reinterpret_cast<void**>(&pArray));
     if (FAILED(hr)) return hr;
     hr = pArray->create_from(const_cast<VARIANT*>(pVar));
     if (FAILED(hr)) return hr;

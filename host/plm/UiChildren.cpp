@@ -39,8 +39,8 @@ std::optional<End> ShownEnd(const Model& model, const UiDef& def) {
 
 // The definition's links at `object`: with towardsShown, those that lead from object to objects in
 // the definition's role; otherwise those in which object itself takes the role.
-HRESULT LinksOf(const Model& model, const kr::store::Database& db, const UiDef& def, Id object, bool towardsShown,
-                std::vector<LinkRecord>& links, End& shownEnd) {
+HRESULT LinksOf(const Model& model, const kr::store::Database& db, const UiDef& def, Id object,
+                bool towardsShown, std::vector<LinkRecord>& links, End& shownEnd) {
     links.clear();
     std::optional<End> end = ShownEnd(model, def);
     if (!end) return S_OK;
@@ -50,7 +50,8 @@ HRESULT LinksOf(const Model& model, const kr::store::Database& db, const UiDef& 
     auto found = childLinks ? db.ChildLinks(object, def.linkClass) : db.ParentLinks(object, def.linkClass);
     if (!found) return KrHresultOf(found.status());
     for (LinkRecord& link : *found)
-        if (SameName(shownEnd == End::B ? link.roleB : link.roleA, def.role)) links.push_back(std::move(link));
+        if (SameName(shownEnd == End::B ? link.roleB : link.roleA, def.role))
+            links.push_back(std::move(link));
     return S_OK;
 }
 
@@ -63,8 +64,9 @@ void CollectDefs(const UiDef& def, std::vector<const UiDef*>& defs) {
 
 // Whether the object hangs below another node of the tree: a definition of the tree would show it
 // through a link it really has.
-HRESULT HangsInTree(const Model& model, const kr::store::Database& db, const std::vector<const UiDef*>& treeDefs,
-                    Id object, std::wstring_view cls, bool& hangs) {
+HRESULT HangsInTree(const Model& model, const kr::store::Database& db,
+                    const std::vector<const UiDef*>& treeDefs, Id object, std::wstring_view cls,
+                    bool& hangs) {
     hangs = false;
     for (const UiDef* def : treeDefs) {
         if (def->linkClass.empty() || !ShowsStoredObjects(*def) || !ClassDistance(model, *def, cls)) continue;
@@ -94,7 +96,8 @@ HRESULT KrReadRoots(const Model& model, const kr::store::Database& db, const UiD
         }
         std::vector<std::wstring> classes{root->className};
         if (root->subclasses)
-            for (const kr::store::ClassDef* cls : model.Descendants(root->className)) classes.push_back(cls->name);
+            for (const kr::store::ClassDef* cls : model.Descendants(root->className))
+                classes.push_back(cls->name);
         auto ids = db.ObjectsOfClasses(classes);
         if (!ids) return KrHresultOf(ids.status());
         for (Id id : *ids) {

@@ -24,8 +24,8 @@ struct KrUiEntry {
 // The root windows of a tree: per root definition, in definition order, the live objects of its
 // class that do not hang below another node of the same tree (by identity), or the one window of
 // a placeholder or grouping definition.
-HRESULT KrReadRoots(const kr::store::Model& model, const kr::store::Database& db, const kr::store::UiDef& tree,
-                    std::vector<KrUiEntry>& entries);
+HRESULT KrReadRoots(const kr::store::Model& model, const kr::store::Database& db,
+                    const kr::store::UiDef& tree, std::vector<KrUiEntry>& entries);
 
 // The windows below a window of parentDef whose stored object is `source` (kNoId: the window and
 // its ancestors show no stored object, so only placeholder and grouping windows can follow): per
@@ -33,7 +33,8 @@ HRESULT KrReadRoots(const kr::store::Model& model, const kr::store::Database& db
 // class and role, in link order. An object that several definitions could show through the same
 // link goes to the one whose class is nearest to the object's, the first of equally near ones.
 HRESULT KrReadChildren(const kr::store::Model& model, const kr::store::Database& db,
-                       const kr::store::UiDef& parentDef, kr::store::Id source, std::vector<KrUiEntry>& entries);
+                       const kr::store::UiDef& parentDef, kr::store::Id source,
+                       std::vector<KrUiEntry>& entries);
 
 // The text a window shows for the entry: the definition's label property of the object, or the
 // definition's display name (its name when it has none) for a window without a stored object

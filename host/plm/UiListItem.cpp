@@ -25,7 +25,9 @@ KrUiListItem::KrUiListItem(std::shared_ptr<KrListModel> model, KrItemHandle hand
 
 KrUiListItem::~KrUiListItem() { m_model->ForgetItemObject(m_handle, this); }
 
-HRESULT KrUiListItem::get_obj_set(IKrOtlObjectSet** ppObjSet) { return m_model->ObjectSet(m_handle, ppObjSet); }
+HRESULT KrUiListItem::get_obj_set(IKrOtlObjectSet** ppObjSet) {
+    return m_model->ObjectSet(m_handle, ppObjSet);
+}
 
 HRESULT KrUiListItem::put_obj_set(IKrOtlObjectSet* pObjSet) {
     m_model->PutObjectSet(m_handle, pObjSet);

@@ -62,7 +62,8 @@ HRESULT KrListModel::Refresh() {
     std::vector<KrItemHandle> old = m_items;
     std::vector<KrItemHandle> items;
     for (const KrUiEntry& entry : entries) {
-        auto same = std::find_if(old.begin(), old.end(), [&](KrItemHandle h) { return Find(h)->entry == entry; });
+        auto same =
+            std::find_if(old.begin(), old.end(), [&](KrItemHandle h) { return Find(h)->entry == entry; });
         if (same != old.end()) {
             items.push_back(*same);
             old.erase(same);
@@ -136,7 +137,8 @@ HRESULT KrListModel::TrialItem(std::wstring_view cls, IKrOtlObject* pObject, KrI
     return S_OK;
 }
 
-HRESULT KrListModel::Insert(LONG position, std::wstring_view cls, IKrOtlObjectSet* pSet, KrItemHandle& handle) {
+HRESULT KrListModel::Insert(LONG position, std::wstring_view cls, IKrOtlObjectSet* pSet,
+                            KrItemHandle& handle) {
     handle = npos;
     const kr::store::UiDef* def = m_model->AcceptChild(*m_list, cls);
     if (def == nullptr) return E_INVALIDARG;

@@ -27,7 +27,8 @@ public:
         IKrUIListViewItem* com = nullptr;  // the live COM item, not held
     };
 
-    KrListModel(std::shared_ptr<const kr::store::Model> model, const kr::store::UiDef& list, std::uint64_t session);
+    KrListModel(std::shared_ptr<const kr::store::Model> model, const kr::store::UiDef& list,
+                std::uint64_t session);
     ~KrListModel();
     KrListModel(const KrListModel&) = delete;
     KrListModel& operator=(const KrListModel&) = delete;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/plm/ComObject.h"
+#include "host/plm/MetaObjects.h"
 #include "host/plm/UiArray.h"
 
 using kr::store::UiDef;
@@ -37,10 +38,11 @@ public:
         if (ppClass == nullptr) return E_POINTER;
         *ppClass = nullptr;
         if (m_def->className.empty()) return S_OK;
-        // The metadata objects of classes come with the platform's metadata service.
-        return E_NOTIMPL;
+        return KrNewMetaClass(m_def->className, ppClass);
     }
-    HRESULT STDMETHODCALLTYPE get_related_class_role(BSTR* pRole) override { return Text(m_def->role, pRole); }
+    HRESULT STDMETHODCALLTYPE get_related_class_role(BSTR* pRole) override {
+        return Text(m_def->role, pRole);
+    }
     HRESULT STDMETHODCALLTYPE get_all_child_wnds(VARIANT* pChildren) override { return Children(pChildren); }
     HRESULT STDMETHODCALLTYPE get_parent(IKrUIMetaWnd** ppParent) override {
         if (ppParent == nullptr) return E_POINTER;
@@ -89,7 +91,8 @@ private:
 
 }  // namespace
 
-HRESULT KrNewMetaWnd(std::shared_ptr<const kr::store::Model> model, const UiDef& def, IKrUIMetaWnd** ppMetaWnd) {
+HRESULT KrNewMetaWnd(std::shared_ptr<const kr::store::Model> model, const UiDef& def,
+                     IKrUIMetaWnd** ppMetaWnd) {
     if (ppMetaWnd == nullptr) return E_POINTER;
     *ppMetaWnd = new KrUiMetaWnd(std::move(model), def);
     return S_OK;
@@ -97,7 +100,8 @@ HRESULT KrNewMetaWnd(std::shared_ptr<const kr::store::Model> model, const UiDef&
 
 const UiDef* KrUiDefOf(IUnknown* pMetaWnd) {
     CComPtr<IKrUIMetaWnd> pWnd;
-    if (pMetaWnd == nullptr || FAILED(pMetaWnd->QueryInterface(__uuidof(IKrUIMetaWnd), reinterpret_cast<void**>(&pWnd))))
+    if (pMetaWnd == nullptr ||
+        FAILED(pMetaWnd->QueryInterface(__uuidof(IKrUIMetaWnd), reinterpret_cast<void**>(&pWnd))))
         return nullptr;
     auto* impl = dynamic_cast<KrUiMetaWnd*>(pWnd.p);
     return impl ? &impl->Def() : nullptr;

@@ -112,10 +112,12 @@ CComPtr<IKrUITreeViewNode> KrFindNode(IKrUITreeView* pTree, std::initializer_lis
                 [&](size_t step, IKrUITreeViewNode* pNode) { return KrLabelOf(pNode) == path[step]; });
 }
 
-CComPtr<IKrUITreeViewNode> KrFindNodeByIds(IKrUITreeView* pTree, std::initializer_list<kr::store::Id> objects) {
+CComPtr<IKrUITreeViewNode> KrFindNodeByIds(IKrUITreeView* pTree,
+                                           std::initializer_list<kr::store::Id> objects) {
     std::vector<kr::store::Id> path(objects);
-    return Walk(pTree, path.size(),
-                [&](size_t step, IKrUITreeViewNode* pNode) { return KrShownObjectOf(pNode).object == path[step]; });
+    return Walk(pTree, path.size(), [&](size_t step, IKrUITreeViewNode* pNode) {
+        return KrShownObjectOf(pNode).object == path[step];
+    });
 }
 
 std::vector<std::wstring> KrChildLabels(IKrUITreeView* pTree, IKrUITreeViewNode* pParent) {
@@ -154,6 +156,10 @@ HRESULT KrSortChildren(IKrUITreeView* pTree, IKrUITreeViewNode* pParent,
 }
 
 HRESULT KrSelectNodes(IKrUITreeView* pTree, std::initializer_list<IKrUITreeViewNode*> nodes) {
+    return KrSelectNodes(pTree, std::span<IKrUITreeViewNode* const>(nodes.begin(), nodes.size()));
+}
+
+HRESULT KrSelectNodes(IKrUITreeView* pTree, std::span<IKrUITreeViewNode* const> nodes) {
     if (pTree == nullptr) return E_POINTER;
     return SelectOnly(pTree, std::vector<IUnknown*>(nodes.begin(), nodes.end()));
 }
@@ -197,6 +203,10 @@ CComPtr<IKrUIListViewItem> KrFindItem(IKrUIListView* pList, std::wstring_view la
 }
 
 HRESULT KrSelectItems(IKrUIListView* pList, std::initializer_list<IKrUIListViewItem*> items) {
+    return KrSelectItems(pList, std::span<IKrUIListViewItem* const>(items.begin(), items.size()));
+}
+
+HRESULT KrSelectItems(IKrUIListView* pList, std::span<IKrUIListViewItem* const> items) {
     if (pList == nullptr) return E_POINTER;
     return SelectOnly(pList, std::vector<IUnknown*>(items.begin(), items.end()));
 }
@@ -204,7 +214,8 @@ HRESULT KrSelectItems(IKrUIListView* pList, std::initializer_list<IKrUIListViewI
 KrShownObject KrShownObjectOf(IUnknown* pWnd) {
     KrShownObject shown;
     CComPtr<IKrUIWnd> pUiWnd;
-    if (pWnd == nullptr || FAILED(pWnd->QueryInterface(__uuidof(IKrUIWnd), reinterpret_cast<void**>(&pUiWnd))))
+    if (pWnd == nullptr ||
+        FAILED(pWnd->QueryInterface(__uuidof(IKrUIWnd), reinterpret_cast<void**>(&pUiWnd))))
         return shown;
     CComPtr<IKrOtlObjectSet> pSet;
     if (FAILED(pUiWnd->get_obj_set(&pSet)) || !pSet) return shown;
@@ -286,4 +297,10 @@ LONG KrExecutionDirectiveOf(IKrPlmBehaviorParameter* pParameter) {
     if (pParameter != nullptr && SUCCEEDED(pParameter->get_result(&pResult)) && pResult)
         pResult->get_execution_directive(&directive);
     return directive;
+}
+
+CComPtr<IKrPlmEventParameter> KrMakeEventParameter() {
+    CComPtr<IKrPlmEventParameter> pParameter;
+    KrNewEventParameter(&pParameter);
+    return pParameter;
 }

@@ -131,7 +131,8 @@ HRESULT KrTreeModel::Refresh(KrNodeHandle handle) {
     std::vector<KrNodeHandle> children;
     std::vector<KrNodeHandle> old = node->children;
     for (const KrUiEntry& entry : entries) {
-        auto same = std::find_if(old.begin(), old.end(), [&](KrNodeHandle h) { return Find(h)->entry == entry; });
+        auto same =
+            std::find_if(old.begin(), old.end(), [&](KrNodeHandle h) { return Find(h)->entry == entry; });
         if (same != old.end()) {
             children.push_back(*same);
             kept.push_back(*same);
@@ -256,7 +257,8 @@ HRESULT KrTreeModel::MoveInDisplay(KrNodeHandle handle, KrNodeHandle after) {
     return S_OK;
 }
 
-HRESULT KrTreeModel::SortDisplay(KrNodeHandle parent, const std::function<int(KrNodeHandle, KrNodeHandle)>& compare) {
+HRESULT KrTreeModel::SortDisplay(KrNodeHandle parent,
+                                 const std::function<int(KrNodeHandle, KrNodeHandle)>& compare) {
     Node* node = Find(parent);
     if (node == nullptr) return E_INVALIDARG;
     HRESULT hr = Load(*node);
@@ -270,7 +272,8 @@ HRESULT KrTreeModel::SortDisplay(KrNodeHandle parent, const std::function<int(Kr
             size_t mid = std::min(lo + width, items.size());
             size_t hi = std::min(lo + 2 * width, items.size());
             size_t a = lo, b = mid, out = lo;
-            while (a < mid && b < hi) merged[out++] = compare(items[a], items[b]) > 0 ? items[b++] : items[a++];
+            while (a < mid && b < hi)
+                merged[out++] = compare(items[a], items[b]) > 0 ? items[b++] : items[a++];
             while (a < mid) merged[out++] = items[a++];
             while (b < hi) merged[out++] = items[b++];
         }

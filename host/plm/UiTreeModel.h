@@ -28,9 +28,9 @@ public:
         KrUiEntry entry;  // entry.def null for the top
         KrNodeHandle handle = 0;
         KrNodeHandle parent = 0;
-        bool loaded = false;    // children read from the database
+        bool loaded = false;  // children read from the database
         bool expanded = false;
-        bool inTree = true;     // false once a refresh took it out, and for a trial node
+        bool inTree = true;                  // false once a refresh took it out, and for a trial node
         std::vector<KrNodeHandle> children;  // node order: as read from the database
         std::vector<KrNodeHandle> display;   // the order in which the tree shows the children
         CComPtr<IKrOtlObjectSet> objSet;     // made on first use
@@ -40,7 +40,8 @@ public:
     };
 
     // A tree of the session's model and database (the session's number at the time).
-    KrTreeModel(std::shared_ptr<const kr::store::Model> model, const kr::store::UiDef& tree, std::uint64_t session);
+    KrTreeModel(std::shared_ptr<const kr::store::Model> model, const kr::store::UiDef& tree,
+                std::uint64_t session);
     ~KrTreeModel();
     KrTreeModel(const KrTreeModel&) = delete;
     KrTreeModel& operator=(const KrTreeModel&) = delete;

@@ -62,7 +62,9 @@ HRESULT KrUiTreeNode::get_labe(BSTR* pLabel) {
     return *pLabel == nullptr ? E_OUTOFMEMORY : S_OK;
 }
 
-HRESULT KrUiTreeNode::get_obj_set(IKrOtlObjectSet** ppObjSet) { return m_model->ObjectSet(m_handle, ppObjSet); }
+HRESULT KrUiTreeNode::get_obj_set(IKrOtlObjectSet** ppObjSet) {
+    return m_model->ObjectSet(m_handle, ppObjSet);
+}
 
 HRESULT KrUiTreeNode::put_obj_set(IKrOtlObjectSet* pObjSet) {
     m_model->PutObjectSet(m_handle, pObjSet);
@@ -106,7 +108,9 @@ namespace {
 class KrFreeTreeNode final : public KrComObject<IKrUITreeViewNode> {
 public:
     HRESULT STDMETHODCALLTYPE get_tree(IKrUITreeView** ppTree) override { return Null(ppTree); }
-    HRESULT STDMETHODCALLTYPE get_parent_node(IKrUITreeViewNode** ppParent) override { return Null(ppParent); }
+    HRESULT STDMETHODCALLTYPE get_parent_node(IKrUITreeViewNode** ppParent) override {
+        return Null(ppParent);
+    }
     HRESULT STDMETHODCALLTYPE get_child_node(VARIANT* pNodes) override {
         if (pNodes == nullptr) return E_POINTER;
         return VariantClear(pNodes);

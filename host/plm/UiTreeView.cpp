@@ -200,7 +200,8 @@ HRESULT KrFindTreeWndByName(KrTreeModel& model, KrNodeHandle below, BSTR bstrNam
     if (ppWnd == nullptr) return E_POINTER;
     *ppWnd = nullptr;
     KrNodeHandle found = 0;
-    HRESULT hr = model.FindByDefName(below, bstrName ? std::wstring_view(bstrName) : std::wstring_view(), found);
+    HRESULT hr =
+        model.FindByDefName(below, bstrName ? std::wstring_view(bstrName) : std::wstring_view(), found);
     if (FAILED(hr) || found == 0) return hr;
     CComPtr<IKrUITreeViewNode> pNode;
     hr = model.NodeObject(found, &pNode);

@@ -39,28 +39,29 @@ LRESULT NextItem(KrTreeModel& model, WPARAM code, KrNodeHandle item) {
         return 0;
     };
     switch (code) {
-    case kTvgnRoot: {
-        const std::vector<KrNodeHandle>* roots = loadedChildren(0);
-        return roots != nullptr && !roots->empty() ? roots->front() : 0;
-    }
-    case kTvgnNext:
-        return sibling(1);
-    case kTvgnPrevious:
-        return sibling(-1);
-    case kTvgnParent: {
-        KrTreeModel::Node* node = model.FindInTree(item);
-        return node != nullptr ? node->parent : 0;
-    }
-    case kTvgnChild: {
-        const std::vector<KrNodeHandle>* children = model.FindInTree(item) ? loadedChildren(item) : nullptr;
-        return children != nullptr && !children->empty() ? children->front() : 0;
-    }
-    case kTvgnCaret: {
-        std::vector<KrNodeHandle> selection = model.Selection();
-        return selection.empty() ? 0 : selection.back();
-    }
-    default:
-        return 0;
+        case kTvgnRoot: {
+            const std::vector<KrNodeHandle>* roots = loadedChildren(0);
+            return roots != nullptr && !roots->empty() ? roots->front() : 0;
+        }
+        case kTvgnNext:
+            return sibling(1);
+        case kTvgnPrevious:
+            return sibling(-1);
+        case kTvgnParent: {
+            KrTreeModel::Node* node = model.FindInTree(item);
+            return node != nullptr ? node->parent : 0;
+        }
+        case kTvgnChild: {
+            const std::vector<KrNodeHandle>* children =
+                model.FindInTree(item) ? loadedChildren(item) : nullptr;
+            return children != nullptr && !children->empty() ? children->front() : 0;
+        }
+        case kTvgnCaret: {
+            std::vector<KrNodeHandle> selection = model.Selection();
+            return selection.empty() ? 0 : selection.back();
+        }
+        default:
+            return 0;
     }
 }
 
@@ -93,14 +94,14 @@ void RegisterTreeClass() {
 }  // namespace
 
 HWND KrCreateFrameWindow(LPCWSTR pszTitle) {
-    return CreateWindowExW(0, L"KrClientFrame", pszTitle, WS_OVERLAPPEDWINDOW, 0, 0, 1024, 768, nullptr, nullptr,
-                           nullptr, nullptr);
+    return CreateWindowExW(0, L"KrClientFrame", pszTitle, WS_OVERLAPPEDWINDOW, 0, 0, 1024, 768, nullptr,
+                           nullptr, nullptr, nullptr);
 }
 
 HWND KrCreateTreeWindow(HWND hParent, KrTreeModel& model) {
     RegisterTreeClass();
-    HWND hwnd = CreateWindowExW(0, kTreeClass, model.Def().name.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 300, 700,
-                                hParent, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExW(0, kTreeClass, model.Def().name.c_str(), WS_CHILD | WS_VISIBLE, 0, 0, 300,
+                                700, hParent, nullptr, nullptr, nullptr);
     if (hwnd != nullptr) {
         SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&model));
         model.SetWindow(hwnd);
@@ -109,6 +110,6 @@ HWND KrCreateTreeWindow(HWND hParent, KrTreeModel& model) {
 }
 
 HWND KrCreateListWindow(HWND hParent, LPCWSTR pszName) {
-    return CreateWindowExW(0, L"KrClientList", pszName, WS_CHILD | WS_VISIBLE, 300, 0, 700, 700, hParent, nullptr,
-                           nullptr, nullptr);
+    return CreateWindowExW(0, L"KrClientList", pszName, WS_CHILD | WS_VISIBLE, 300, 0, 700, 700, hParent,
+                           nullptr, nullptr, nullptr);
 }

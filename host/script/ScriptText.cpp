@@ -26,7 +26,11 @@ bool IsLow(unsigned c) { return c >= 0xDC00 && c <= 0xDFFF; }
 unsigned DecodeOne(std::string_view text, size_t i, size_t& length) {
     const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
     unsigned lead = byte(i);
-    size_t count = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    size_t count = lead < 0x80           ? 1
+                   : (lead >> 5) == 0x6  ? 2
+                   : (lead >> 4) == 0xE  ? 3
+                   : (lead >> 3) == 0x1E ? 4
+                                         : 0;
     length = 0;
     if (count == 0 || i + count > text.size()) return 0;
     unsigned value = count == 1 ? lead : lead & (0x7F >> count);

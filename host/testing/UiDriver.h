@@ -37,7 +37,7 @@ struct KrUiControl {
     DWORD style = 0;
     bool enabled = false;
     bool visible = false;
-    int check = 0;                     // buttons: BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE
+    int check = 0;                      // buttons: BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE
     std::vector<std::wstring> entries;  // combo and list boxes
     int selection = -1;                 // combo and list boxes
 };

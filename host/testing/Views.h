@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,7 +52,8 @@ bool KrShowTree(std::wstring_view name);
 // The node reached from the root nodes through children with these labels (first match at each
 // step), or through children showing these object identities.
 CComPtr<IKrUITreeViewNode> KrFindNode(IKrUITreeView* pTree, std::initializer_list<std::wstring_view> labels);
-CComPtr<IKrUITreeViewNode> KrFindNodeByIds(IKrUITreeView* pTree, std::initializer_list<kr::store::Id> objects);
+CComPtr<IKrUITreeViewNode> KrFindNodeByIds(IKrUITreeView* pTree,
+                                           std::initializer_list<kr::store::Id> objects);
 // The children of a node (of the tree's roots for null) in node order or in the order the tree
 // shows them, as labels.
 std::vector<std::wstring> KrChildLabels(IKrUITreeView* pTree, IKrUITreeViewNode* pParent);
@@ -63,16 +65,19 @@ HRESULT KrSortChildren(IKrUITreeView* pTree, IKrUITreeViewNode* pParent,
                        const std::function<int(IKrUITreeViewNode*, IKrUITreeViewNode*)>& compare);
 // Selects the nodes, in this order, in place of what was selected (as clicks with Ctrl held do).
 HRESULT KrSelectNodes(IKrUITreeView* pTree, std::initializer_list<IKrUITreeViewNode*> nodes);
+HRESULT KrSelectNodes(IKrUITreeView* pTree, std::span<IKrUITreeViewNode* const> nodes);
 
 // --- Document lists.
 
 // The main window's list of that definition, showing the documents of the object (and the link it
 // hangs by, kNoId for none).
-CComPtr<IKrUIListView> KrShowList(std::wstring_view name, kr::store::Id object, kr::store::Id link = kr::store::kNoId);
+CComPtr<IKrUIListView> KrShowList(std::wstring_view name, kr::store::Id object,
+                                  kr::store::Id link = kr::store::kNoId);
 // The list's items in list order, as labels; the first item with that label.
 std::vector<std::wstring> KrItemLabels(IKrUIListView* pList);
 CComPtr<IKrUIListViewItem> KrFindItem(IKrUIListView* pList, std::wstring_view label);
 HRESULT KrSelectItems(IKrUIListView* pList, std::initializer_list<IKrUIListViewItem*> items);
+HRESULT KrSelectItems(IKrUIListView* pList, std::span<IKrUIListViewItem* const> items);
 
 // --- Windows in general.
 
@@ -112,3 +117,5 @@ CComPtr<IKrPlmBehaviorParameter> KrMakeBehaviorParameter(IUnknown* pWnd, std::ws
                                                          std::wstring_view method = {});
 // The result's execution directive after a behaviour ran (-1 when it cannot be read).
 LONG KrExecutionDirectiveOf(IKrPlmBehaviorParameter* pParameter);
+// The parameter of an event behaviour.
+CComPtr<IKrPlmEventParameter> KrMakeEventParameter();

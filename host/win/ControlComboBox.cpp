@@ -4,9 +4,9 @@
 // user). Typing into the edit field clears the list's selection, as Windows does while the list is
 // closed.
 #include <algorithm>
-#include <cwctype>
 
 #include "host/win/ControlCommon.h"
+#include "host/win/Utf.h"
 #include "host/win/WindowHost.h"
 
 namespace {
@@ -44,8 +44,8 @@ void Inserted(ComboState& s, int index) {
 std::wstring Cased(HWND hwnd, std::wstring text) {
     DWORD style = KrControlStyle(hwnd);
     for (auto& ch : text) {
-        if (style & CBS_UPPERCASE) ch = static_cast<WCHAR>(std::towupper(static_cast<wint_t>(ch)));
-        if (style & CBS_LOWERCASE) ch = static_cast<WCHAR>(std::towlower(static_cast<wint_t>(ch)));
+        if (style & CBS_UPPERCASE) ch = KrToUpper(ch);
+        if (style & CBS_LOWERCASE) ch = KrToLower(ch);
     }
     return text;
 }

@@ -2,11 +2,11 @@
 // and the modified flag, and tells the parent of changes as Windows does: EN_UPDATE and EN_CHANGE
 // after the user's typing and, in a single-line edit, after WM_SETTEXT.
 #include <algorithm>
-#include <cwctype>
 
 #include <commctrl.h>
 
 #include "host/win/ControlCommon.h"
+#include "host/win/Utf.h"
 #include "host/win/WindowHost.h"
 
 namespace {
@@ -87,12 +87,12 @@ LRESULT TypeChar(HWND hwnd, EditState& s, WCHAR ch) {
     } else if (ch < L' ') {
         return 0;  // other control characters (Tab, Ctrl+letters) are not text
     } else {
-        if ((style & ES_NUMBER) && !std::iswdigit(static_cast<wint_t>(ch))) {
+        if ((style & ES_NUMBER) && (ch < L'0' || ch > L'9')) {
             MessageBeep(0);
             return KR_CHAR_REFUSED;
         }
-        if (style & ES_UPPERCASE) ch = static_cast<WCHAR>(std::towupper(static_cast<wint_t>(ch)));
-        if (style & ES_LOWERCASE) ch = static_cast<WCHAR>(std::towlower(static_cast<wint_t>(ch)));
+        if (style & ES_UPPERCASE) ch = KrToUpper(ch);
+        if (style & ES_LOWERCASE) ch = KrToLower(ch);
         insert.assign(1, ch);
     }
     if (Room(hwnd, s) < insert.size()) {

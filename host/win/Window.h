@@ -25,8 +25,8 @@ struct KrWindow {
     std::wstring className;  // as the class was registered
     WNDPROC proc{};
     HINSTANCE instance{};
-    HWND parent{};  // child windows only
-    HWND owner{};   // top-level windows only
+    HWND parent{};               // child windows only
+    HWND owner{};                // top-level windows only
     std::vector<HWND> children;  // in z-order, which is creation order
     UINT_PTR id{};               // GWLP_ID of a child window
     std::wstring text;

@@ -1,10 +1,10 @@
 // The calls that reach a dialog's controls by id, and the dialog's tab and group order.
 #include <algorithm>
 #include <cwchar>
-#include <cwctype>
 #include <limits>
 #include <string>
 
+#include "host/win/Utf.h"
 #include "host/win/Window.h"
 
 namespace {
@@ -144,16 +144,16 @@ UINT WINAPI GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bS
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     GetWindowTextW(control, text.data(), length + 1);
     const wchar_t* p = text.c_str();
-    while (std::iswspace(static_cast<wint_t>(*p))) ++p;
+    while (KrIsSpace(*p)) ++p;
     bool negative = false;
     if (*p == L'-' || *p == L'+') {
         negative = *p == L'-';
         if (negative && !bSigned) return 0;
         ++p;
     }
-    if (!std::iswdigit(static_cast<wint_t>(*p))) return 0;
+    if (*p < L'0' || *p > L'9') return 0;
     unsigned long long value = 0;
-    for (; std::iswdigit(static_cast<wint_t>(*p)); ++p) {
+    for (; *p >= L'0' && *p <= L'9'; ++p) {
         value = value * 10 + static_cast<unsigned>(*p - L'0');
         if (value > std::numeric_limits<UINT>::max()) return 0;
     }

@@ -1,9 +1,9 @@
 // Sent and posted messages. A sent message is a call of the window procedure; a posted one waits
 // in the queue of the UI thread until something pumps it.
-#include <cwctype>
 #include <deque>
 #include <map>
 
+#include "host/win/Utf.h"
 #include "host/win/Window.h"
 #include "host/win/WindowHost.h"
 
@@ -125,8 +125,7 @@ UINT WINAPI RegisterWindowMessageW(LPCWSTR lpString) {
         return 0;
     }
     std::wstring key;
-    for (const wchar_t* p = lpString; *p; ++p)
-        key += static_cast<wchar_t>(std::towlower(static_cast<wint_t>(*p)));
+    for (const wchar_t* p = lpString; *p; ++p) key += KrToLower(*p);
     auto [it, added] = messages.emplace(key, 0);
     // 0xC000 itself stays free: MFC's message maps use it to mark registered-message entries.
     if (added) it->second = 0xC001 + static_cast<UINT>(messages.size()) - 1;

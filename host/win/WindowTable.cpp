@@ -1,9 +1,9 @@
 // The table of windows: handles are never reused, so a stale handle is never mistaken for a new
 // window.
 #include <algorithm>
-#include <cwctype>
 #include <unordered_map>
 
+#include "host/win/Utf.h"
 #include "host/win/Window.h"
 
 namespace {
@@ -85,8 +85,8 @@ bool KrStartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
 int KrCompareNoCase(std::wstring_view a, std::wstring_view b) {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        wint_t ca = std::towlower(static_cast<wint_t>(a[i]));
-        wint_t cb = std::towlower(static_cast<wint_t>(b[i]));
+        wchar_t ca = KrToLower(a[i]);
+        wchar_t cb = KrToLower(b[i]);
         if (ca != cb) return ca < cb ? -1 : 1;
     }
     if (a.size() == b.size()) return 0;

@@ -25,7 +25,8 @@ public:
     BOOL IsLayoutEnabled() const { return m_bLayout; }
     void EnableDragClientArea(BOOL bEnable = TRUE);
     void SetBackgroundColor(COLORREF color, BOOL bRepaint = TRUE);
-    void SetBackgroundImage(HBITMAP hBitmap, int location = 0, BOOL bAutoDestroy = TRUE, BOOL bRepaint = TRUE);
+    void SetBackgroundImage(HBITMAP hBitmap, int location = 0, BOOL bAutoDestroy = TRUE,
+                            BOOL bRepaint = TRUE);
 
     INT_PTR DoModal() override;
 
@@ -44,7 +45,8 @@ public:
     explicit CBCGPPropertyPage(UINT nIDTemplate, UINT nIDCaption = 0);
     explicit CBCGPPropertyPage(LPCTSTR lpszTemplateName, UINT nIDCaption = 0);
 
-    void EnableVisualManagerStyle(BOOL bEnable = TRUE, const CList<UINT, UINT>* plstNonSubclassedItems = NULL);
+    void EnableVisualManagerStyle(BOOL bEnable = TRUE,
+                                  const CList<UINT, UINT>* plstNonSubclassedItems = NULL);
     BOOL IsVisualManagerStyle() const { return m_bVisualManagerStyle; }
     void EnableLayout(BOOL bEnable = TRUE, CRuntimeClass* pRTC = NULL, BOOL bResizeBox = FALSE);
 

@@ -49,8 +49,9 @@ public:
     // components themselves (also "..") stay.
     static CString RemoveInvalidCharInFilename(LPCWSTR pszPath);
 
-    // A valid plain name made from any text: separators, ':' and the other characters that no
-    // name may hold are removed, as are blanks and dots at the end and blanks at the start; a
+    // A valid plain name made from any text: "." and ".." components and the separators are
+    // removed (the other components are joined), so are ':' and the other characters that no
+    // name may hold, as are blanks and dots at the end and blanks at the start; a
     // device name gets a '_' in front; an empty or dots-only result becomes "_". The result is
     // at most 255 characters long and passes IsFileNameValid.
     static CString TrimFileNameToValid(LPCWSTR pszName);

@@ -74,7 +74,7 @@ class CDumpContext;
 struct KR_EXPORT CRuntimeClass {
     LPCSTR m_lpszClassName;
     int m_nObjectSize;
-    UINT m_wSchema;  // 0xFFFF for classes that are not serialisable
+    UINT m_wSchema;                         // 0xFFFF for classes that are not serialisable
     CObject*(PASCAL* m_pfnCreateObject)();  // NULL for classes that cannot be created by class
     CRuntimeClass*(PASCAL* m_pfnGetBaseClass)();
     CRuntimeClass* m_pNextClass;
@@ -104,10 +104,10 @@ private:
 
 #define RUNTIME_CLASS(class_name) ((CRuntimeClass*)(&class_name::class##class_name))
 
-#define DECLARE_DYNAMIC(class_name)                         \
-public:                                                     \
-    static const CRuntimeClass class##class_name;           \
-    static CRuntimeClass* PASCAL _GetBaseClass();           \
+#define DECLARE_DYNAMIC(class_name)               \
+public:                                           \
+    static const CRuntimeClass class##class_name; \
+    static CRuntimeClass* PASCAL _GetBaseClass(); \
     virtual CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(class_name) \
@@ -126,11 +126,11 @@ public:                                                     \
 #define IMPLEMENT_DYNAMIC(class_name, base_class_name) \
     IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, NULL)
 
-#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                   \
+#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                  \
     CObject* PASCAL class_name::CreateObject() { return new class_name; } \
     IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, class_name::CreateObject)
 
-#define IMPLEMENT_SERIAL(class_name, base_class_name, wSchema)             \
+#define IMPLEMENT_SERIAL(class_name, base_class_name, wSchema)            \
     CObject* PASCAL class_name::CreateObject() { return new class_name; } \
     IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, class_name::CreateObject)
 

@@ -15,7 +15,8 @@ class KR_EXPORT CPropertyPage : public CDialog {
 public:
     CPropertyPage();
     explicit CPropertyPage(UINT nIDTemplate, UINT nIDCaption = 0, DWORD dwSize = sizeof(PROPSHEETPAGE));
-    explicit CPropertyPage(LPCTSTR lpszTemplateName, UINT nIDCaption = 0, DWORD dwSize = sizeof(PROPSHEETPAGE));
+    explicit CPropertyPage(LPCTSTR lpszTemplateName, UINT nIDCaption = 0,
+                           DWORD dwSize = sizeof(PROPSHEETPAGE));
     ~CPropertyPage() override;
     void Construct(UINT nIDTemplate, UINT nIDCaption = 0);
     void Construct(LPCTSTR lpszTemplateName, UINT nIDCaption = 0);

@@ -120,7 +120,8 @@ public:
     CRect(int l, int t, int r, int b) noexcept : tagRECT{l, t, r, b} {}
     CRect(const RECT& srcRect) noexcept : tagRECT(srcRect) {}
     CRect(LPCRECT lpSrcRect) noexcept : tagRECT(*lpSrcRect) {}
-    CRect(POINT point, SIZE size) noexcept : tagRECT{point.x, point.y, point.x + size.cx, point.y + size.cy} {}
+    CRect(POINT point, SIZE size) noexcept
+        : tagRECT{point.x, point.y, point.x + size.cx, point.y + size.cy} {}
     CRect(POINT topLeft, POINT bottomRight) noexcept
         : tagRECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y} {}
 
@@ -149,7 +150,8 @@ public:
     void SetRectEmpty() noexcept { SetRect(0, 0, 0, 0); }
     void CopyRect(LPCRECT lpSrcRect) noexcept { *static_cast<RECT*>(this) = *lpSrcRect; }
     BOOL EqualRect(LPCRECT lpRect) const noexcept {
-        return left == lpRect->left && top == lpRect->top && right == lpRect->right && bottom == lpRect->bottom;
+        return left == lpRect->left && top == lpRect->top && right == lpRect->right &&
+               bottom == lpRect->bottom;
     }
     void InflateRect(int x, int y) noexcept {
         left -= x;
@@ -245,12 +247,12 @@ T KrFromPmsg(AFX_PMSG pmf) noexcept {
 }
 
 struct AFX_MSGMAP_ENTRY {
-    UINT nMessage;   // the window message (WM_COMMAND and WM_NOTIFY for commands and notifications)
-    UINT nCode;      // the control's notification code or WM_NOTIFY code (16 bits)
-    UINT nID;        // the first control / command id
-    UINT nLastID;    // the last one, for ranges
-    UINT_PTR nSig;   // the handler's signature (AfxSig), or a registered message's variable
-    AFX_PMSG pfn;    // the handler
+    UINT nMessage;  // the window message (WM_COMMAND and WM_NOTIFY for commands and notifications)
+    UINT nCode;     // the control's notification code or WM_NOTIFY code (16 bits)
+    UINT nID;       // the first control / command id
+    UINT nLastID;   // the last one, for ranges
+    UINT_PTR nSig;  // the handler's signature (AfxSig), or a registered message's variable
+    AFX_PMSG pfn;   // the handler
 };
 
 struct AFX_MSGMAP {
@@ -273,9 +275,9 @@ struct AFX_CMDHANDLERINFO {
 #define CN_COMMAND 0
 #define CN_UPDATE_COMMAND_UI ((UINT)(-1))
 
-#define DECLARE_MESSAGE_MAP()                               \
-protected:                                                  \
-    static const AFX_MSGMAP* PASCAL GetThisMessageMap();    \
+#define DECLARE_MESSAGE_MAP()                            \
+protected:                                               \
+    static const AFX_MSGMAP* PASCAL GetThisMessageMap(); \
     virtual const AFX_MSGMAP* GetMessageMap() const override;
 
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                        \
@@ -284,12 +286,12 @@ protected:                                                  \
         using ThisClass [[maybe_unused]] = theClass;                                  \
         using TheBaseClass = baseClass;                                               \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
-#define END_MESSAGE_MAP()                                                             \
-    {0, 0, 0, 0, 0, static_cast<AFX_PMSG>(nullptr)}                                   \
-    }                                                                                 \
-    ;                                                                                 \
+#define END_MESSAGE_MAP()                                                                         \
+    { 0, 0, 0, 0, 0, static_cast<AFX_PMSG>(nullptr) }                                             \
+    }                                                                                             \
+    ;                                                                                             \
     static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
-    return &messageMap;                                                               \
+    return &messageMap;                                                                           \
     }
 
 #include <afxmsg_.h>
@@ -453,8 +455,9 @@ public:
 
     virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                         CWnd* pParentWnd, UINT nID, CCreateContext* pContext = NULL);
-    virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, int x,
-                          int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam = NULL);
+    virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
+                          int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu,
+                          LPVOID lpParam = NULL);
     virtual BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
                           const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam = NULL);
     virtual BOOL DestroyWindow();
@@ -556,7 +559,8 @@ public:
     BOOL EnableToolTips(BOOL bEnable = TRUE);
     HICON SetIcon(HICON hIcon, BOOL bBigIcon);
     HICON GetIcon(BOOL bBigIcon) const;
-    UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, void(CALLBACK* lpfnTimer)(HWND, UINT, UINT_PTR, DWORD));
+    UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse,
+                      void(CALLBACK* lpfnTimer)(HWND, UINT, UINT_PTR, DWORD));
     BOOL KillTimer(UINT_PTR nIDEvent);
 
     // Dialog data exchange: TRUE reads the controls into the members (and validates them),
@@ -735,7 +739,8 @@ KR_EXPORT void AFXAPI DDV_MinMaxULong(CDataExchange* pDX, unsigned long value, u
                                       unsigned long maxVal);
 KR_EXPORT void AFXAPI DDV_MinMaxShort(CDataExchange* pDX, short value, short minVal, short maxVal);
 KR_EXPORT void AFXAPI DDV_MinMaxByte(CDataExchange* pDX, BYTE value, BYTE minVal, BYTE maxVal);
-KR_EXPORT void AFXAPI DDV_MinMaxLongLong(CDataExchange* pDX, LONGLONG value, LONGLONG minVal, LONGLONG maxVal);
+KR_EXPORT void AFXAPI DDV_MinMaxLongLong(CDataExchange* pDX, LONGLONG value, LONGLONG minVal,
+                                         LONGLONG maxVal);
 KR_EXPORT void AFXAPI DDV_MinMaxFloat(CDataExchange* pDX, float const& value, float minVal, float maxVal);
 KR_EXPORT void AFXAPI DDV_MinMaxDouble(CDataExchange* pDX, double const& value, double minVal, double maxVal);
 #define DDV_MinMaxDWord DDV_MinMaxUInt

@@ -20,12 +20,13 @@ public:
     // Replaces the clipboard's contents with new data holding the items in this order (none for an
     // empty list) and the action (a __CLIPBOARDACTIONTYPE__). A null item (E_POINTER) or an
     // unknown action (E_INVALIDARG) leaves the clipboard as it was.
-    static HRESULT SetLstUIClipboardItemToClipboard(const std::list<CAdapt<CComPtr<IKrUIClipboardItem>>>& lstItems,
-                                                    LONG nAction);
+    static HRESULT SetLstUIClipboardItemToClipboard(
+        const std::list<CAdapt<CComPtr<IKrUIClipboardItem>>>& lstItems, LONG nAction);
 
     // The object the item shows and the link by which it hangs in its view; S_OK with null for
     // what the item does not have. The item must be a client window (E_NOINTERFACE otherwise).
-    static HRESULT GetFromUIClipboardItem(IKrUIClipboardItem* pItem, IKrOtlObject** ppObject, IKrOtlLink** ppLink);
+    static HRESULT GetFromUIClipboardItem(IKrUIClipboardItem* pItem, IKrOtlObject** ppObject,
+                                          IKrOtlLink** ppLink);
     static HRESULT GetFromUIClipboardItem(IKrUIClipboardItem* pItem, CComPtr<IKrOtlObject>& pObject,
                                           CComPtr<IKrOtlLink>& pLink);
     static HRESULT GetFromUIClipboardItem(IKrUIClipboardItem* pItem, IKrOtlObjectPtr& pObject,

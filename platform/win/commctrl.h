@@ -241,7 +241,8 @@ typedef struct _PSHNOTIFY {
 #define PSBTN_HELP 6
 
 // PSM_SETWIZBUTTONS is posted, as Windows' macro does.
-#define PropSheet_SetWizButtons(hDlg, dwFlags) PostMessageW(hDlg, PSM_SETWIZBUTTONS, 0, (LPARAM)(DWORD)(dwFlags))
+#define PropSheet_SetWizButtons(hDlg, dwFlags) \
+    PostMessageW(hDlg, PSM_SETWIZBUTTONS, 0, (LPARAM)(DWORD)(dwFlags))
 #define PropSheet_PressButton(hDlg, iButton) PostMessageW(hDlg, PSM_PRESSBUTTON, (WPARAM)(iButton), 0)
 #define PropSheet_SetCurSel(hDlg, hpage, index) \
     SendMessageW(hDlg, PSM_SETCURSEL, (WPARAM)(index), (LPARAM)(hpage))

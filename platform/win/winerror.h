@@ -164,3 +164,14 @@
 #ifndef ERROR_CRC
 #define ERROR_CRC 23L
 #endif
+
+// Workbook files and automation servers.
+#ifndef ERROR_BAD_FORMAT
+#define ERROR_BAD_FORMAT 11L
+#endif
+#ifndef ERROR_FILE_CORRUPT
+#define ERROR_FILE_CORRUPT 1392L
+#endif
+#ifndef RPC_E_DISCONNECTED
+#define RPC_E_DISCONNECTED _HRESULT_TYPEDEF_(0x80010108)
+#endif

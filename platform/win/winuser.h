@@ -733,9 +733,9 @@ BOOL WINAPI GetClassInfoExW(HINSTANCE hInstance, LPCWSTR lpClassName, LPWNDCLASS
 int WINAPI GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
 
 // Windows. A window of a class nobody registered is created as a plain window (DefWindowProcW).
-HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle,
-                            int X, int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
-                            HINSTANCE hInstance, LPVOID lpParam);
+HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X,
+                            int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                            LPVOID lpParam);
 BOOL WINAPI DestroyWindow(HWND hWnd);
 BOOL WINAPI IsWindow(HWND hWnd);
 BOOL WINAPI IsChild(HWND hWndParent, HWND hWnd);
@@ -855,40 +855,104 @@ int WINAPI MessageBoxExW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uTyp
 
 }  // extern "C"
 
-// The names without W, as with UNICODE defined.
-#define RegisterClass RegisterClassW
-#define RegisterClassEx RegisterClassExW
-#define UnregisterClass UnregisterClassW
-#define GetClassInfo GetClassInfoW
-#define GetClassInfoEx GetClassInfoExW
-#define GetClassName GetClassNameW
-#define CreateWindowEx CreateWindowExW
-#define CreateWindowW(c, n, s, x, y, w, h, p, m, i, l) CreateWindowExW(0L, c, n, s, x, y, w, h, p, m, i, l)
-#define CreateWindow CreateWindowW
-#define FindWindow FindWindowW
-#define FindWindowEx FindWindowExW
-#define DefWindowProc DefWindowProcW
-#define CallWindowProc CallWindowProcW
-#define GetWindowLongPtr GetWindowLongPtrW
-#define SetWindowLongPtr SetWindowLongPtrW
-#define GetWindowLong GetWindowLongW
-#define SetWindowLong SetWindowLongW
-#define SendMessage SendMessageW
-#define PostMessage PostMessageW
-#define PeekMessage PeekMessageW
-#define DispatchMessage DispatchMessageW
-#define RegisterWindowMessage RegisterWindowMessageW
-#define SendDlgItemMessage SendDlgItemMessageW
-#define SetWindowText SetWindowTextW
-#define GetWindowText GetWindowTextW
-#define GetWindowTextLength GetWindowTextLengthW
-#define SetWindowsHookEx SetWindowsHookExW
-#define CreateDialogParam CreateDialogParamW
-#define CreateDialogW(i, t, p, f) CreateDialogParamW(i, t, p, f, 0L)
-#define CreateDialog CreateDialogW
-#define DefDlgProc DefDlgProcW
-#define IsDialogMessage IsDialogMessageW
-#define SetDlgItemText SetDlgItemTextW
-#define GetDlgItemText GetDlgItemTextW
-#define MessageBox MessageBoxW
-#define MessageBoxEx MessageBoxExW
+// The names without W, as with UNICODE defined. Functions rather than macros: a macro would also
+// rename every method of that name (CWnd::SendMessage, a model's FindWindow) in some files only.
+inline ATOM RegisterClass(const WNDCLASSW* lpWndClass) { return RegisterClassW(lpWndClass); }
+inline ATOM RegisterClassEx(const WNDCLASSEXW* lpWndClass) { return RegisterClassExW(lpWndClass); }
+inline BOOL UnregisterClass(LPCWSTR lpClassName, HINSTANCE hInstance) {
+    return UnregisterClassW(lpClassName, hInstance);
+}
+inline BOOL GetClassInfo(HINSTANCE hInstance, LPCWSTR lpClassName, LPWNDCLASSW lpWndClass) {
+    return GetClassInfoW(hInstance, lpClassName, lpWndClass);
+}
+inline BOOL GetClassInfoEx(HINSTANCE hInstance, LPCWSTR lpClassName, LPWNDCLASSEXW lpWndClass) {
+    return GetClassInfoExW(hInstance, lpClassName, lpWndClass);
+}
+inline int GetClassName(HWND hWnd, LPWSTR lpClassName, int nMaxCount) {
+    return GetClassNameW(hWnd, lpClassName, nMaxCount);
+}
+inline HWND CreateWindowEx(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X,
+                           int Y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                           LPVOID lpParam) {
+    return CreateWindowExW(dwExStyle, lpClassName, lpWindowName, dwStyle, X, Y, nWidth, nHeight, hWndParent,
+                           hMenu, hInstance, lpParam);
+}
+inline HWND CreateWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y, int nWidth,
+                          int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
+    return CreateWindowExW(0, lpClassName, lpWindowName, dwStyle, X, Y, nWidth, nHeight, hWndParent, hMenu,
+                           hInstance, lpParam);
+}
+inline HWND CreateWindow(LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int X, int Y, int nWidth,
+                         int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam) {
+    return CreateWindowExW(0, lpClassName, lpWindowName, dwStyle, X, Y, nWidth, nHeight, hWndParent, hMenu,
+                           hInstance, lpParam);
+}
+inline HWND FindWindow(LPCWSTR lpClassName, LPCWSTR lpWindowName) {
+    return FindWindowW(lpClassName, lpWindowName);
+}
+inline HWND FindWindowEx(HWND hWndParent, HWND hWndChildAfter, LPCWSTR lpszClass, LPCWSTR lpszWindow) {
+    return FindWindowExW(hWndParent, hWndChildAfter, lpszClass, lpszWindow);
+}
+inline LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(hWnd, Msg, wParam, lParam);
+}
+inline LRESULT CallWindowProc(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    return CallWindowProcW(lpPrevWndFunc, hWnd, Msg, wParam, lParam);
+}
+inline LONG_PTR GetWindowLongPtr(HWND hWnd, int nIndex) { return GetWindowLongPtrW(hWnd, nIndex); }
+inline LONG_PTR SetWindowLongPtr(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
+    return SetWindowLongPtrW(hWnd, nIndex, dwNewLong);
+}
+inline LONG GetWindowLong(HWND hWnd, int nIndex) { return GetWindowLongW(hWnd, nIndex); }
+inline LONG SetWindowLong(HWND hWnd, int nIndex, LONG dwNewLong) {
+    return SetWindowLongW(hWnd, nIndex, dwNewLong);
+}
+inline LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    return SendMessageW(hWnd, Msg, wParam, lParam);
+}
+inline BOOL PostMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    return PostMessageW(hWnd, Msg, wParam, lParam);
+}
+inline BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
+    return PeekMessageW(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg);
+}
+inline LRESULT DispatchMessage(const MSG* lpMsg) { return DispatchMessageW(lpMsg); }
+inline UINT RegisterWindowMessage(LPCWSTR lpString) { return RegisterWindowMessageW(lpString); }
+inline LRESULT SendDlgItemMessage(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    return SendDlgItemMessageW(hDlg, nIDDlgItem, Msg, wParam, lParam);
+}
+inline BOOL SetWindowText(HWND hWnd, LPCWSTR lpString) { return SetWindowTextW(hWnd, lpString); }
+inline int GetWindowText(HWND hWnd, LPWSTR lpString, int nMaxCount) {
+    return GetWindowTextW(hWnd, lpString, nMaxCount);
+}
+inline int GetWindowTextLength(HWND hWnd) { return GetWindowTextLengthW(hWnd); }
+inline HHOOK SetWindowsHookEx(int idHook, HOOKPROC lpfn, HINSTANCE hmod, DWORD dwThreadId) {
+    return SetWindowsHookExW(idHook, lpfn, hmod, dwThreadId);
+}
+inline HWND CreateDialogParam(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent,
+                              DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+    return CreateDialogParamW(hInstance, lpTemplateName, hWndParent, lpDialogFunc, dwInitParam);
+}
+inline HWND CreateDialogW(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent,
+                          DLGPROC lpDialogFunc) {
+    return CreateDialogParamW(hInstance, lpTemplateName, hWndParent, lpDialogFunc, 0);
+}
+inline HWND CreateDialog(HINSTANCE hInstance, LPCWSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc) {
+    return CreateDialogParamW(hInstance, lpTemplateName, hWndParent, lpDialogFunc, 0);
+}
+inline LRESULT DefDlgProc(HWND hDlg, UINT Msg, WPARAM wParam, LPARAM lParam) {
+    return DefDlgProcW(hDlg, Msg, wParam, lParam);
+}
+inline BOOL IsDialogMessage(HWND hDlg, LPMSG lpMsg) { return IsDialogMessageW(hDlg, lpMsg); }
+inline BOOL SetDlgItemText(HWND hDlg, int nIDDlgItem, LPCWSTR lpString) {
+    return SetDlgItemTextW(hDlg, nIDDlgItem, lpString);
+}
+inline UINT GetDlgItemText(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax) {
+    return GetDlgItemTextW(hDlg, nIDDlgItem, lpString, cchMax);
+}
+inline int MessageBox(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) {
+    return MessageBoxW(hWnd, lpText, lpCaption, uType);
+}
+inline int MessageBoxEx(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType, WORD wLanguageId) {
+    return MessageBoxExW(hWnd, lpText, lpCaption, uType, wLanguageId);
+}

@@ -32,8 +32,8 @@ protected:
             return RegisterClassW(&wc);
         }();
         ASSERT_NE(registered, 0);
-        m_parent = CreateWindowExW(0, L"KrRecordingParent", L"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr,
-                                   nullptr, nullptr, nullptr);
+        m_parent = CreateWindowExW(0, L"KrRecordingParent", L"", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300,
+                                   nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(m_parent);
         SetWindowLongPtrW(m_parent, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&m_log));
     }
@@ -66,7 +66,7 @@ struct ListStep {
     WPARAM wParam;
     const wchar_t* text;  // the lParam when given
     LRESULT result;
-    LRESULT selection;  // CB_GETCURSEL afterwards
+    LRESULT selection;     // CB_GETCURSEL afterwards
     const wchar_t* shown;  // the window text afterwards
 };
 
@@ -86,7 +86,7 @@ TEST_F(ControlTest, SortedDropDownListAnswersItsMessages) {
         {CB_FINDSTRING, 2, L"", 3, CB_ERR, L""},   // searching starts after the index given
         {CB_FINDSTRING, 3, L"a", 0, CB_ERR, L""},  // and wraps around
         {CB_SETCURSEL, 1, nullptr, 1, 1, L"beta"},
-        {CB_INSERTSTRING, 0, L"zeta", 0, 2, L"beta"},  // the selection stays with its entry
+        {CB_INSERTSTRING, 0, L"zeta", 0, 2, L"beta"},   // the selection stays with its entry
         {CB_DELETESTRING, 2, nullptr, 4, CB_ERR, L""},  // deleting the selected entry clears it
         {CB_SELECTSTRING, none, L"ze", 0, 0, L"zeta"},
         {CB_SELECTSTRING, none, L"nothing", CB_ERR, 0, L"zeta"},
@@ -124,6 +124,34 @@ TEST_F(ControlTest, ComboBoxKeepsItemDataAndTextOfEntries) {
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
 }
 
+TEST_F(ControlTest, ListBoxesSelectOneOrMany) {
+    HWND single = Make(L"ListBox", LBS_SORT | LBS_NOTIFY, 105);
+    HWND multi = Make(L"ListBox", LBS_EXTENDEDSEL, 106);
+    for (const wchar_t* t : {L"pear", L"Apple", L"fig"}) {
+        SendMessageW(single, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+        SendMessageW(multi, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+    }
+    EXPECT_EQ(
+        SendMessageW(single, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"PEAR")),
+        2);
+    EXPECT_EQ(SendMessageW(single, LB_SETCURSEL, 1, 0), 1);
+    EXPECT_EQ(SendMessageW(single, LB_GETSEL, 1, 0), 1);
+    EXPECT_EQ(SendMessageW(single, LB_SETSEL, TRUE, 0), LB_ERR);  // one selection only
+    EXPECT_EQ(SendMessageW(single, LB_SETCURSEL, static_cast<WPARAM>(-1), 0), LB_ERR);
+    EXPECT_EQ(SendMessageW(single, LB_GETCURSEL, 0, 0), LB_ERR);
+
+    EXPECT_EQ(SendMessageW(multi, LB_SETCURSEL, 0, 0), LB_ERR);
+    SendMessageW(multi, LB_SETSEL, TRUE, 0);
+    SendMessageW(multi, LB_SETSEL, TRUE, 2);
+    int selected[4] = {};
+    EXPECT_EQ(SendMessageW(multi, LB_GETSELCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(multi, LB_GETSELITEMS, 4, reinterpret_cast<LPARAM>(selected)), 2);
+    EXPECT_EQ(selected[1], 2);
+    SendMessageW(multi, LB_SETSEL, FALSE, -1);
+    EXPECT_EQ(SendMessageW(multi, LB_GETSELCOUNT, 0, 0), 0);
+    EXPECT_TRUE(m_log.empty());
+}
+
 TEST_F(ControlTest, EditNotifiesChangesAsWindowsDoes) {
     HWND single = Make(L"Edit", ES_AUTOHSCROLL, 101);
     HWND multi = Make(L"Edit", ES_MULTILINE, 102);
@@ -140,6 +168,19 @@ TEST_F(ControlTest, EditNotifiesChangesAsWindowsDoes) {
     EXPECT_EQ(Text(single), L"ac");
     EXPECT_EQ(Codes(101), (std::vector<int>{EN_UPDATE, EN_CHANGE, EN_UPDATE, EN_CHANGE}));
     EXPECT_TRUE(SendMessageW(single, EM_GETMODIFY, 0, 0));
+}
+
+TEST_F(ControlTest, FocusChangesAreNotified) {
+    HWND edit = Make(L"Edit", 0, 101);
+    HWND combo = Make(L"ComboBox", CBS_DROPDOWNLIST, 102);
+    SetFocus(edit);
+    SetFocus(combo);
+    EnableWindow(combo, FALSE);  // a disabled window gives up the focus
+    EXPECT_EQ(GetFocus(), static_cast<HWND>(NULL));
+    EXPECT_EQ(m_log,
+              (std::vector<Notification>{
+                  {101, EN_SETFOCUS}, {101, EN_KILLFOCUS}, {102, CBN_SETFOCUS}, {102, CBN_KILLFOCUS}}));
+    EXPECT_EQ(SetFocus(combo), static_cast<HWND>(NULL));  // nor can it take it
 }
 
 TEST_F(ControlTest, EditRefusesWhatTheUserMayNotType) {
@@ -175,7 +216,8 @@ TEST_F(ControlTest, EditSelectionIsOrderedAndClipped) {
     for (const auto& c : cases) {
         SendMessageW(edit, EM_SETSEL, static_cast<WPARAM>(c.start), c.end);
         DWORD start = 0, end = 0;
-        LRESULT packed = SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        LRESULT packed =
+            SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
         EXPECT_EQ(start, c.wantStart);
         EXPECT_EQ(end, c.wantEnd);
         EXPECT_EQ(packed, MAKELRESULT(c.wantStart, c.wantEnd));
@@ -201,8 +243,10 @@ TEST_F(ControlTest, ButtonsCheckThemselvesOnlyWhenAutomatic) {
     EXPECT_EQ(cycle, (std::vector<LRESULT>{BST_CHECKED, BST_INDETERMINATE, BST_UNCHECKED}));
     SendMessageW(disabled, BM_CLICK, 0, 0);
     SendMessageW(group, BM_CLICK, 0, 0);
-    EXPECT_EQ(m_log, (std::vector<Notification>{{110, BN_CLICKED}, {111, BN_CLICKED}, {112, BN_CLICKED},
-                                                 {112, BN_CLICKED}, {112, BN_CLICKED}}));
+    EXPECT_EQ(
+        m_log,
+        (std::vector<Notification>{
+            {110, BN_CLICKED}, {111, BN_CLICKED}, {112, BN_CLICKED}, {112, BN_CLICKED}, {112, BN_CLICKED}}));
 
     m_log.clear();
     SendMessageW(plainBox, BM_SETCHECK, BST_INDETERMINATE, 0);  // a two-state box has no third state
@@ -266,9 +310,12 @@ TEST_F(ControlTest, DestroyingAWindowSendsItsLastMessagesChildrenLast) {
     };
     wc.lpszClassName = L"KrDestroyOrder";
     RegisterClassW(&wc);
-    HWND top = CreateWindowExW(0, L"KrDestroyOrder", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    HWND child = CreateWindowExW(0, L"KrDestroyOrder", L"", WS_CHILD, 0, 0, 5, 5, top, nullptr, nullptr, nullptr);
-    HWND timerless = CreateWindowExW(0, L"Button", L"", WS_CHILD, 0, 0, 5, 5, child, nullptr, nullptr, nullptr);
+    HWND top = CreateWindowExW(0, L"KrDestroyOrder", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                               nullptr);
+    HWND child =
+        CreateWindowExW(0, L"KrDestroyOrder", L"", WS_CHILD, 0, 0, 5, 5, top, nullptr, nullptr, nullptr);
+    HWND timerless =
+        CreateWindowExW(0, L"Button", L"", WS_CHILD, 0, 0, 5, 5, child, nullptr, nullptr, nullptr);
     ASSERT_TRUE(DestroyWindow(top));
     order = nullptr;
     EXPECT_EQ(seen, (std::vector<std::pair<HWND, UINT>>{
@@ -288,8 +335,10 @@ TEST_F(ControlTest, PostedMessagesWaitForThePump) {
     };
     wc.lpszClassName = L"KrPostTarget";
     RegisterClassW(&wc);
-    HWND target = CreateWindowExW(0, L"KrPostTarget", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    HWND gone = CreateWindowExW(0, L"KrPostTarget", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND target =
+        CreateWindowExW(0, L"KrPostTarget", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND gone =
+        CreateWindowExW(0, L"KrPostTarget", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     EXPECT_TRUE(PostMessageW(target, WM_APP, 1, 0));
     EXPECT_TRUE(PostMessageW(gone, WM_APP, 10, 0));
     DestroyWindow(gone);

@@ -69,9 +69,7 @@ protected:
         return 0;
     }
     afx_msg void OnApply() { ++m_applied; }
-    afx_msg void OnAsk() {
-        m_answer = AfxMessageBox(L"Really?", MB_YESNO) == IDYES ? L"yes" : L"no";
-    }
+    afx_msg void OnAsk() { m_answer = AfxMessageBox(L"Really?", MB_YESNO) == IDYES ? L"yes" : L"no"; }
     DECLARE_MESSAGE_MAP()
 };
 
@@ -109,7 +107,8 @@ TEST_F(DialogTest, TheUserFillsInTheDialog) {
     KrUiDriverScope scope(user);
     CSettingsDlg dlg;
     EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_TRUE(user.Problems().empty()) << (user.Problems().empty() ? "" : std::string(user.Problems()[0].begin(), user.Problems()[0].end()));
+    EXPECT_TRUE(user.Problems().empty())
+        << (user.Problems().empty() ? "" : std::string(user.Problems()[0].begin(), user.Problems()[0].end()));
     EXPECT_EQ(user.Pending(), 0u);
     EXPECT_EQ(dlg.m_name, L"Bob");
     EXPECT_EQ(dlg.m_color, L"Blue");
@@ -132,8 +131,8 @@ TEST_F(DialogTest, TheMembersAreShownAndComeBackUnchanged) {
         .Do(L"look",
             [](KrUiDialog& d) {
                 auto color = d.Control(IDC_COLOR);
-                return d.Text(IDC_NAME) == L"Ann" && color && color->selection == 1 && d.Text(IDC_COUNT) == L"5" &&
-                       d.Control(IDC_BOLD)->check == BST_UNCHECKED;
+                return d.Text(IDC_NAME) == L"Ann" && color && color->selection == 1 &&
+                       d.Text(IDC_COUNT) == L"5" && d.Control(IDC_BOLD)->check == BST_UNCHECKED;
             })
         .PressOK();
     KrUiDriverScope scope(user);
@@ -166,7 +165,8 @@ TEST_F(DialogTest, AFailedValidationKeepsTheDialogOpen) {
                 [&](KrUiDialog& d) {
                     DWORD start = 0, end = 0;
                     HWND field = GetDlgItem(d.Handle(), c.control);
-                    SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+                    SendMessageW(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                                 reinterpret_cast<LPARAM>(&end));
                     return d.IsOpen() && GetFocus() == field && start == 0 && end == wcslen(c.typed);
                 })
             .Type(c.control, L"50")
@@ -232,7 +232,8 @@ TEST_F(DialogTest, WhatTheUserCannotDoIsReported) {
     EXPECT_NE(user.Problems()[0].find(L"not a check box"), std::wstring::npos);
     EXPECT_NE(user.Problems()[1].find(L"no such entry"), std::wstring::npos);
     EXPECT_NE(user.Problems()[2].find(L"refused"), std::wstring::npos);
-    EXPECT_NE(user.Problems()[3].find(L"expected dialog \"Options\", got dialog \"Settings\""), std::wstring::npos);
+    EXPECT_NE(user.Problems()[3].find(L"expected dialog \"Options\", got dialog \"Settings\""),
+              std::wstring::npos);
     EXPECT_EQ(user.Pending(), 1u);  // the dialog it waited for never came
 }
 
@@ -290,7 +291,9 @@ public:
 
 TEST_F(DialogTest, TheKitsDialogIsAnMfcDialog) {
     KrScriptedDriver user;
-    user.ExpectDialog(IDD_SETTINGS).Do(L"name", [](KrUiDialog& d) { return d.Text(IDC_NAME) == L"kit"; }).PressOK();
+    user.ExpectDialog(IDD_SETTINGS)
+        .Do(L"name", [](KrUiDialog& d) { return d.Text(IDC_NAME) == L"kit"; })
+        .PressOK();
     KrUiDriverScope scope(user);
     CKitDlg dlg;
     EXPECT_EQ(dlg.CBCGPDialog::DoModal(), IDOK);

@@ -9,6 +9,7 @@
 #include <afxwin.h>
 
 #include "host/testing/UiDriver.h"
+#include "host/win/WindowHost.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ public:
     }
     afx_msg void OnEditChange() { g_log.push_back("edit changed"); }
     afx_msg void OnThrow() { throw std::runtime_error("handler failed"); }
+    afx_msg void OnTimer(UINT_PTR nIDEvent) { g_log.push_back("timer " + std::to_string(nIDEvent)); }
     DECLARE_MESSAGE_MAP()
 };
 
@@ -74,6 +76,7 @@ ON_UPDATE_COMMAND_UI(ID_A, &CDerivedProbe::OnUpdateA)
 ON_REGISTERED_MESSAGE(kRegistered, &CDerivedProbe::OnRegistered)
 ON_EN_CHANGE(ID_EDIT, &CDerivedProbe::OnEditChange)
 ON_BN_CLICKED(ID_THROW, &CDerivedProbe::OnThrow)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 // A button that handles its own click (reflected back to it from its parent).
@@ -108,11 +111,11 @@ protected:
 };
 
 TEST_F(MessageMapTest, CommandsReachTheMostDerivedHandler) {
-    m_wnd.SendMessage(WM_COMMAND, MAKEWPARAM(ID_A, 0), 0);          // a menu command
-    ::SendMessageW(::GetDlgItem(m_wnd, ID_B), BM_CLICK, 0, 0);       // a button click
-    m_wnd.SendMessage(WM_COMMAND, MAKEWPARAM(1012, 0), 0);          // within the range
-    m_wnd.SendMessage(WM_COMMAND, MAKEWPARAM(1014, 0), 0);          // outside it: nobody
-    ::SetWindowTextW(::GetDlgItem(m_wnd, ID_EDIT), L"x");           // EN_CHANGE
+    m_wnd.SendMessage(WM_COMMAND, MAKEWPARAM(ID_A, 0), 0);      // a menu command
+    ::SendMessageW(::GetDlgItem(m_wnd, ID_B), BM_CLICK, 0, 0);  // a button click
+    m_wnd.SendMessage(WM_COMMAND, MAKEWPARAM(1012, 0), 0);      // within the range
+    m_wnd.SendMessage(WM_COMMAND, MAKEWPARAM(1014, 0), 0);      // outside it: nobody
+    ::SetWindowTextW(::GetDlgItem(m_wnd, ID_EDIT), L"x");       // EN_CHANGE
     EXPECT_EQ(g_log, (std::vector<std::string>{"base A", "derived B", "range 1012", "edit changed"}));
 }
 
@@ -123,6 +126,16 @@ TEST_F(MessageMapTest, NotificationsAndMessagesReturnTheirHandlersResults) {
     EXPECT_EQ(m_wnd.SendMessage(kRegistered, 0, 0), 5);
     m_wnd.MoveWindow(0, 0, 120, 80);
     EXPECT_EQ(g_log, (std::vector<std::string>{"notify 1003", "app 2", "registered", "size 120x80"}));
+}
+
+TEST_F(MessageMapTest, TimersFireWhenTheHostLetsTimePass) {
+    m_wnd.SetTimer(7, 1000, nullptr);
+    m_wnd.SetTimer(8, 1000, nullptr);
+    EXPECT_TRUE(g_log.empty());  // time does not pass by itself
+    KrFireTimers();
+    m_wnd.KillTimer(7);
+    KrFireTimers();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"timer 7", "timer 8", "timer 8"}));
 }
 
 TEST_F(MessageMapTest, DisabledCommandsAreNotCarriedOut) {
@@ -166,8 +179,9 @@ TEST_F(MessageMapTest, WindowObjectsFollowTheirWindows) {
     EXPECT_EQ(CWnd::FromHandlePermanent(button), nullptr);
     EXPECT_EQ(m_wnd.GetDlgItem(ID_A), temporary);
     EXPECT_EQ(temporary->GetParent(), &m_wnd);
-    CWnd* none = nullptr;
-    EXPECT_EQ(none->GetSafeHwnd(), static_cast<HWND>(NULL));
+    CWnd* none = CWnd::FromHandle(NULL);
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(none->GetSafeHwnd(), static_cast<HWND>(NULL));  // as MFC code relies on
 
     HWND hwnd = m_wnd.m_hWnd;
     EXPECT_TRUE(m_wnd.DestroyWindow());

@@ -85,6 +85,7 @@ protected:
 };
 
 class CWizardSheet : public CBCGPPropertySheet {
+    DECLARE_DYNAMIC(CWizardSheet)
 public:
     CWizardSheet() : CBCGPPropertySheet(L"") {
         AddPage(&m_kind);
@@ -97,6 +98,8 @@ public:
     CFinishPage m_finish;
     int m_result = -1;  // what the finish page hands over
 };
+
+IMPLEMENT_DYNAMIC(CWizardSheet, CBCGPPropertySheet)
 
 BOOL CFinishPage::OnWizardFinish() {
     ++m_finishes;
@@ -111,16 +114,19 @@ BOOL CFinishPage::OnWizardFinish() {
 class WizardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_resources.Dialog(Page(IDD_KIND, L"Report Kind",
-                                {{L"BUTTON", L"Excel", IDC_EXCEL, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP},
-                                 {L"BUTTON", L"Kind", -1, WS_CHILD | WS_VISIBLE | BS_GROUPBOX},
-                                 {L"BUTTON", L"XML", IDC_XML, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON},
-                                 {L"BUTTON", L"WPS", IDC_WPS, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON},
-                                 {L"STATIC", L"next group", -1, WS_CHILD | WS_VISIBLE | WS_GROUP}}));
-        m_resources.Dialog(Page(IDD_NAME, L"Report Name",
-                                {{L"EDIT", L"", IDC_NAME, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL}}));
-        m_resources.Dialog(Page(IDD_FINISH, L"Report Output",
-                                {{L"BUTTON", L"Open it", IDC_OPEN, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX}}));
+        m_resources.Dialog(
+            Page(IDD_KIND, L"Report Kind",
+                 {{L"BUTTON", L"Excel", IDC_EXCEL, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP},
+                  {L"BUTTON", L"Kind", -1, WS_CHILD | WS_VISIBLE | BS_GROUPBOX},
+                  {L"BUTTON", L"XML", IDC_XML, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON},
+                  {L"BUTTON", L"WPS", IDC_WPS, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON},
+                  {L"STATIC", L"next group", -1, WS_CHILD | WS_VISIBLE | WS_GROUP}}));
+        m_resources.Dialog(
+            Page(IDD_NAME, L"Report Name",
+                 {{L"EDIT", L"", IDC_NAME, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL}}));
+        m_resources.Dialog(
+            Page(IDD_FINISH, L"Report Output",
+                 {{L"BUTTON", L"Open it", IDC_OPEN, WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX}}));
         m_saved = AfxGetResourceHandle();
         AfxSetResourceHandle(m_resources.Instance());
         KrClearUiEvents();
@@ -197,7 +203,9 @@ TEST_F(WizardTest, BackShowsWhatWasEnteredAndCancelEndsTheWizard) {
         .Type(IDC_NAME, L"kept")
         .Back()
         .Do(L"first page again",
-            [](KrUiDialog& d) { return d.PageTemplateId() == IDD_KIND && d.Control(IDC_XML)->check == BST_CHECKED; })
+            [](KrUiDialog& d) {
+                return d.PageTemplateId() == IDD_KIND && d.Control(IDC_XML)->check == BST_CHECKED;
+            })
         .Next()
         .Do(L"name again", [](KrUiDialog& d) { return d.Text(IDC_NAME) == L"kept"; })
         .PressCancel();

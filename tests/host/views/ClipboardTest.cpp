@@ -12,7 +12,8 @@ using ItemList = std::list<CAdapt<CComPtr<IKrUIClipboardItem>>>;
 
 ItemList Items(std::initializer_list<IUnknown*> windows) {
     ItemList items;
-    for (IUnknown* wnd : windows) items.push_back(CComPtr<IKrUIClipboardItem>(CComQIPtr<IKrUIClipboardItem>(wnd)));
+    for (IUnknown* wnd : windows)
+        items.push_back(CComPtr<IKrUIClipboardItem>(CComQIPtr<IKrUIClipboardItem>(wnd)));
     return items;
 }
 
@@ -71,8 +72,9 @@ TEST_F(Clipboard, DataInHandOutlivesTheClipboardAndTheWindow) {
 
     ASSERT_EQ(clipboard->set_clipboard_data(nullptr), S_OK);
     EXPECT_FALSE(KrReadClipboard().hasData);
-    ASSERT_EQ(CStaticClipBoard::SetLstUIClipboardItemToClipboard(Items({Node({L"Bike"})}), CLIPBOARD_ACTION_COPY),
-              S_OK);
+    ASSERT_EQ(
+        CStaticClipBoard::SetLstUIClipboardItemToClipboard(Items({Node({L"Bike"})}), CLIPBOARD_ACTION_COPY),
+        S_OK);
     list.Release();
     KrCloseMainWindow();
 

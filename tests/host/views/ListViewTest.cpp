@@ -50,7 +50,8 @@ TEST_F(ListView, SelectionAndItemsAsWindows) {
     EXPECT_FALSE(CComQIPtr<IKrUITreeView>(spec));
 
     // Reading the list again keeps the items that are still there, and their selection.
-    Link(L"ProductDocument", tube, Object(L"Document", L"Tube notes"), L"ProductWithDocuments", L"DocumentInProduct");
+    Link(L"ProductDocument", tube, Object(L"Document", L"Tube notes"), L"ProductWithDocuments",
+         L"DocumentInProduct");
     ASSERT_EQ(list->refresh(), S_OK);
     EXPECT_EQ(KrItemLabels(list), (Labels{L"Tube spec", L"Tube notes", L"Tube drawing"}));
     EXPECT_TRUE(SameObject(KrFindItem(list, L"Tube spec"), spec));

@@ -78,7 +78,8 @@ TEST_F(MainWindow, FindsClientWindowsByName) {
 TEST_F(MainWindow, BehaviorParameterOfAView) {
     auto wheelNode = Node({L"Bike", L"Wheel"});
     ASSERT_EQ(KrSelectNodes(productTree, {wheelNode, Node({L"Bike", L"Bolt"})}), S_OK);
-    CComPtr<IKrPlmBehaviorParameter> param = KrMakeBehaviorParameter(productTree, L"ClipBoardBehavior", L"Copy");
+    CComPtr<IKrPlmBehaviorParameter> param =
+        KrMakeBehaviorParameter(productTree, L"ClipBoardBehavior", L"Copy");
     ASSERT_TRUE(param);
 
     CComPtr<IKrUIWnd> wnd;

@@ -15,13 +15,16 @@ class TreeView : public ViewsWorld {};
 TEST_F(TreeView, ShowsTheStructureThroughTheDefinitions) {
     EXPECT_EQ(KrChildLabels(productTree, nullptr), Labels{L"Bike"});
     // Assemblies, then parts, then the document folder: the order of the definitions.
-    EXPECT_EQ(KrChildLabels(productTree, Node({L"Bike"})), (Labels{L"Frame", L"Wheel", L"Bolt", L"Documents"}));
+    EXPECT_EQ(KrChildLabels(productTree, Node({L"Bike"})),
+              (Labels{L"Frame", L"Wheel", L"Bolt", L"Documents"}));
     // An assembly in an assembly shows what any assembly shows.
     EXPECT_EQ(KrChildLabels(productTree, Node({L"Bike", L"Wheel"})), (Labels{L"Hub", L"Spoke"}));
-    EXPECT_EQ(KrChildLabels(productTree, Node({L"Bike", L"Frame", L"Tube"})), (Labels{L"Tube drawing", L"Tube spec"}));
+    EXPECT_EQ(KrChildLabels(productTree, Node({L"Bike", L"Frame", L"Tube"})),
+              (Labels{L"Tube drawing", L"Tube spec"}));
     // Below the placeholder hang the product's documents; the drawing goes to the definition of its
     // own class, although it was linked first and the document definition shows subclasses too.
-    EXPECT_EQ(KrChildLabels(productTree, Node({L"Bike", L"Documents"})), (Labels{L"Manual", L"Bike drawing"}));
+    EXPECT_EQ(KrChildLabels(productTree, Node({L"Bike", L"Documents"})),
+              (Labels{L"Manual", L"Bike drawing"}));
 }
 
 TEST_F(TreeView, RootsAreTheObjectsThatHangNowhereInTheTree) {
@@ -32,17 +35,22 @@ TEST_F(TreeView, RootsAreTheObjectsThatHangNowhereInTheTree) {
 
 TEST_F(TreeView, ReadsChildrenOnFirstUseAndAgainOnlyOnRefresh) {
     auto bikeNode = Node({L"Bike"});  // reads the roots only
-    Link(L"TopAssemblyInProd", bike, Object(L"Assembly", L"Seat"), L"ProductWithAssemblies", L"AssemblyInProduct");
+    Link(L"TopAssemblyInProd", bike, Object(L"Assembly", L"Seat"), L"ProductWithAssemblies",
+         L"AssemblyInProduct");
     ASSERT_EQ(productTree->expand(bikeNode, VARIANT_TRUE), S_OK);
-    EXPECT_EQ(KrChildLabels(productTree, bikeNode), (Labels{L"Frame", L"Wheel", L"Seat", L"Bolt", L"Documents"}));
+    EXPECT_EQ(KrChildLabels(productTree, bikeNode),
+              (Labels{L"Frame", L"Wheel", L"Seat", L"Bolt", L"Documents"}));
 
     auto frameNode = Node({L"Bike", L"Frame"});
-    Link(L"TopAssemblyInProd", bike, Object(L"Assembly", L"Brake"), L"ProductWithAssemblies", L"AssemblyInProduct");
+    Link(L"TopAssemblyInProd", bike, Object(L"Assembly", L"Brake"), L"ProductWithAssemblies",
+         L"AssemblyInProduct");
     ASSERT_EQ(Db().DeleteLink(wheelLink).ok(), true);
-    EXPECT_EQ(KrChildLabels(productTree, bikeNode), (Labels{L"Frame", L"Wheel", L"Seat", L"Bolt", L"Documents"}));
+    EXPECT_EQ(KrChildLabels(productTree, bikeNode),
+              (Labels{L"Frame", L"Wheel", L"Seat", L"Bolt", L"Documents"}));
 
     ASSERT_EQ(productTree->refresh(bikeNode, 0), S_OK);
-    EXPECT_EQ(KrChildLabels(productTree, bikeNode), (Labels{L"Frame", L"Seat", L"Brake", L"Bolt", L"Documents"}));
+    EXPECT_EQ(KrChildLabels(productTree, bikeNode),
+              (Labels{L"Frame", L"Seat", L"Brake", L"Bolt", L"Documents"}));
     // The node that stayed is the same object, with what was read below it.
     EXPECT_TRUE(SameObject(Node({L"Bike", L"Frame"}), frameNode));
 }
@@ -63,7 +71,8 @@ TEST_F(TreeView, DisplayOrderIsKeptApartFromTheNodeOrder) {
     LONG_PTR bikeId = 0;
     bikeNode->get_node_id(&bikeId);
     std::vector<LONG_PTR> shown;
-    for (LRESULT item = SendMessageW(hwnd, 0x110A, 4, bikeId); item != 0; item = SendMessageW(hwnd, 0x110A, 1, item))
+    for (LRESULT item = SendMessageW(hwnd, 0x110A, 4, bikeId); item != 0;
+         item = SendMessageW(hwnd, 0x110A, 1, item))
         shown.push_back(item);
     LONG_PTR boltId = 0;
     boltNode->get_node_id(&boltId);
@@ -71,14 +80,18 @@ TEST_F(TreeView, DisplayOrderIsKeptApartFromTheNodeOrder) {
     EXPECT_EQ(shown.front(), boltId);
 
     // A refresh keeps the display order of the nodes that stay; a new one comes last.
-    Link(L"TopAssemblyInProd", bike, Object(L"Assembly", L"Seat"), L"ProductWithAssemblies", L"AssemblyInProduct");
+    Link(L"TopAssemblyInProd", bike, Object(L"Assembly", L"Seat"), L"ProductWithAssemblies",
+         L"AssemblyInProduct");
     ASSERT_EQ(productTree->refresh(bikeNode, 0), S_OK);
-    EXPECT_EQ(KrDisplayedLabels(productTree, bikeNode), (Labels{L"Bolt", L"Frame", L"Wheel", L"Documents", L"Seat"}));
+    EXPECT_EQ(KrDisplayedLabels(productTree, bikeNode),
+              (Labels{L"Bolt", L"Frame", L"Wheel", L"Documents", L"Seat"}));
 }
 
 TEST_F(TreeView, SortingChangesTheDisplayOrderOnlyWhateverTheCompareSays) {
     auto bikeNode = Node({L"Bike"});
-    auto byLabel = [](IKrUITreeViewNode* a, IKrUITreeViewNode* b) { return KrLabelOf(a).compare(KrLabelOf(b)); };
+    auto byLabel = [](IKrUITreeViewNode* a, IKrUITreeViewNode* b) {
+        return KrLabelOf(a).compare(KrLabelOf(b));
+    };
     ASSERT_EQ(KrSortChildren(productTree, bikeNode, byLabel), S_OK);
     EXPECT_EQ(KrDisplayedLabels(productTree, bikeNode), (Labels{L"Bolt", L"Documents", L"Frame", L"Wheel"}));
     EXPECT_EQ(KrChildLabels(productTree, bikeNode), (Labels{L"Frame", L"Wheel", L"Bolt", L"Documents"}));
@@ -100,7 +113,8 @@ TEST_F(TreeView, SelectionKeepsTheOrderOfSelecting) {
         CComVariant var;
         EXPECT_EQ(productTree->get_selected_node(&var), S_OK);
         std::vector<Id> ids;
-        for (const auto& node : ArrayElements<IKrUITreeViewNode>(var)) ids.push_back(KrShownObjectOf(node).object);
+        for (const auto& node : ArrayElements<IKrUITreeViewNode>(var))
+            ids.push_back(KrShownObjectOf(node).object);
         return ids;
     };
     EXPECT_TRUE(selected().empty());
@@ -179,9 +193,19 @@ TEST_F(TreeView, NodesKnowTheirTreeParentAndDefinition) {
     EXPECT_EQ(std::wstring(role.m_str), L"AssemblyInProduct");
     EXPECT_EQ(std::wstring(display.m_str), L"Assembly");
     EXPECT_FALSE(CComQIPtr<IKrUIMetaList>(meta));
+    CComPtr<IKrMetaClass> related, noClass;
+    ASSERT_EQ(meta->get_related_class(&related), S_OK);
+    CComBSTR className;
+    CComQIPtr<IKrMetaElement>(related)->get_internal_name(&className);
+    EXPECT_EQ(std::wstring(className.m_str), L"Assembly");
+    CComPtr<IKrUIMetaWnd> treeMeta;
+    CComQIPtr<IKrUIWnd>(productTree)->get_uimeta_wnd(&treeMeta);
+    ASSERT_EQ(treeMeta->get_related_class(&noClass), S_OK);
+    EXPECT_FALSE(noClass);  // a tree shows no class
 
     CComPtr<IKrUIWnd> found;
-    ASSERT_EQ(CComQIPtr<IKrUIWnd>(productTree)->find_child_wnd_by_name(CComBSTR(L"PrdPartDrawing"), &found), S_OK);
+    ASSERT_EQ(CComQIPtr<IKrUIWnd>(productTree)->find_child_wnd_by_name(CComBSTR(L"PrdPartDrawing"), &found),
+              S_OK);
     EXPECT_EQ(KrShownObjectOf(found).object, tubeDrawing);
 }
 
@@ -191,7 +215,8 @@ TEST_F(TreeView, OnlyTreesAnswerAsTrees) {
               E_NOINTERFACE);
     CComPtr<IKrUIListView> list = KrShowList(L"ListViewDocument", tube);
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->QueryInterface(__uuidof(IKrUITreeView), reinterpret_cast<void**>(&asTree)), E_NOINTERFACE);
+    EXPECT_EQ(list->QueryInterface(__uuidof(IKrUITreeView), reinterpret_cast<void**>(&asTree)),
+              E_NOINTERFACE);
     EXPECT_FALSE(asTree);
     CComPtr<IKrUIWnd> listWnd;
     ASSERT_EQ(CQuarnApp::m_app.GetMainWnd()->FindWnd(L"ListViewDocument", listWnd), S_OK);

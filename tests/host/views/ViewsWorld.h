@@ -38,8 +38,10 @@ inline std::shared_ptr<const kr::store::Model> BuildModel() {
     b.Class(L"drawing", L"Document");
     b.Class(L"Folder", L"Object");
     b.Class(L"FolderOfProduct", L"Folder");
-    b.Link(L"TopAssemblyInProd", {L"Product", L"ProductWithAssemblies"}, {L"Component", L"AssemblyInProduct"});
-    b.Link(L"AssemblyStructure", {L"Assembly", L"AssemblyWithComponents"}, {L"Component", L"ComponentInAssembly"});
+    b.Link(L"TopAssemblyInProd", {L"Product", L"ProductWithAssemblies"},
+           {L"Component", L"AssemblyInProduct"});
+    b.Link(L"AssemblyStructure", {L"Assembly", L"AssemblyWithComponents"},
+           {L"Component", L"ComponentInAssembly"});
     b.Link(L"PartDrawing", {L"Component", L"PartWithDrawings"}, {L"drawing", L"DrawingInPart"});
     b.Link(L"ProductDocument", {L"Item", L"ProductWithDocuments"}, {L"Document", L"DocumentInProduct"});
     b.Link(L"FolderFolder", {L"Folder", L"FolderWithFolders"}, {L"Folder", L"FolderInFolder"});
@@ -49,13 +51,19 @@ inline std::shared_ptr<const kr::store::Model> BuildModel() {
     auto assembly = product.Node(L"PrdAssembly", L"Assembly", L"TopAssemblyInProd", L"AssemblyInProduct")
                         .Label(L"Name")
                         .Display(L"Assembly");
-    assembly.Node(L"PrdSubAssembly", L"Assembly", L"AssemblyStructure", L"ComponentInAssembly").Label(L"Name");
-    auto part = assembly.Node(L"PrdAsmPart", L"Part", L"AssemblyStructure", L"ComponentInAssembly").Label(L"Name");
+    assembly.Node(L"PrdSubAssembly", L"Assembly", L"AssemblyStructure", L"ComponentInAssembly")
+        .Label(L"Name");
+    auto part =
+        assembly.Node(L"PrdAsmPart", L"Part", L"AssemblyStructure", L"ComponentInAssembly").Label(L"Name");
     part.Node(L"PrdPartDrawing", L"drawing", L"PartDrawing", L"DrawingInPart").Label(L"Name");
-    part.Node(L"PrdPartDocument", L"Document", L"ProductDocument", L"DocumentInProduct").Subclasses().Label(L"Name");
+    part.Node(L"PrdPartDocument", L"Document", L"ProductDocument", L"DocumentInProduct")
+        .Subclasses()
+        .Label(L"Name");
     product.Node(L"PrdPart", L"Part", L"TopAssemblyInProd", L"AssemblyInProduct").Label(L"Name");
     auto documents = product.Node(L"PrdDocuments", L"FolderOfProduct").Placeholder().Display(L"Documents");
-    documents.Node(L"PrdDocument", L"Document", L"ProductDocument", L"DocumentInProduct").Subclasses().Label(L"Name");
+    documents.Node(L"PrdDocument", L"Document", L"ProductDocument", L"DocumentInProduct")
+        .Subclasses()
+        .Label(L"Name");
     documents.Node(L"PrdDrawingDoc", L"drawing", L"ProductDocument", L"DocumentInProduct").Label(L"Name");
 
     auto folder = b.Tree(L"TreeViewFolderTree").Node(L"FldRoot", L"Folder").Label(L"Name");
@@ -63,7 +71,9 @@ inline std::shared_ptr<const kr::store::Model> BuildModel() {
     folder.Node(L"FldDocument", L"Document", L"FolderDocument", L"DocumentInFolder").Label(L"Name");
 
     auto list = b.List(L"ListViewDocument", L"Item");
-    list.Node(L"LstDocument", L"Document", L"ProductDocument", L"DocumentInProduct").Subclasses().Label(L"Name");
+    list.Node(L"LstDocument", L"Document", L"ProductDocument", L"DocumentInProduct")
+        .Subclasses()
+        .Label(L"Name");
     list.Node(L"LstDrawing", L"drawing", L"PartDrawing", L"DrawingInPart").Label(L"Name");
 
     b.User(L"designer");
@@ -104,7 +114,8 @@ protected:
         Link(L"AssemblyStructure", wheel, hub, L"AssemblyWithComponents", L"ComponentInAssembly");
         Link(L"AssemblyStructure", wheel, spoke, L"AssemblyWithComponents", L"ComponentInAssembly");
         tubeDrawingLink = Link(L"PartDrawing", tube, tubeDrawing, L"PartWithDrawings", L"DrawingInPart");
-        tubeSpecLink = Link(L"ProductDocument", tube, tubeSpec, L"ProductWithDocuments", L"DocumentInProduct");
+        tubeSpecLink =
+            Link(L"ProductDocument", tube, tubeSpec, L"ProductWithDocuments", L"DocumentInProduct");
         // The drawing is linked before the manual: the definitions still put the manual first.
         Link(L"ProductDocument", bike, bikeDrawing, L"ProductWithDocuments", L"DocumentInProduct");
         Link(L"ProductDocument", bike, manual, L"ProductWithDocuments", L"DocumentInProduct");
@@ -151,7 +162,8 @@ protected:
     KrPlatformScope platform;
     KrMainWindowScope window;
     CComPtr<IKrUITreeView> productTree, folderTree;
-    Id bike{}, frame{}, wheel{}, tube{}, hub{}, spoke{}, bolt{}, tubeDrawing{}, tubeSpec{}, bikeDrawing{}, manual{};
+    Id bike{}, frame{}, wheel{}, tube{}, hub{}, spoke{}, bolt{}, tubeDrawing{}, tubeSpec{}, bikeDrawing{},
+        manual{};
     Id root{}, sub{}, deep{}, note{};
     Id frameLink{}, wheelLink{}, boltLink{}, tubeLink{}, tubeDrawingLink{}, tubeSpecLink{};
 };
@@ -161,7 +173,8 @@ template <class T>
 std::vector<CComPtr<T>> ArrayElements(const VARIANT& var) {
     std::vector<CComPtr<T>> result;
     CComPtr<IKrIDispatchArray> array;
-    if (FAILED(array.CoCreateInstance(CLSID_KrIDispatchArray)) || FAILED(array->create_from(const_cast<VARIANT*>(&var))))
+    if (FAILED(array.CoCreateInstance(CLSID_KrIDispatchArray)) ||
+        FAILED(array->create_from(const_cast<VARIANT*>(&var))))
         return result;
     ULONG n = 0;
     array->size(&n);

@@ -1,0 +1,304 @@
+#include "Scenario.h"
+
+#include <KrPlatform.h>
+#include <atlbase.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "ModuleLoader.h"
+#include "host/plm/Platform.h"
+#include "host/testing/LogCapture.h"
+#include "host/testing/Platform.h"
+#include "host/testing/UiDriver.h"
+#include "host/testing/Views.h"
+#include "host/win/Utf.h"
+
+using nlohmann::json;
+
+namespace {
+
+std::string Hex(HRESULT hr) {
+    std::ostringstream s;
+    s << "0x" << std::hex << std::setw(8) << std::setfill('0') << static_cast<uint32_t>(hr);
+    return s.str();
+}
+
+std::string Narrow(const std::wstring& w) { return KrToUtf8(w); }
+std::wstring Wide(const std::string& s) { return KrFromUtf8(s); }
+
+// Answers message boxes from the scenario's list; dialogs are closed as Escape does.
+class ScenarioUser : public KrUiDriver {
+public:
+    explicit ScenarioUser(std::vector<int> answers) : m_answers(std::move(answers)) {}
+    int OnMessageBox(const std::wstring& text, const std::wstring& caption, UINT type) override {
+        if (m_next < m_answers.size()) return m_answers[m_next++];
+        return KrUiDriver::OnMessageBox(text, caption, type);
+    }
+
+private:
+    std::vector<int> m_answers;
+    size_t m_next = 0;
+};
+
+int AnswerId(const std::string& name) {
+    static const std::pair<const char*, int> ids[] = {{"IDOK", IDOK},         {"IDCANCEL", IDCANCEL},
+                                                      {"IDABORT", IDABORT},   {"IDRETRY", IDRETRY},
+                                                      {"IDIGNORE", IDIGNORE}, {"IDYES", IDYES},
+                                                      {"IDNO", IDNO}};
+    for (auto& [n, id] : ids)
+        if (name == n) return id;
+    return 0;
+}
+
+class Runner {
+public:
+    Runner(std::string file, KrModule& module, std::ostream& out) : m_file(std::move(file)), m_module(module), m_out(out) {}
+
+    void Run(const json& scenario) {
+        if (!scenario.is_object() || !scenario.contains("steps") || !scenario["steps"].is_array())
+            Fail("", "a scenario is an object with a list \"steps\"");
+        if (scenario.contains("title")) m_out << "== " << scenario["title"].get<std::string>() << "\n";
+        const json& steps = scenario["steps"];
+        for (size_t i = 0; i < steps.size(); ++i) {
+            m_place = "steps[" + std::to_string(i) + "]";
+            Step(steps[i]);
+        }
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
+        std::string place = m_place + (where.empty() ? "" : "." + where);
+        throw KrScenarioError(m_file + ": " + (place.empty() ? "" : place + ": ") + what);
+    }
+
+    std::string Text(const json& step, const char* key) const {
+        if (!step.contains(key) || !step[key].is_string()) Fail(key, std::string("\"") + key + "\" must be a text");
+        return step[key].get<std::string>();
+    }
+
+    void Step(const json& step) {
+        if (!step.is_object()) Fail("", "a step is an object");
+        if (step.contains("user")) return User(step);
+        if (step.contains("tree")) return Tree(step);
+        if (step.contains("list")) return List(step);
+        if (step.contains("run")) return RunBehavior(step);
+        if (step.contains("print")) return Print(Text(step, "print"));
+        Fail("", "unknown step " + step.dump());
+    }
+
+    void User(const json& step) {
+        std::string user = Text(step, "user");
+        if (KrCurrentPlatform().Model()->FindUser(Wide(user)) == nullptr) Fail("user", "no user \"" + user + "\"");
+        KrCurrentPlatform().SetCurrentUser(Wide(user));
+        m_out << "-- logged on as " << user << "\n";
+    }
+
+    // A node given by the labels from a root node down.
+    CComPtr<IKrUITreeViewNode> NodeAt(IKrUITreeView* pTree, const json& path, const std::string& where) {
+        if (!path.is_array() || path.empty()) Fail(where, "a node is a list of labels from the root down");
+        CComVariant level;
+        if (FAILED(pTree->get_root_node(&level))) Fail(where, "the tree's root nodes cannot be read");
+        CComPtr<IKrUITreeViewNode> node;
+        std::string walked;
+        for (const json& label : path) {
+            if (!label.is_string()) Fail(where, "labels are texts");
+            std::wstring wanted = Wide(label.get<std::string>());
+            node = FindIn(level, wanted);
+            walked += (walked.empty() ? "" : "/") + label.get<std::string>();
+            if (!node) Fail(where, "no node \"" + walked + "\" in " + Narrow(m_treeName));
+            level.Clear();
+            node->get_child_node(&level);
+        }
+        return node;
+    }
+
+    static CComPtr<IKrUITreeViewNode> FindIn(const VARIANT& nodes, const std::wstring& label) {
+        CComPtr<IKrIDispatchArray> pArray;
+        if (FAILED(pArray.CoCreateInstance(CLSID_KrIDispatchArray))) return nullptr;
+        if (FAILED(pArray->create_from(const_cast<VARIANT*>(&nodes)))) return nullptr;
+        ULONG n = 0;
+        pArray->size(&n);
+        for (ULONG i = 0; i < n; ++i) {
+            CComPtr<IDispatch> element;
+            pArray->get_element(static_cast<LONG>(i), &element);
+            CComQIPtr<IKrUITreeViewNode> node(element);
+            if (node && KrLabelOf(node) == label) return node;
+        }
+        return nullptr;
+    }
+
+    void Tree(const json& step) {
+        m_treeName = Wide(Text(step, "tree"));
+        if (!KrShowTree(m_treeName)) Fail("tree", "no tree \"" + Narrow(m_treeName) + "\"");
+        m_tree = KrFindTree(m_treeName);
+        m_window = CComPtr<IUnknown>(m_tree);
+        if (!step.contains("select")) return;
+        if (!step["select"].is_array()) Fail("select", "a list of nodes");
+        std::vector<CComPtr<IKrUITreeViewNode>> nodes;
+        std::string shown;
+        for (size_t i = 0; i < step["select"].size(); ++i) {
+            nodes.push_back(NodeAt(m_tree, step["select"][i], "select[" + std::to_string(i) + "]"));
+            shown += (i ? ", " : "") + Narrow(KrLabelOf(nodes.back()));
+        }
+        std::vector<IKrUITreeViewNode*> raw(nodes.begin(), nodes.end());
+        if (FAILED(KrSelectNodes(m_tree, raw))) Fail("select", "the nodes cannot be selected");
+        m_out << "-- selected in " << Narrow(m_treeName) << ": " << shown << "\n";
+    }
+
+    void List(const json& step) {
+        std::wstring name = Wide(Text(step, "list"));
+        if (!m_tree) Fail("list", "choose a tree first: the list shows the documents of one of its nodes");
+        if (!step.contains("of")) Fail("of", "the node whose documents the list shows");
+        auto node = NodeAt(m_tree, step["of"], "of");
+        KrShownObject shown = KrShownObjectOf(node);
+        m_list = KrShowList(name, shown.object, shown.link);
+        if (!m_list) Fail("list", "no list \"" + Narrow(name) + "\"");
+        m_window = CComPtr<IUnknown>(m_list);
+        if (!step.contains("select")) return;
+        std::vector<CComPtr<IKrUIListViewItem>> items;
+        std::string text;
+        for (size_t i = 0; i < step["select"].size(); ++i) {
+            const json& label = step["select"][i];
+            std::string where = "select[" + std::to_string(i) + "]";
+            if (!label.is_string()) Fail(where, "items are given by their labels");
+            items.push_back(KrFindItem(m_list, Wide(label.get<std::string>())));
+            if (!items.back()) Fail(where, "no item \"" + label.get<std::string>() + "\" in the list");
+            text += (i ? ", " : "") + label.get<std::string>();
+        }
+        std::vector<IKrUIListViewItem*> raw(items.begin(), items.end());
+        if (FAILED(KrSelectItems(m_list, raw))) Fail("select", "the items cannot be selected");
+        m_out << "-- selected in " << Narrow(name) << ": " << text << "\n";
+    }
+
+    void RunBehavior(const json& step) {
+        std::string name = Text(step, "run");
+        std::vector<int> answers;
+        if (step.contains("answers")) {
+            for (const json& a : step["answers"]) {
+                int id = a.is_string() ? AnswerId(a.get<std::string>()) : 0;
+                if (id == 0) Fail("answers", "answers are IDOK, IDCANCEL, IDYES, IDNO, IDABORT, IDRETRY or IDIGNORE");
+                answers.push_back(id);
+            }
+        }
+        const KrExport* target = nullptr;
+        for (const KrExport& e : m_module.Exports())
+            if (e.name == name || e.signature == name) target = &e;
+        if (target == nullptr) Fail("run", "the module exports no behaviour " + name);
+
+        KrClearUiEvents();
+        KrClearShownErrors();
+        size_t logBefore = KrLogLines().size();
+        ScenarioUser user(std::move(answers));
+        KrUiDriverScope scope(user);
+        HRESULT hr = S_OK;
+        LONG directive = -1;
+        const std::string& sig = target->signature;
+        if (sig.find("(IKrPlmBehaviorParameter*)") != std::string::npos) {
+            if (!m_window) Fail("run", "choose a tree or a list first");
+            CComPtr<IKrPlmBehaviorParameter> param = KrMakeBehaviorParameter(m_window);
+            hr = m_module.Function<HRESULT(IKrPlmBehaviorParameter*)>(sig)(param);
+            directive = KrExecutionDirectiveOf(param);
+        } else if (sig.find("()") != std::string::npos) {
+            m_module.Function<void()>(sig)();
+        } else {
+            Fail("run", "the scenario cannot call " + sig);
+        }
+        m_out << "> " << name << " -> " << Hex(hr) << (hr == S_OK ? " (S_OK)" : hr == S_FALSE ? " (S_FALSE)" : "")
+              << (directive == 3 ? ", behaviour chain stopped (directive 3)" : "") << "\n";
+        for (const KrUiEvent& e : KrUiEvents()) {
+            if (e.kind == KrUiEvent::Kind::MessageBox)
+                m_out << "   message box (style " << Hex(e.style) << "): " << Narrow(e.text) << "\n";
+            else
+                m_out << "   dialog " << e.templateId << " \"" << Narrow(e.caption) << "\" -> " << e.result << "\n";
+        }
+        for (const KrShownError& e : KrShownErrors()) m_out << "   error display: " << Narrow(e.text) << "\n";
+        auto lines = KrLogLines();
+        for (size_t i = logBefore; i < lines.size(); ++i) m_out << "   log: " << Narrow(lines[i].text);
+    }
+
+    void Print(const std::string& what) {
+        if (what == "clipboard") {
+            KrClipboardView clip = KrReadClipboard();
+            static const char* actions[] = {"cut", "copy", "reference"};
+            if (!clip.hasData) {
+                m_out << "   clipboard: empty\n";
+                return;
+            }
+            m_out << "   clipboard: " << (clip.action >= 0 && clip.action <= 2 ? actions[clip.action] : "?") << " of";
+            for (size_t i = 0; i < clip.objects.size(); ++i) {
+                m_out << (i ? "," : "") << " " << ObjectName(clip.objects[i].object);
+            }
+            m_out << (clip.objects.empty() ? " nothing" : "") << "\n";
+        } else if (what == "tree") {
+            if (!m_tree) Fail("print", "choose a tree first");
+            m_out << "   " << Narrow(m_treeName) << ":\n";
+            PrintNodes(nullptr, 2);
+        } else {
+            Fail("print", "print what? clipboard or tree");
+        }
+    }
+
+    static std::string ObjectName(kr::store::Id id) {
+        auto name = KrCurrentPlatform().Database()->GetProperty(id, L"Name");
+        return name ? Narrow(kr::store::FormatValue(name.value())) : "#" + std::to_string(id);
+    }
+
+    void PrintNodes(IKrUITreeViewNode* parent, int depth) {
+        CComVariant level;
+        if (parent) parent->get_child_node(&level);
+        else m_tree->get_root_node(&level);
+        std::vector<std::wstring> labels = KrDisplayedLabels(m_tree, parent);
+        for (const std::wstring& label : labels) {
+            m_out << std::string(depth * 2, ' ') << Narrow(label) << "\n";
+            auto node = FindIn(level, label);
+            if (node) PrintNodes(node, depth + 1);
+        }
+    }
+
+    std::string m_file;
+    KrModule& m_module;
+    std::ostream& m_out;
+    std::string m_place;
+    std::wstring m_treeName;
+    CComPtr<IKrUITreeView> m_tree;
+    CComPtr<IKrUIListView> m_list;
+    CComPtr<IUnknown> m_window;
+};
+
+}  // namespace
+
+int KrRunScenario(const std::string& file, KrModule& module, std::ostream& out) {
+    std::ifstream in(file);
+    if (!in) throw KrScenarioError(file + ": cannot be read");
+    json scenario;
+    try {
+        scenario = json::parse(in);
+    } catch (const json::parse_error& e) {
+        // Name the line and column rather than the byte.
+        std::ifstream again(file);
+        std::string text((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+        size_t line = 1, column = 1;
+        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
+            if (text[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        std::string what = e.what();
+        throw KrScenarioError(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
+                              what.substr(what.find(']') == std::string::npos ? 0 : what.find(']') + 2));
+    }
+
+    // The whole scenario is one change of the database: a step that cannot be run leaves nothing.
+    kr::store::Transaction transaction(*KrCurrentPlatform().Database());
+    Runner(file, module, out).Run(scenario);
+    if (!transaction.Commit().ok()) throw KrScenarioError(file + ": the changes could not be saved");
+    return 0;
+}

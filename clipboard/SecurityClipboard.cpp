@@ -1,0 +1,195 @@
+#include "SecurityClipboard.h"
+
+#include <ObjectModelAccess.h>
+#include <RuntimeAccess.h>
+
+#include "frame/ArrHelper.h"
+#include "frame/KrToolsDll.h"
+#include "frame/ResourceHandleSwitch.h"
+#include "resource.h"
+
+namespace {
+
+const wchar_t* MethodOfAction(__CLIPBOARDACTIONTYPE__ eAction) {
+    switch (eAction) {
+    case CLIPBOARD_ACTION_CUT:
+        return L"Cut";
+    case CLIPBOARD_ACTION_COPY:
+        return L"Copy";
+    default:
+        return L"Reference";
+    }
+}
+
+}  // namespace
+
+HRESULT CSecurityClipboard::CheckTreeClipboardBehavior(IKrPlmBehaviorParameter* pParam,
+                                                       __CLIPBOARDACTIONTYPE__ eAction, VARIANT_BOOL& bAllowed) {
+    bAllowed = VARIANT_FALSE;
+    IKrUIWndPtr pWnd;
+    HRESULT hr = pParam->get_current_uiwnd(&pWnd);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CSecurityClipboard::CheckTreeClipboardBehavior failed at get_current_uiwnd<0x%x>\n", hr);
+        return hr;
+    }
+    IKrUITreeViewPtr pTreeView = pWnd;
+    CComVariant varSel;
+    hr = pTreeView->get_selected_node(&varSel);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CSecurityClipboard::CheckTreeClipboardBehavior failed at get_selected_node<0x%x>\n", hr);
+        return hr;
+    }
+    return CheckSelection(pParam, varSel, eAction, bAllowed, L"CheckTreeClipboardBehavior");
+}
+
+HRESULT CSecurityClipboard::CheckListClipboardBehavior(IKrPlmBehaviorParameter* pParam,
+                                                       __CLIPBOARDACTIONTYPE__ eAction, VARIANT_BOOL& bAllowed) {
+    bAllowed = VARIANT_FALSE;
+    IKrUIWndPtr pWnd;
+    HRESULT hr = pParam->get_current_uiwnd(&pWnd);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CSecurityClipboard::CheckListClipboardBehavior failed at get_current_uiwnd<0x%x>\n", hr);
+        return hr;
+    }
+    IKrUIListViewPtr pListView = pWnd;
+    CComVariant varSel;
+    hr = pListView->get_selected_item(&varSel);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CSecurityClipboard::CheckListClipboardBehavior failed at get_selected_item<0x%x>\n", hr);
+        return hr;
+    }
+    return CheckSelection(pParam, varSel, eAction, bAllowed, L"CheckListClipboardBehavior");
+}
+
+HRESULT CSecurityClipboard::CheckTreeDropBehavior(IKrPlmBehaviorParameter* pParam, __CLIPBOARDACTIONTYPE__ eAction,
+                                                  VARIANT_BOOL& bAllowed) {
+    bAllowed = VARIANT_FALSE;
+    IKrUIWndPtr pWnd;
+    HRESULT hr = pParam->get_current_uiwnd(&pWnd);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CSecurityClipboard::CheckTreeDropBehavior failed at get_current_uiwnd<0x%x>\n", hr);
+        return hr;
+    }
+    IKrUITreeViewNodePtr pNode = pWnd;
+    IKrUITreeViewPtr pTreeView;
+    hr = pNode->get_tree(&pTreeView);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CSecurityClipboard::CheckTreeDropBehavior failed at get_tree<0x%x>\n", hr);
+        return hr;
+    }
+    CComVariant varSel;
+    hr = pTreeView->get_selected_node(&varSel);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CSecurityClipboard::CheckTreeDropBehavior failed at get_selected_node<0x%x>\n", hr);
+        return hr;
+    }
+    return CheckSelection(pParam, varSel, eAction, bAllowed, L"CheckTreeDropBehavior");
+}
+
+HRESULT CSecurityClipboard::CheckSelection(IKrPlmBehaviorParameter* pParam, const VARIANT& varSel,
+                                           __CLIPBOARDACTIONTYPE__ eAction, VARIANT_BOOL& bAllowed,
+                                           const wchar_t* pszFunction) {
+    HRESULT hr = CheckClipboardBehavior(varSel, eAction, bAllowed);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CSecurityClipboard::%s failed at CheckClipboardBehavior<0x%x>\n", pszFunction, hr);
+        return hr;
+    }
+    if (bAllowed == VARIANT_FALSE) {
+        hr = StopPropagation(pParam);
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CSecurityClipboard::%s failed at StopPropagation<0x%x>\n", pszFunction, hr);
+            return hr;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CSecurityClipboard::CheckClipboardBehavior(const VARIANT& varWnds, __CLIPBOARDACTIONTYPE__ eAction,
+                                                   VARIANT_BOOL& bAllowed) {
+    bAllowed = VARIANT_FALSE;
+    CPlmSystemRef sysRef;
+    HRESULT hr = sysRef.Create();
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CSecurityClipboard::CheckClipboardBehavior failed at CPlmSystemRef::Create<0x%x>\n", hr);
+        return hr;
+    }
+    CComBSTR bstrAppName;
+    hr = sysRef.GetApplicationName(bstrAppName);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CSecurityClipboard::CheckClipboardBehavior failed at GetApplicationName<0x%x>\n", hr);
+        return hr;
+    }
+    CComPtr<IKrCslPerson> pUser;
+    hr = sysRef.GetCurUser(&pUser);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CSecurityClipboard::CheckClipboardBehavior failed at GetCurUser<0x%x>\n", hr);
+        return hr;
+    }
+
+    std::list<CAdapt<CComPtr<IKrUIWnd>>> lstWnds;
+    hr = CArrHelper::Var2List(varWnds, lstWnds);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CSecurityClipboard::CheckClipboardBehavior failed at CArrHelper::Var2List<0x%x>\n", hr);
+        return hr;
+    }
+
+    const wchar_t* pszMethod = MethodOfAction(eAction);
+    CSecurityHelper security(pUser, bstrAppName);
+    for (auto& wnd : lstWnds) {
+        CComPtr<IKrOtlObjectSet> pObjSet;
+        hr = wnd.m_T->get_obj_set(&pObjSet);
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CSecurityClipboard::CheckClipboardBehavior failed at get_obj_set<0x%x>\n", hr);
+            return hr;
+        }
+        CComPtr<IKrOtlObject> pObj;
+        hr = IKrOtlObjectSetPtr(pObjSet)->to_object(&pObj);
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CSecurityClipboard::CheckClipboardBehavior failed at to_object<0x%x>\n", hr);
+            return hr;
+        }
+        SHORT sGranted = 0;
+        hr = security.CheckObjectBehaviorMethod(pObj, L"ClipBoardBehavior", pszMethod, &sGranted);
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CSecurityClipboard::CheckClipboardBehavior failed at CheckObjectBehaviorMethod<0x%x>\n",
+                        hr);
+            return hr;
+        }
+        if (sGranted != 0) continue;
+
+        // Refused: tell the user about this object and check no further.
+        CString strOperation;
+        if (eAction == CLIPBOARD_ACTION_CUT) {
+            CResourceHandleSwitch resourceSwitch;
+            strOperation.LoadString(IDS_CLIPBOARD_CUT);
+        } else {
+            strOperation = CGlossaryTable::GetTerm(eAction == CLIPBOARD_ACTION_COPY ? 88 : 17, L"");
+        }
+        CString strMessage;
+        CErrMsgCreator errMsgCreator;
+        hr = errMsgCreator.CreateSecurityErrMsg(pObj, strOperation, 0, strMessage);
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CSecurityClipboard::CheckClipboardBehavior failed at CreateSecurityErrMsg<0x%x>\n", hr);
+            return hr;
+        }
+        QELUIMsgBox(strMessage, MB_ICONWARNING, 0);
+        return S_OK;
+    }
+    bAllowed = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT CSecurityClipboard::StopPropagation(IKrPlmBehaviorParameter* pParam) {
+    CComPtr<IKrPlmBehaviorResult> pResult;
+    HRESULT hr = pParam->get_result(&pResult);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CSecurityClipboard::StopPropagation failed at get_result<0x%x>\n", hr);
+        return hr;
+    }
+    hr = pResult->put_execution_directive(KR_EXECUTION_DIRECTIVE_STOP);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CSecurityClipboard::StopPropagation failed at put_execution_directive<0x%x>\n", hr);
+        return hr;
+    }
+    return S_OK;
+}

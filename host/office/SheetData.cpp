@@ -1,0 +1,275 @@
+#include "host/office/SheetData.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include "host/office/CellRef.h"
+#include "host/office/XmlText.h"
+
+namespace kr::office {
+
+namespace {
+
+constexpr std::string_view kErrors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
+
+bool ParseDouble(std::string_view text, double& value) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '+')) text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.empty()) return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParseUnsigned(std::string_view text, uint64_t& value) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+// The attributes a cell may have and still be held in compact form.
+bool PlainAttribute(std::string_view name) { return name == "r" || name == "s" || name == "t"; }
+
+}  // namespace
+
+std::string_view ErrorText(CellError error) { return kErrors[static_cast<size_t>(error)]; }
+
+void SheetData::SetColumnStyles(const pugi::xml_node& cols) {
+    m_columnStyle.clear();
+    for (pugi::xml_node col : cols.children()) {
+        if (!IsElement(col, "col")) continue;
+        uint32_t style = col.attribute("style").as_uint();
+        if (style == 0) continue;
+        uint32_t min = std::max(1u, col.attribute("min").as_uint());
+        uint32_t max = std::min(kMaxColumns, col.attribute("max").as_uint());
+        if (max < min) continue;
+        if (m_columnStyle.size() < max) m_columnStyle.resize(max, 0);
+        std::fill(m_columnStyle.begin() + (min - 1), m_columnStyle.begin() + max, style);
+    }
+}
+
+void SheetData::Load(const pugi::xml_node& sheetData, StringPool& pool) {
+    m_rows.clear();
+    m_hint = 0;
+    uint32_t nextRow = 1;
+    for (pugi::xml_node rowNode : sheetData.children()) {
+        if (!IsElement(rowNode, "row")) continue;
+        uint32_t r = rowNode.attribute("r").as_uint(nextRow);
+        if (r < 1 || r > kMaxRows) r = nextRow;
+        if (r > kMaxRows) break;
+        nextRow = r + 1;
+        Row& row = RowAt(r);
+        std::string attrs;
+        bool customFormat = false;
+        for (pugi::xml_attribute a : rowNode.attributes()) {
+            std::string_view name = a.name();
+            if (name == "r" || name == "spans") continue;
+            if (name == "customFormat") customFormat = a.as_bool();
+            if (name == "s") row.style = a.as_uint();
+            attrs += ' ';
+            attrs += name;
+            attrs += "=\"";
+            AppendXmlEscaped(attrs, a.value(), true);
+            attrs += '"';
+        }
+        row.styled = customFormat;
+        if (!customFormat) row.style = 0;
+        if (!attrs.empty()) row.attrs = pool.Append(attrs) + 1;
+
+        uint32_t nextCol = 1;
+        for (pugi::xml_node c : rowNode.children()) {
+            if (!IsElement(c, "c")) continue;
+            uint32_t col = nextCol;
+            if (pugi::xml_attribute ref = c.attribute("r")) {
+                if (auto pos = ParseCell(std::string_view(ref.value()))) col = pos->col;
+            } else {
+                // Written with its place, so that the cell stays where it is when others are added.
+                c.prepend_attribute("r") = CellRef({r, col}).c_str();
+            }
+            if (col < 1 || col > kMaxColumns) continue;
+            nextCol = col + 1;
+
+            Cell cell;
+            cell.col = static_cast<uint16_t>(col);
+            cell.style = c.attribute("s").as_uint();
+            std::string_view type = c.attribute("t").value();
+            pugi::xml_node v;
+            bool plain = true;
+            for (pugi::xml_attribute a : c.attributes())
+                if (!PlainAttribute(a.name())) plain = false;
+            bool formula = false;
+            for (pugi::xml_node child : c.children()) {
+                if (child.type() != pugi::node_element) continue;
+                if (IsElement(child, "v"))
+                    v = child;
+                else {
+                    plain = false;
+                    if (IsElement(child, "f")) formula = true;
+                }
+            }
+            std::string_view text = v ? v.text().get() : "";
+            uint64_t index = 0;
+            double number = 0;
+            if (plain && !v) {
+                cell.kind = CellKind::Blank;
+            } else if (plain && type == "s" && ParseUnsigned(text, index)) {
+                cell.kind = CellKind::Shared;
+                cell.ref = index;
+            } else if (plain && type == "b" && (text == "0" || text == "1")) {
+                cell.kind = CellKind::Bool;
+                cell.number = text == "1" ? 1 : 0;
+            } else if (plain && (type.empty() || type == "n") && ParseDouble(text, number)) {
+                cell.kind = CellKind::Number;
+                cell.number = number;
+            } else if (plain && type == "e" &&
+                       std::find(std::begin(kErrors), std::end(kErrors), text) != std::end(kErrors)) {
+                cell.kind = CellKind::Error;
+                cell.ref = static_cast<uint64_t>(std::find(std::begin(kErrors), std::end(kErrors), text) -
+                                                 std::begin(kErrors));
+            } else {
+                cell.kind = CellKind::Raw;
+                cell.ref = pool.Append(ToXml(c));
+                if (formula) cell.flags |= Cell::kFormula;
+            }
+            if (row.cells.empty() || row.cells.back().col < cell.col) {
+                row.cells.push_back(cell);
+            } else {
+                Cell& slot = At(r, col);
+                slot = cell;
+            }
+        }
+    }
+}
+
+Row& SheetData::RowAt(uint32_t r) {
+    if (m_hint < m_rows.size() && m_rows[m_hint].r == r) return m_rows[m_hint];
+    if (m_hint + 1 < m_rows.size() && m_rows[m_hint + 1].r == r) return m_rows[++m_hint];
+    if (m_rows.empty() || m_rows.back().r < r) {
+        m_rows.push_back(Row{});
+        m_rows.back().r = r;
+        m_hint = m_rows.size() - 1;
+        return m_rows.back();
+    }
+    auto it = std::lower_bound(m_rows.begin(), m_rows.end(), r, [](const Row& row, uint32_t n) { return row.r < n; });
+    if (it == m_rows.end() || it->r != r) {
+        it = m_rows.insert(it, Row{});
+        it->r = r;
+    }
+    m_hint = static_cast<size_t>(it - m_rows.begin());
+    return *it;
+}
+
+Cell& SheetData::At(uint32_t r, uint32_t col) {
+    Row& row = RowAt(r);
+    std::vector<Cell>& cells = row.cells;
+    auto place = cells.end();
+    if (cells.empty() || cells.back().col < col) {
+        place = cells.end();
+    } else {
+        place = std::lower_bound(cells.begin(), cells.end(), col,
+                                 [](const Cell& cell, uint32_t c) { return cell.col < c; });
+        if (place != cells.end() && place->col == col) return *place;
+    }
+    Cell cell;
+    cell.col = static_cast<uint16_t>(col);
+    if (row.styled)
+        cell.style = row.style;
+    else if (col <= m_columnStyle.size())
+        cell.style = m_columnStyle[col - 1];
+    return *cells.insert(place, cell);
+}
+
+const Cell* SheetData::Find(uint32_t r, uint32_t col) const {
+    auto row = std::lower_bound(m_rows.begin(), m_rows.end(), r, [](const Row& x, uint32_t n) { return x.r < n; });
+    if (row == m_rows.end() || row->r != r) return nullptr;
+    auto cell = std::lower_bound(row->cells.begin(), row->cells.end(), col,
+                                 [](const Cell& x, uint32_t c) { return x.col < c; });
+    if (cell == row->cells.end() || cell->col != col) return nullptr;
+    return &*cell;
+}
+
+bool SheetData::Bounds(uint32_t& firstRow, uint32_t& firstCol, uint32_t& lastRow, uint32_t& lastCol) const {
+    bool any = false;
+    for (const Row& row : m_rows) {
+        if (row.cells.empty()) continue;
+        if (!any) {
+            firstRow = row.r;
+            firstCol = row.cells.front().col;
+            lastCol = row.cells.back().col;
+            any = true;
+        }
+        lastRow = row.r;
+        firstCol = std::min<uint32_t>(firstCol, row.cells.front().col);
+        lastCol = std::max<uint32_t>(lastCol, row.cells.back().col);
+    }
+    return any;
+}
+
+bool SheetData::HasFormulas() const {
+    for (const Row& row : m_rows)
+        for (const Cell& cell : row.cells)
+            if (cell.flags & Cell::kFormula) return true;
+    return false;
+}
+
+void SheetData::WriteRows(std::string& out, size_t first, size_t last, std::string_view p,
+                          const StringPool& pool) const {
+    for (size_t i = first; i < last && i < m_rows.size(); ++i) {
+        const Row& row = m_rows[i];
+        if (row.cells.empty() && row.attrs == 0) continue;
+        out += '<';
+        out += p;
+        out += "row r=\"";
+        AppendUnsigned(out, row.r);
+        out += '"';
+        if (row.attrs) out += pool.At(row.attrs - 1);
+        if (row.cells.empty()) {
+            out += "/>";
+            continue;
+        }
+        out += '>';
+        for (const Cell& cell : row.cells) {
+            if (cell.kind == CellKind::Raw) {
+                out += pool.At(static_cast<uint32_t>(cell.ref));
+                continue;
+            }
+            out += '<';
+            out += p;
+            out += "c r=\"";
+            AppendColumnLetters(out, cell.col);
+            AppendUnsigned(out, row.r);
+            out += '"';
+            if (cell.style) {
+                out += " s=\"";
+                AppendUnsigned(out, cell.style);
+                out += '"';
+            }
+            switch (cell.kind) {
+            case CellKind::Blank: out += "/>"; continue;
+            case CellKind::Number: out += "><"; break;
+            case CellKind::Bool: out += " t=\"b\"><"; break;
+            case CellKind::Shared: out += " t=\"s\"><"; break;
+            case CellKind::Error: out += " t=\"e\"><"; break;
+            case CellKind::Raw: break;
+            }
+            out += p;
+            out += "v>";
+            switch (cell.kind) {
+            case CellKind::Number: AppendNumber(out, cell.number); break;
+            case CellKind::Bool: out += cell.number != 0 ? '1' : '0'; break;
+            case CellKind::Shared: AppendUnsigned(out, cell.ref); break;
+            case CellKind::Error: AppendXmlEscaped(out, ErrorText(static_cast<CellError>(cell.ref))); break;
+            default: break;
+            }
+            out += "</";
+            out += p;
+            out += "v></";
+            out += p;
+            out += "c>";
+        }
+        out += "</";
+        out += p;
+        out += "row>";
+    }
+}
+
+}  // namespace kr::office

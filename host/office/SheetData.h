@@ -1,0 +1,74 @@
+// The cells of one worksheet in a compact form: rows in ascending order, each with its cells in
+// column order, 16 bytes a cell. Cells the engine does not take apart (formulas, inline and
+// formula strings, cells with extra attributes) keep their XML text in the workbook's raw pool.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/office/StringPool.h"
+
+namespace kr::office {
+
+enum class CellKind : uint8_t { Blank, Number, Bool, Shared, Error, Raw };
+
+// The error values a cell can hold, as the format writes them.
+enum class CellError : uint8_t { Null, Div0, Value, Ref, Name, Num, NA };
+std::string_view ErrorText(CellError error);
+
+struct Cell {
+    static constexpr uint8_t kFormula = 1;  // a raw cell with a formula
+
+    uint16_t col = 0;  // from 1
+    CellKind kind = CellKind::Blank;
+    uint8_t flags = 0;
+    uint32_t style = 0;  // index into the cell formats
+    union {
+        double number = 0;  // Number, and Bool as 0 or 1
+        uint64_t ref;       // Shared: string index; Error: CellError; Raw: raw pool index
+    };
+};
+static_assert(sizeof(Cell) == 16);
+
+struct Row {
+    uint32_t r = 0;
+    uint32_t attrs = 0;  // raw pool index + 1 of the row's other attributes (" ht=\"20\""); 0: none
+    uint32_t style = 0;  // the format a new cell of the row takes (the row's own format)
+    bool styled = false;
+    std::vector<Cell> cells;
+};
+
+class SheetData {
+public:
+    // Reads a sheetData element; raw XML goes into pool. Columns styled in <cols> give the format
+    // of new cells in them.
+    void Load(const pugi::xml_node& sheetData, StringPool& pool);
+    void SetColumnStyles(const pugi::xml_node& cols);
+
+    // The cell, made (with the format its row or column gives) when it does not exist yet.
+    Cell& At(uint32_t row, uint32_t col);
+    const Cell* Find(uint32_t row, uint32_t col) const;
+
+    const std::vector<Row>& Rows() const { return m_rows; }
+    // First and last row and column that hold a cell; false when there is none.
+    bool Bounds(uint32_t& firstRow, uint32_t& firstCol, uint32_t& lastRow, uint32_t& lastCol) const;
+    // Whether any cell holds a formula.
+    bool HasFormulas() const;
+
+    // Appends the XML of the rows [first, last) to out.
+    void WriteRows(std::string& out, size_t first, size_t last, std::string_view prefix,
+                   const StringPool& pool) const;
+
+private:
+    Row& RowAt(uint32_t r);
+
+    std::vector<Row> m_rows;
+    std::vector<uint32_t> m_columnStyle;  // by column - 1; 0 when unstyled
+    size_t m_hint = 0;                    // index of the row used last: writes go row by row
+};
+
+}  // namespace kr::office

@@ -1,0 +1,279 @@
+#include "host/office/ZipPackage.h"
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/office/OfficeError.h"
+#include "host/win/Utf.h"
+
+namespace kr::office {
+
+namespace {
+
+// Level 6 rather than libzip's default of 9: a third of the time for about the same size, which is
+// what the spreadsheet programs themselves use.
+constexpr zip_uint32_t kCompressionLevel = 6;
+
+// A ChunkSource as a libzip read source; libzip owns it from zip_source_function on.
+struct StreamSource {
+    std::unique_ptr<ChunkSource> chunks;
+    std::string buffer;
+    size_t pos = 0;
+    bool done = false;
+    zip_error_t error;
+
+    static zip_int64_t Callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+        auto* self = static_cast<StreamSource*>(userdata);
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            try {
+                self->chunks->Restart();
+            } catch (...) {
+                zip_error_set(&self->error, ZIP_ER_INTERNAL, 0);
+                return -1;
+            }
+            self->buffer.clear();
+            self->pos = 0;
+            self->done = false;
+            return 0;
+        case ZIP_SOURCE_READ: return self->Read(static_cast<char*>(data), len);
+        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            return sizeof(*st);
+        }
+        case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, len);
+        case ZIP_SOURCE_FREE:
+            zip_error_fini(&self->error);
+            delete self;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default: zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+        }
+    }
+
+    zip_int64_t Read(char* data, zip_uint64_t len) {
+        try {
+            while (buffer.size() - pos < len && !done) {
+                if (pos > 0) {
+                    buffer.erase(0, pos);
+                    pos = 0;
+                }
+                if (!chunks->Next(buffer)) done = true;
+            }
+        } catch (...) {
+            zip_error_set(&error, ZIP_ER_INTERNAL, 0);
+            return -1;
+        }
+        size_t n = std::min<size_t>(len, buffer.size() - pos);
+        std::memcpy(data, buffer.data() + pos, n);
+        pos += n;
+        return static_cast<zip_int64_t>(n);
+    }
+};
+
+HRESULT CodeOfSystemError(int sys) {
+    switch (sys) {
+    case EACCES:
+    case EPERM:
+    case EROFS: return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    case ENOSPC:
+    case EDQUOT: return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+    case ENOENT: return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    default: return E_FAIL;
+    }
+}
+
+}  // namespace
+
+ZipPackage::ZipPackage(std::string nativePath, std::wstring displayName)
+    : m_native(std::move(nativePath)), m_display(std::move(displayName)) {
+    Reopen();
+}
+
+ZipPackage::~ZipPackage() {
+    if (m_zip) zip_discard(m_zip);
+}
+
+void ZipPackage::Reopen() {
+    int code = 0;
+    m_zip = zip_open(m_native.c_str(), ZIP_CHECKCONS, &code);
+    if (m_zip) return;
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::wstring detail = KrFromUtf8(zip_error_strerror(&error));
+    int sys = zip_error_code_system(&error);
+    zip_error_fini(&error);
+    if (code == ZIP_ER_OPEN || code == ZIP_ER_READ) {
+        throw OfficeError(sys == ENOENT ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : CodeOfSystemError(sys),
+                          L"The workbook '" + m_display + L"' cannot be opened: " + detail + L".");
+    }
+    ThrowDamaged(m_display, detail);
+}
+
+std::string ZipPackage::Key(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+const ZipPackage::Change* ZipPackage::Staged(std::string_view name) const {
+    auto it = m_staged.find(Key(name));
+    return it == m_staged.end() ? nullptr : &it->second;
+}
+
+std::optional<std::string> ZipPackage::StoredName(std::string_view name) const {
+    if (!m_zip) return std::nullopt;
+    std::string text(name);
+    zip_int64_t index = zip_name_locate(m_zip, text.c_str(), ZIP_FL_NOCASE);
+    if (index < 0) return std::nullopt;
+    const char* stored = zip_get_name(m_zip, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
+    return stored ? std::optional<std::string>(stored) : std::nullopt;
+}
+
+std::optional<std::string> ZipPackage::Find(std::string_view name) const {
+    if (const Change* change = Staged(name)) {
+        if (std::holds_alternative<Removed>(change->what)) return std::nullopt;
+        return change->name;
+    }
+    return StoredName(name);
+}
+
+std::string ZipPackage::Read(std::string_view name) const {
+    if (const Change* change = Staged(name)) {
+        if (const auto* bytes = std::get_if<std::string>(&change->what)) return *bytes;
+        if (const auto* make = std::get_if<Maker>(&change->what)) {
+            std::unique_ptr<ChunkSource> chunks = (*make)();
+            std::string out;
+            chunks->Restart();
+            while (chunks->Next(out)) {
+            }
+            return out;
+        }
+        ThrowDamaged(m_display, L"missing part " + KrFromUtf8(name));
+    }
+    if (!m_zip) ThrowDamaged(m_display, L"the file is no longer open");
+    std::string text(name);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(m_zip, text.c_str(), ZIP_FL_NOCASE, &st) != 0)
+        ThrowDamaged(m_display, L"missing part " + KrFromUtf8(name));
+    zip_file_t* file = zip_fopen(m_zip, text.c_str(), ZIP_FL_NOCASE);
+    if (!file) ThrowDamaged(m_display, KrFromUtf8(zip_strerror(m_zip)));
+    std::string out;
+    if (st.valid & ZIP_STAT_SIZE) out.reserve(static_cast<size_t>(st.size));
+    char chunk[65536];
+    for (;;) {
+        zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
+        if (n < 0) {
+            std::wstring detail = KrFromUtf8(zip_file_strerror(file));
+            zip_fclose(file);
+            ThrowDamaged(m_display, KrFromUtf8(name) + L": " + detail);
+        }
+        if (n == 0) break;
+        out.append(chunk, static_cast<size_t>(n));
+    }
+    zip_fclose(file);
+    return out;
+}
+
+std::vector<std::string> ZipPackage::Names() const {
+    std::vector<std::string> names;
+    zip_int64_t count = m_zip ? zip_get_num_entries(m_zip, 0) : 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(m_zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (!name) continue;
+        const Change* change = Staged(name);
+        if (change && std::holds_alternative<Removed>(change->what)) continue;
+        names.emplace_back(name);
+    }
+    for (const std::string& key : m_addedOrder) {
+        auto it = m_staged.find(key);
+        if (it == m_staged.end() || std::holds_alternative<Removed>(it->second.what)) continue;
+        if (!StoredName(it->second.name)) names.push_back(it->second.name);
+    }
+    return names;
+}
+
+void ZipPackage::Stage(std::string_view name, decltype(Change::what) what) {
+    std::string key = Key(name);
+    // An existing part keeps its stored spelling.
+    std::string stored = StoredName(name).value_or(std::string(name));
+    auto it = m_staged.find(key);
+    if (it == m_staged.end()) {
+        m_addedOrder.push_back(key);
+        m_staged.emplace(key, Change{std::move(stored), std::move(what)});
+    } else {
+        it->second = Change{std::move(stored), std::move(what)};
+    }
+}
+
+void ZipPackage::Put(std::string_view name, std::string bytes) { Stage(name, std::move(bytes)); }
+
+void ZipPackage::PutStream(std::string_view name, std::function<std::unique_ptr<ChunkSource>()> make) {
+    Stage(name, std::move(make));
+}
+
+void ZipPackage::Remove(std::string_view name) { Stage(name, Removed{}); }
+
+void ZipPackage::Commit() {
+    if (m_staged.empty()) return;
+    if (!m_zip) Reopen();
+    auto fail = [this](std::wstring what) {
+        zip_error_t* error = zip_get_error(m_zip);
+        int sys = zip_error_code_system(error);
+        HRESULT hr = zip_error_code_zip(error) == ZIP_ER_MEMORY ? E_OUTOFMEMORY : CodeOfSystemError(sys);
+        std::wstring detail = KrFromUtf8(zip_error_strerror(error));
+        zip_unchange_all(m_zip);
+        zip_error_clear(m_zip);
+        throw OfficeError(hr, L"The workbook '" + m_display + L"' cannot be saved: " + what + detail + L".");
+    };
+    for (const std::string& key : m_addedOrder) {
+        const Change& change = m_staged.at(key);
+        zip_int64_t index = zip_name_locate(m_zip, change.name.c_str(), 0);
+        if (std::holds_alternative<Removed>(change.what)) {
+            if (index >= 0 && zip_delete(m_zip, static_cast<zip_uint64_t>(index)) != 0) fail(L"");
+            continue;
+        }
+        zip_source_t* source = nullptr;
+        if (const auto* bytes = std::get_if<std::string>(&change.what)) {
+            source = zip_source_buffer(m_zip, bytes->data(), bytes->size(), 0);
+        } else {
+            auto* stream = new StreamSource;
+            zip_error_init(&stream->error);
+            stream->chunks = std::get<Maker>(change.what)();
+            source = zip_source_function(m_zip, &StreamSource::Callback, stream);
+            if (!source) {
+                zip_error_fini(&stream->error);
+                delete stream;
+            }
+        }
+        if (!source) fail(L"");
+        if (index >= 0) {
+            if (zip_file_replace(m_zip, static_cast<zip_uint64_t>(index), source, 0) != 0) {
+                zip_source_free(source);
+                fail(L"");
+            }
+        } else {
+            index = zip_file_add(m_zip, change.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+            if (index < 0) {
+                zip_source_free(source);
+                fail(L"");
+            }
+        }
+        zip_set_file_compression(m_zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kCompressionLevel);
+    }
+    if (zip_close(m_zip) != 0) fail(L"");
+    m_zip = nullptr;
+    m_staged.clear();
+    m_addedOrder.clear();
+    Reopen();
+}
+
+}  // namespace kr::office
