@@ -60,7 +60,7 @@ BOOL CDialog::Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd) {
         m_nIDHelp = static_cast<UINT>(reinterpret_cast<ULONG_PTR>(lpszTemplateName));
     if (pParentWnd) m_pParentWnd = pParentWnd;
     CWnd* parent = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
-    return CreateFromTemplateName(lpszTemplateName, parent->GetSafeHwnd());
+    return CreateFromTemplateName(lpszTemplateName, KrHwndOf(parent));
 }
 
 HWND CDialog::PreModal() {
@@ -152,7 +152,7 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
 void CDialog::NextDlgCtrl() const { ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, 0, 0); }
 void CDialog::PrevDlgCtrl() const { ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, 1, 0); }
 void CDialog::GotoDlgCtrl(CWnd* pWndCtrl) {
-    ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(pWndCtrl->GetSafeHwnd()), 1);
+    ::SendMessageW(m_hWnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(KrHwndOf(pWndCtrl)), 1);
 }
 void CDialog::SetDefID(UINT nID) { ::SendMessageW(m_hWnd, DM_SETDEFID, nID, 0); }
 DWORD CDialog::GetDefID() const { return static_cast<DWORD>(::SendMessageW(m_hWnd, DM_GETDEFID, 0, 0)); }

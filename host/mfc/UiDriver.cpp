@@ -114,8 +114,8 @@ void KrRunModal(const KrModalRun& run) {
     ++state.modalDepth;
     KrMfcPumpMessages();
 
-    unsigned long long id =
-        Record(KrUiEvent{KrUiEvent::Kind::Dialog, L"", WindowText(run.hwnd), 0, KrDialogTemplateId(run.hwnd), 0});
+    unsigned long long id = Record(
+        KrUiEvent{KrUiEvent::Kind::Dialog, L"", WindowText(run.hwnd), 0, KrDialogTemplateId(run.hwnd), 0});
 
     if (run.isOpen()) {
         if (KrUiDriver* driver = KrCurrentUiDriver()) {

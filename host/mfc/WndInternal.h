@@ -28,5 +28,8 @@ struct KrModalRun {
 };
 void KrRunModal(const KrModalRun& run);
 
+// The window of a CWnd that may be NULL (without calling a member through a NULL pointer).
+inline HWND KrHwndOf(const CWnd* pWnd) { return pWnd ? pWnd->m_hWnd : NULL; }
+
 // A text in the UI language: English, Simplified or Traditional Chinese.
 const wchar_t* KrUiText(const wchar_t* english, const wchar_t* simplified, const wchar_t* traditional);

@@ -179,9 +179,7 @@ TEST_F(MessageMapTest, WindowObjectsFollowTheirWindows) {
     EXPECT_EQ(CWnd::FromHandlePermanent(button), nullptr);
     EXPECT_EQ(m_wnd.GetDlgItem(ID_A), temporary);
     EXPECT_EQ(temporary->GetParent(), &m_wnd);
-    CWnd* none = CWnd::FromHandle(NULL);
-    EXPECT_EQ(none, nullptr);
-    EXPECT_EQ(none->GetSafeHwnd(), static_cast<HWND>(NULL));  // as MFC code relies on
+    EXPECT_EQ(CWnd::FromHandle(NULL), nullptr);
 
     HWND hwnd = m_wnd.m_hWnd;
     EXPECT_TRUE(m_wnd.DestroyWindow());
