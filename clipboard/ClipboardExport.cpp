@@ -117,21 +117,7 @@ HRESULT CClipboardExport::SetTreeSelNodeToClipboard(IKrUITreeViewPtr& pTreeView,
                     hr);
         return hr;
     }
-    std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstItems;
-    hr = CArrHelper::Var2List(varSel, lstItems);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardExport::SetTreeSelNodeToClipboard failed at CArrHelper::Var2List<0x%x>\n", hr);
-        return hr;
-    }
-    hr = CStaticClipBoard::SetLstUIClipboardItemToClipboard(lstItems, eAction);
-    if (FAILED(hr)) {
-        g_log.Print(1,
-                    L"---- CClipboardExport::SetTreeSelNodeToClipboard failed at "
-                    L"CStaticClipBoard::SetLstUIClipboardItemToClipboard<0x%x>\n",
-                    hr);
-        return hr;
-    }
-    return S_OK;
+    return SelectionToClipboard(varSel, eAction, L"SetTreeSelNodeToClipboard");
 }
 
 HRESULT CClipboardExport::SetListSelNodeToClipboard(IKrUIListViewPtr& pListView, __CLIPBOARDACTIONTYPE__ eAction) {
@@ -142,18 +128,21 @@ HRESULT CClipboardExport::SetListSelNodeToClipboard(IKrUIListViewPtr& pListView,
                     hr);
         return hr;
     }
+    return SelectionToClipboard(varSel, eAction, L"SetListSelNodeToClipboard");
+}
+
+HRESULT CClipboardExport::SelectionToClipboard(const VARIANT& varSel, __CLIPBOARDACTIONTYPE__ eAction,
+                                               const wchar_t* pszFunction) {
     std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstItems;
-    hr = CArrHelper::Var2List(varSel, lstItems);
+    HRESULT hr = CArrHelper::Var2List(varSel, lstItems);
     if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardExport::SetListSelNodeToClipboard failed at CArrHelper::Var2List<0x%x>\n", hr);
+        g_log.Print(1, L"---- CClipboardExport::%s failed at CArrHelper::Var2List<0x%x>\n", pszFunction, hr);
         return hr;
     }
     hr = CStaticClipBoard::SetLstUIClipboardItemToClipboard(lstItems, eAction);
     if (FAILED(hr)) {
-        g_log.Print(1,
-                    L"---- CClipboardExport::SetListSelNodeToClipboard failed at "
-                    L"CStaticClipBoard::SetLstUIClipboardItemToClipboard<0x%x>\n",
-                    hr);
+        g_log.Print(1, L"---- CClipboardExport::%s failed at CStaticClipBoard::SetLstUIClipboardItemToClipboard<0x%x>\n",
+                    pszFunction, hr);
         return hr;
     }
     return S_OK;

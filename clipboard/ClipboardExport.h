@@ -22,6 +22,9 @@ private:
     static HRESULT SetTreeSelNodeToClipboard(IKrUITreeViewPtr& pTreeView, __CLIPBOARDACTIONTYPE__ eAction);
     static HRESULT SetListSelNodeToClipboard(IKrUIListViewPtr& pListView, __CLIPBOARDACTIONTYPE__ eAction);
 
+    // The selection's items onto the platform clipboard with the action.
+    static HRESULT SelectionToClipboard(const VARIANT& varSel, __CLIPBOARDACTIONTYPE__ eAction,
+                                        const wchar_t* pszFunction);
     static HRESULT TreeToClipboard(IKrPlmBehaviorParameter* pParam, __CLIPBOARDACTIONTYPE__ eAction,
                                    const wchar_t* pszFunction);
     static HRESULT ListToClipboard(IKrPlmBehaviorParameter* pParam, __CLIPBOARDACTIONTYPE__ eAction,
