@@ -188,9 +188,9 @@ HRESULT KrDispatchTableBase::Run(const Signature& sig, void* self, std::span<con
         hr = E_UNEXPECTED;
         description = L"unknown exception";
     }
-    if (FAILED(hr) || hr == DISP_E_EXCEPTION) {
+    if (FAILED(hr)) {
         VariantClear(&result);
-        return Fail(SUCCEEDED(hr) ? E_FAIL : hr, description, pExcepInfo);
+        return Fail(hr, description, pExcepInfo);
     }
     if (pVarResult)
         *pVarResult = result;  // hands the value over

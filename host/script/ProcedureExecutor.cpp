@@ -102,8 +102,8 @@ private:
         std::unique_ptr<KrScriptProgram> program;
         VARIANT* completion = function.empty() ? &m_result : nullptr;
         if (bodyType == KR_PROCEDURE_BODY_TEXT) {
-            hr = KrScriptProgram::FromText(L"procedure " + function, TextOf(bodyName), globals, program,
-                                           completion);
+            hr = KrScriptProgram::FromText(function.empty() ? L"procedure" : L"procedure " + function,
+                                           TextOf(bodyName), globals, program, completion);
         } else if (bodyType == KR_PROCEDURE_BODY_FILE) {
             std::wstring file;
             hr = ScriptFile(TextOf(bodyName), file);

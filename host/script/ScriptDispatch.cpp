@@ -17,18 +17,12 @@
 
 namespace {
 
-constexpr const char* kHandle =
-    "\xFF"
-    "krHandle";  // on the proxy's target: the object's handle
-constexpr const char* kTarget =
-    "\xFF"
-    "krTarget";  // on a member function: the proxy's target
-constexpr const char* kDispId =
-    "\xFF"
-    "krDispId";  // on a member function: the member
-constexpr const char* kName =
-    "\xFF"
-    "krName";                                          // on a member function: its name
+// Hidden keys (the leading 0xFF byte keeps them out of every script's reach).
+constexpr const char* kHandle = "\xFFkrHandle";        // on the proxy's target: the object's handle
+constexpr const char* kProxy = "\xFFkrProxy";          // on the proxy's target: the proxy
+constexpr const char* kTarget = "\xFFkrTarget";        // on a member function: the proxy's target
+constexpr const char* kDispId = "\xFFkrDispId";        // on a member function: the member
+constexpr const char* kName = "\xFFkrName";            // on a member function: its name
 constexpr const char* kHandler = "krDispatchHandler";  // in the heap stash
 
 struct Failure {
@@ -313,15 +307,25 @@ void KrInstallDispatchSupport(duk_context* ctx) {
 
 void KrPushDispatch(duk_context* ctx, IDispatch* object) {
     KrScriptHeap& heap = KrScriptHeap::Of(ctx);
-    duk_push_object(ctx);  // the target
-    duk_push_uint(ctx, heap.AddObject(object));
-    duk_put_prop_string(ctx, -2, kHandle);
+    if (void* proxy = heap.ProxyOf(object)) {
+        duk_push_heapptr(ctx, proxy);
+        return;
+    }
+    const duk_idx_t target = duk_push_object(ctx);
     duk_push_c_function(ctx, FinalizeEntry, 2);
-    duk_set_finalizer(ctx, -2);
+    duk_set_finalizer(ctx, target);
+    duk_dup(ctx, target);
     duk_push_heap_stash(ctx);
     duk_get_prop_string(ctx, -1, kHandler);
     duk_remove(ctx, -2);
-    duk_push_proxy(ctx, 0);
+    duk_push_proxy(ctx, 0);  // [target proxy]
+    // The target holds its proxy: while the target waits for its finalizer the proxy stays valid,
+    // and the finalizer forgets it before either goes away.
+    duk_dup_top(ctx);
+    duk_put_prop_string(ctx, target, kProxy);
+    duk_push_uint(ctx, heap.AddObject(object, duk_get_heapptr(ctx, -1)));
+    duk_put_prop_string(ctx, target, kHandle);
+    duk_remove(ctx, target);
 }
 
 IDispatch* KrScriptDispatchOf(duk_context* ctx, duk_idx_t idx) {

@@ -78,7 +78,8 @@ KrScriptError KrDescribeScriptError(duk_context* ctx, duk_idx_t idx) {
 }
 
 HRESULT KrReportScriptError(KrScriptError error) {
-    error.text = error.file + (error.line > 0 ? L":" + std::to_wstring(error.line) : std::wstring()) + L": " +
+    error.text = (error.file.empty() ? std::wstring(L"ScriptHost") : error.file) +
+                 (error.line > 0 ? L":" + std::to_wstring(error.line) : std::wstring()) + L": " +
                  error.message;
     ScriptLog().Print(1, L"---- ScriptHost: %s <hr=0x%x>\n", error.text.c_str(),
                       static_cast<unsigned>(error.hr));

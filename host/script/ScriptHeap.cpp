@@ -51,7 +51,7 @@ std::shared_ptr<KrScriptHeap> KrScriptHeap::Create(std::wstring fileName) {
 KrScriptHeap::~KrScriptHeap() {
     // Destroying the heap runs the finalizers, which give back most handles; the rest go here.
     if (m_ctx) duk_destroy_heap(m_ctx);
-    for (auto& [handle, object] : m_objects) object->Release();
+    for (auto& [handle, held] : m_objects) held.object->Release();
 }
 
 KrScriptHeap& KrScriptHeap::Of(duk_context* ctx) {
@@ -140,22 +140,45 @@ bool KrScriptHeap::Tick() {
     return true;
 }
 
-uint32_t KrScriptHeap::AddObject(IDispatch* object) {
+namespace {
+
+IUnknown* IdentityOf(IDispatch* object) {
+    IUnknown* identity = nullptr;
+    if (FAILED(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity))) ||
+        identity == nullptr)
+        return object;
+    identity->Release();  // only the address is kept; the handle's reference keeps it alive
+    return identity;
+}
+
+}  // namespace
+
+uint32_t KrScriptHeap::AddObject(IDispatch* object, void* proxy) {
     object->AddRef();
     uint32_t handle = m_nextHandle++;
-    m_objects.emplace(handle, object);
+    IUnknown* identity = IdentityOf(object);
+    m_objects.emplace(handle, Held{object, identity, proxy});
+    m_handles[identity] = handle;
     return handle;
 }
 
 IDispatch* KrScriptHeap::Object(uint32_t handle) const {
     auto it = m_objects.find(handle);
-    return it == m_objects.end() ? nullptr : it->second;
+    return it == m_objects.end() ? nullptr : it->second.object;
+}
+
+void* KrScriptHeap::ProxyOf(IDispatch* object) const {
+    auto it = m_handles.find(IdentityOf(object));
+    if (it == m_handles.end()) return nullptr;
+    return m_objects.at(it->second).proxy;
 }
 
 void KrScriptHeap::ReleaseObject(uint32_t handle) {
     auto it = m_objects.find(handle);
     if (it == m_objects.end()) return;
-    IDispatch* object = it->second;
+    Held held = it->second;
     m_objects.erase(it);
-    object->Release();
+    auto byIdentity = m_handles.find(held.identity);
+    if (byIdentity != m_handles.end() && byIdentity->second == handle) m_handles.erase(byIdentity);
+    held.object->Release();
 }

@@ -58,9 +58,12 @@ public:
     Stop Stopped() const { return m_stop; }
     bool MemoryRefused() const { return m_memoryRefused; }
 
-    // Objects the script holds: each handle owns one reference.
-    uint32_t AddObject(IDispatch* object);
+    // Objects the script holds: each handle owns one reference. An object has one script object
+    // (proxy) at a time, so that the same object reaching the script twice is the same value there.
+    uint32_t AddObject(IDispatch* object, void* proxy);
     IDispatch* Object(uint32_t handle) const;
+    // The live script object of an object, or null.
+    void* ProxyOf(IDispatch* object) const;
     void ReleaseObject(uint32_t handle);
 
     // A new slot number for a script value held by the host.
@@ -90,7 +93,13 @@ private:
     size_t m_allocated = 0;
     bool m_memoryRefused = false;
 
-    std::unordered_map<uint32_t, IDispatch*> m_objects;
+    struct Held {
+        IDispatch* object;
+        IUnknown* identity;  // what tells two pointers to one object apart from two objects
+        void* proxy;
+    };
+    std::unordered_map<uint32_t, Held> m_objects;
+    std::unordered_map<IUnknown*, uint32_t> m_handles;  // by identity
     uint32_t m_nextHandle = 1;
     uint32_t m_nextSlot = 1;
 };

@@ -21,7 +21,8 @@ public:
     ScriptEngineHelper& operator=(const ScriptEngineHelper&) = delete;
 
     // Loads the file (UTF-8, or UTF-8/UTF-16 with a byte-order mark) in place of any script loaded
-    // before, runs its top level and checks that it defines the function. A missing file fails
+    // before, runs its top level and checks that it defines the function (an empty function name
+    // only loads). A missing file fails
     // with HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) or (ERROR_PATH_NOT_FOUND), a missing function
     // with DISP_E_UNKNOWNNAME, a syntax error with OLESCRIPT_E_SYNTAX, an error of the top level
     // with DISP_E_EXCEPTION.

@@ -175,3 +175,11 @@
 #ifndef RPC_E_DISCONNECTED
 #define RPC_E_DISCONNECTED _HRESULT_TYPEDEF_(0x80010108)
 #endif
+
+// Files of the template store.
+#ifndef ERROR_READ_FAULT
+#define ERROR_READ_FAULT 30L
+#endif
+#ifndef ERROR_ARITHMETIC_OVERFLOW
+#define ERROR_ARITHMETIC_OVERFLOW 534L
+#endif

@@ -201,7 +201,9 @@ TEST_F(ScriptHostTest, ScriptErrorsNameTheFileAndTheLine) {
         CString file = Script("SpaceRow.txt", c.text);
         ASSERT_EQ(helper.InitFunc(file, L"SpaceRow"), c.initFunc);
         CComVariant result;
-        if (SUCCEEDED(c.initFunc)) EXPECT_EQ(helper.Invoke(L"SpaceRow", nullptr, &result), DISP_E_EXCEPTION);
+        if (SUCCEEDED(c.initFunc)) {
+            EXPECT_EQ(helper.Invoke(L"SpaceRow", nullptr, &result), DISP_E_EXCEPTION);
+        }
         const KrScriptError& error = KrLastScriptError();
         EXPECT_EQ(error.text.substr(0, c.start.size()), c.start) << KrToUtf8(error.text);
         EXPECT_EQ(error.file, L"SpaceRow.txt");
