@@ -20,7 +20,8 @@ pugi::xml_node Vector(const pugi::xml_node& parent) { return ChildNamed(parent, 
 
 }  // namespace
 
-std::optional<std::string> UpdateAppTitles(std::string_view xml, const std::vector<std::wstring>& originalSheets,
+std::optional<std::string> UpdateAppTitles(std::string_view xml,
+                                           const std::vector<std::wstring>& originalSheets,
                                            const std::vector<std::wstring>& sheets,
                                            const std::vector<std::wstring>& namedRanges) {
     pugi::xml_document doc;
@@ -48,7 +49,8 @@ std::optional<std::string> UpdateAppTitles(std::string_view xml, const std::vect
         } else if (open) {
             open->countType = std::string(kind);
             size_t count = value.text().as_uint();
-            for (size_t i = 0; i < count && next < allTitles.size(); ++i) open->titles.push_back(allTitles[next++]);
+            for (size_t i = 0; i < count && next < allTitles.size(); ++i)
+                open->titles.push_back(allTitles[next++]);
             open = nullptr;
         }
     }

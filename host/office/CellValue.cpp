@@ -24,7 +24,7 @@ std::optional<double> DateToSerial(DATE date, bool date1904) {
         return serial;
     }
     if (date >= 61) return date;
-    if (date >= 2) return date - 1;  // before 1900-03-01 the serials are one day short
+    if (date >= 2) return date - 1;          // before 1900-03-01 the serials are one day short
     if (date >= 0 && date < 1) return date;  // a time of day alone
     return std::nullopt;
 }

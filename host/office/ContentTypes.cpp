@@ -25,7 +25,8 @@ bool ContentTypes::Parse(std::string_view xml) {
 pugi::xml_node ContentTypes::FindOverride(std::string_view part) const {
     std::string name = ContentTypeName(part);
     for (pugi::xml_node node : m_doc.document_element().children())
-        if (IsElement(node, "Override") && SamePartName(node.attribute("PartName").value(), name)) return node;
+        if (IsElement(node, "Override") && SamePartName(node.attribute("PartName").value(), name))
+            return node;
     return {};
 }
 
@@ -61,7 +62,8 @@ void ContentTypes::RemoveOverride(std::string_view part) {
 
 bool ContentTypes::HasDefault(std::string_view extension) const {
     for (pugi::xml_node node : m_doc.document_element().children())
-        if (IsElement(node, "Default") && SamePartName(node.attribute("Extension").value(), extension)) return true;
+        if (IsElement(node, "Default") && SamePartName(node.attribute("Extension").value(), extension))
+            return true;
     return false;
 }
 

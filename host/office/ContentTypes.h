@@ -12,7 +12,8 @@ namespace kr::office {
 inline constexpr const char* kContentTypesPart = "[Content_Types].xml";
 
 namespace content_type {
-inline constexpr const char* kWorksheet = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
+inline constexpr const char* kWorksheet =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 inline constexpr const char* kSharedStrings =
     "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml";
 inline constexpr const char* kRelationships = "application/vnd.openxmlformats-package.relationships+xml";

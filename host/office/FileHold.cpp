@@ -17,7 +17,8 @@ FileHold::~FileHold() { Release(); }
 void FileHold::Acquire() {
     if (m_handle != INVALID_HANDLE_VALUE) return;
     // No access of its own: only the share mode matters, and it does not stop others reading.
-    m_handle = CreateFileW(m_path.c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_handle = CreateFileW(m_path.c_str(), 0, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
 }
 
 void FileHold::Release() {
@@ -27,12 +28,13 @@ void FileHold::Release() {
 }
 
 void FileHold::CheckReplaceable(const std::string& native, const std::wstring& display) const {
-    std::string folder = native.substr(0, native.rfind('/'));
-    if (folder.empty()) folder = "/";
+    size_t slash = native.rfind('/');
+    std::string folder(slash == 0 || slash == std::string::npos ? std::string_view("/")
+                                                                : std::string_view(native).substr(0, slash));
     if (KrIsReadOnly(folder))
         throw OfficeError(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED),
-                          L"The workbook '" + display + L"' cannot be saved: its folder '" + KrNativeToWindows(folder) +
-                              L"' cannot be written to.");
+                          L"The workbook '" + display + L"' cannot be saved: its folder '" +
+                              KrNativeToWindows(folder) + L"' cannot be written to.");
     HANDLE probe = CreateFileW(m_path.c_str(), GENERIC_WRITE | kDeleteAccess,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);

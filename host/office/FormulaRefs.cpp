@@ -19,7 +19,8 @@ bool LooksLikeReference(std::wstring_view name) {
     if (!name.empty() && (name[0] == L'R' || name[0] == L'r' || name[0] == L'C' || name[0] == L'c')) {
         bool digitsOrRc = true;
         for (wchar_t c : name)
-            if (!(c == L'R' || c == L'r' || c == L'C' || c == L'c' || (c >= L'0' && c <= L'9'))) digitsOrRc = false;
+            if (!(c == L'R' || c == L'r' || c == L'C' || c == L'c' || (c >= L'0' && c <= L'9')))
+                digitsOrRc = false;
         if (digitsOrRc) return true;
     }
     std::wstring upper;
@@ -35,9 +36,7 @@ bool IsPlainName(std::wstring_view name) {
 }
 
 // Characters that can stand in an unquoted sheet name of a formula.
-bool UnquotedChar(wchar_t c) {
-    return PlainNameChar(c, false) || c > 0x7F;
-}
+bool UnquotedChar(wchar_t c) { return PlainNameChar(c, false) || c > 0x7F; }
 
 }  // namespace
 
@@ -62,8 +61,9 @@ std::optional<std::wstring> RenameSheetRefs(std::wstring_view f, std::wstring_vi
         // sheets: one name, or "first:last" of a 3-D reference.
         std::wstring replacement;
         size_t colon = sheets.find(L':');
-        std::wstring_view parts[2] = {sheets.substr(0, colon),
-                                      colon == std::wstring_view::npos ? std::wstring_view() : sheets.substr(colon + 1)};
+        std::wstring_view parts[2] = {sheets.substr(0, colon), colon == std::wstring_view::npos
+                                                                   ? std::wstring_view()
+                                                                   : sheets.substr(colon + 1)};
         bool any = false;
         for (int k = 0; k < (colon == std::wstring_view::npos ? 1 : 2); ++k)
             if (SameSheetName(parts[k], from)) any = true;
@@ -134,7 +134,8 @@ std::optional<std::wstring> RenameSheetRefs(std::wstring_view f, std::wstring_vi
         }
         if (UnquotedChar(c) && !(c >= L'0' && c <= L'9' && i > 0 && UnquotedChar(f[i - 1]))) {
             size_t start = i;
-            while (i < f.size() && (UnquotedChar(f[i]) || (f[i] == L':' && i + 1 < f.size() && UnquotedChar(f[i + 1]))))
+            while (i < f.size() &&
+                   (UnquotedChar(f[i]) || (f[i] == L':' && i + 1 < f.size() && UnquotedChar(f[i + 1]))))
                 ++i;
             if (i < f.size() && f[i] == L'!' && !external) {
                 replace(start, i + 1, f.substr(start, i - start));

@@ -90,7 +90,8 @@ std::string RelativeTarget(std::string_view sourcePart, std::string_view targetP
 
 std::string RelsPartOf(std::string_view part) {
     size_t slash = part.rfind('/');
-    std::string folder = slash == std::string_view::npos ? std::string() : std::string(part.substr(0, slash + 1));
+    std::string folder =
+        slash == std::string_view::npos ? std::string() : std::string(part.substr(0, slash + 1));
     std::string_view name = slash == std::string_view::npos ? part : part.substr(slash + 1);
     return folder + "_rels/" + std::string(name) + ".rels";
 }

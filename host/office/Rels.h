@@ -22,7 +22,8 @@ struct Relationship {
 std::string_view RelKind(std::string_view type);
 
 // Type URIs the engine writes.
-inline constexpr const char* kRelTypeBase = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+inline constexpr const char* kRelTypeBase =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
 std::string RelType(std::string_view kind);
 
 class Rels {

@@ -135,6 +135,8 @@ private:
     uint32_t m_next = 0;
 };
 
-std::unique_ptr<ChunkSource> SharedStrings::Writer() const { return std::make_unique<SharedStringsWriter>(*this); }
+std::unique_ptr<ChunkSource> SharedStrings::Writer() const {
+    return std::make_unique<SharedStringsWriter>(*this);
+}
 
 }  // namespace kr::office

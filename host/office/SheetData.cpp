@@ -144,12 +144,16 @@ Row& SheetData::RowAt(uint32_t r) {
     if (m_hint < m_rows.size() && m_rows[m_hint].r == r) return m_rows[m_hint];
     if (m_hint + 1 < m_rows.size() && m_rows[m_hint + 1].r == r) return m_rows[++m_hint];
     if (m_rows.empty() || m_rows.back().r < r) {
+        // A new row at the end is most likely as long as the one before it.
+        size_t expected = m_rows.empty() ? 0 : m_rows.back().cells.size();
         m_rows.push_back(Row{});
         m_rows.back().r = r;
+        m_rows.back().cells.reserve(expected);
         m_hint = m_rows.size() - 1;
         return m_rows.back();
     }
-    auto it = std::lower_bound(m_rows.begin(), m_rows.end(), r, [](const Row& row, uint32_t n) { return row.r < n; });
+    auto it = std::lower_bound(m_rows.begin(), m_rows.end(), r,
+                               [](const Row& row, uint32_t n) { return row.r < n; });
     if (it == m_rows.end() || it->r != r) {
         it = m_rows.insert(it, Row{});
         it->r = r;
@@ -179,7 +183,8 @@ Cell& SheetData::At(uint32_t r, uint32_t col) {
 }
 
 const Cell* SheetData::Find(uint32_t r, uint32_t col) const {
-    auto row = std::lower_bound(m_rows.begin(), m_rows.end(), r, [](const Row& x, uint32_t n) { return x.r < n; });
+    auto row =
+        std::lower_bound(m_rows.begin(), m_rows.end(), r, [](const Row& x, uint32_t n) { return x.r < n; });
     if (row == m_rows.end() || row->r != r) return nullptr;
     auto cell = std::lower_bound(row->cells.begin(), row->cells.end(), col,
                                  [](const Cell& x, uint32_t c) { return x.col < c; });
@@ -244,21 +249,41 @@ void SheetData::WriteRows(std::string& out, size_t first, size_t last, std::stri
                 out += '"';
             }
             switch (cell.kind) {
-            case CellKind::Blank: out += "/>"; continue;
-            case CellKind::Number: out += "><"; break;
-            case CellKind::Bool: out += " t=\"b\"><"; break;
-            case CellKind::Shared: out += " t=\"s\"><"; break;
-            case CellKind::Error: out += " t=\"e\"><"; break;
-            case CellKind::Raw: break;
+                case CellKind::Blank:
+                    out += "/>";
+                    continue;
+                case CellKind::Number:
+                    out += "><";
+                    break;
+                case CellKind::Bool:
+                    out += " t=\"b\"><";
+                    break;
+                case CellKind::Shared:
+                    out += " t=\"s\"><";
+                    break;
+                case CellKind::Error:
+                    out += " t=\"e\"><";
+                    break;
+                case CellKind::Raw:
+                    break;
             }
             out += p;
             out += "v>";
             switch (cell.kind) {
-            case CellKind::Number: AppendNumber(out, cell.number); break;
-            case CellKind::Bool: out += cell.number != 0 ? '1' : '0'; break;
-            case CellKind::Shared: AppendUnsigned(out, cell.ref); break;
-            case CellKind::Error: AppendXmlEscaped(out, ErrorText(static_cast<CellError>(cell.ref))); break;
-            default: break;
+                case CellKind::Number:
+                    AppendNumber(out, cell.number);
+                    break;
+                case CellKind::Bool:
+                    out += cell.number != 0 ? '1' : '0';
+                    break;
+                case CellKind::Shared:
+                    AppendUnsigned(out, cell.ref);
+                    break;
+                case CellKind::Error:
+                    AppendXmlEscaped(out, ErrorText(static_cast<CellError>(cell.ref)));
+                    break;
+                default:
+                    break;
             }
             out += "</";
             out += p;

@@ -27,7 +27,8 @@ std::wstring_view CutToUtf16(std::wstring_view s, size_t units) {
 bool SameSheetName(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i] && KrToLower(a[i]) != KrToLower(b[i]) && KrToUpper(a[i]) != KrToUpper(b[i])) return false;
+        if (a[i] != b[i] && KrToLower(a[i]) != KrToLower(b[i]) && KrToUpper(a[i]) != KrToUpper(b[i]))
+            return false;
     return true;
 }
 

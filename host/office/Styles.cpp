@@ -11,11 +11,11 @@ namespace {
 // The built-in formats that show dates or times (locale short date 14, date and time 22, the CJK
 // and Thai date formats).
 bool IsBuiltinDateFormat(uint32_t id) {
-    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58) ||
-           (id >= 71 && id <= 81);
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+           (id >= 50 && id <= 58) || (id >= 71 && id <= 81);
 }
 
-constexpr uint32_t kShortDate = 14;     // m/d/yyyy in the reader's own order
+constexpr uint32_t kShortDate = 14;    // m/d/yyyy in the reader's own order
 constexpr uint32_t kDateAndTime = 22;  // m/d/yyyy h:mm
 
 }  // namespace
@@ -30,32 +30,48 @@ bool IsDateFormatCode(std::string_view code) {
             continue;
         }
         switch (c) {
-        case '"': inQuote = true; break;
-        case '\\':
-        case '_':
-        case '*': ++i; break;  // the next character is literal (or a fill/padding character)
-        case ';': return false;
-        case '[': {
-            size_t close = code.find(']', i);
-            if (close == std::string_view::npos) return false;
-            std::string_view inside = code.substr(i + 1, close - i - 1);
-            // Elapsed times [h], [mm], [ss] are times; colours, conditions and locales are not.
-            if (!inside.empty() && (inside[0] == 'h' || inside[0] == 'H' || inside[0] == 'm' || inside[0] == 'M' ||
-                                    inside[0] == 's' || inside[0] == 'S'))
+            case '"':
+                inQuote = true;
+                break;
+            case '\\':
+            case '_':
+            case '*':
+                ++i;
+                break;  // the next character is literal (or a fill/padding character)
+            case ';':
+                return false;
+            case '[': {
+                size_t close = code.find(']', i);
+                if (close == std::string_view::npos) return false;
+                std::string_view inside = code.substr(i + 1, close - i - 1);
+                // Elapsed times [h], [mm], [ss] are times; colours, conditions and locales are not.
+                if (!inside.empty() && (inside[0] == 'h' || inside[0] == 'H' || inside[0] == 'm' ||
+                                        inside[0] == 'M' || inside[0] == 's' || inside[0] == 'S'))
+                    return true;
+                i = close;
+                break;
+            }
+            case 'y':
+            case 'Y':
+            case 'd':
+            case 'D':
+            case 'h':
+            case 'H':
+            case 's':
+            case 'S':
+            case 'm':
+            case 'M':
                 return true;
-            i = close;
-            break;
-        }
-        case 'y': case 'Y': case 'd': case 'D': case 'h': case 'H': case 's': case 'S': case 'm': case 'M':
-            return true;
-        case 'e': case 'E':
-            // "e" is the era year in date formats, but "E+" is an exponent.
-            if (i + 1 < code.size() && (code[i + 1] == '+' || code[i + 1] == '-')) ++i;
-            break;
-        case 'G':
-            if (code.substr(i, 7) == "General") i += 6;
-            break;
-        default: break;
+            case 'e':
+            case 'E':
+                // "e" is the era year in date formats, but "E+" is an exponent.
+                if (i + 1 < code.size() && (code[i + 1] == '+' || code[i + 1] == '-')) ++i;
+                break;
+            case 'G':
+                if (code.substr(i, 7) == "General") i += 6;
+                break;
+            default:
+                break;
         }
     }
     return false;

@@ -53,15 +53,17 @@ std::unique_ptr<Workbook> Workbook::Open(const std::wstring& winPath, bool readO
     struct stat st {};
     if (::stat(resolved.native.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
         throw OfficeError(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
-                          L"The workbook '" + winPath + L"' cannot be found. Check the spelling of the file name "
-                                                        L"and that the file has not been moved or deleted.");
+                          L"The workbook '" + winPath +
+                              L"' cannot be found. Check the spelling of the file name "
+                              L"and that the file has not been moved or deleted.");
     std::string signature = Signature(resolved.native);
     if (signature.size() == 8 && std::memcmp(signature.data(), kOle2Signature, 8) == 0)
-        throw OfficeError(HRESULT_FROM_WIN32(ERROR_BAD_FORMAT),
-                          L"The workbook '" + winPath +
-                              L"' is a legacy binary workbook (.xls) or another binary Office file. Only Office Open "
-                              L"XML workbooks can be used: open it in the spreadsheet program and save it as an "
-                              L"Excel Workbook (.xlsx), then use the converted file.");
+        throw OfficeError(
+            HRESULT_FROM_WIN32(ERROR_BAD_FORMAT),
+            L"The workbook '" + winPath +
+                L"' is a legacy binary workbook (.xls) or another binary Office file. Only Office Open "
+                L"XML workbooks can be used: open it in the spreadsheet program and save it as an "
+                L"Excel Workbook (.xlsx), then use the converted file.");
     if (signature.size() < 4 || signature.compare(0, 2, "PK") != 0)
         ThrowDamaged(winPath, L"it is not a zip package");
 
@@ -103,7 +105,8 @@ void Workbook::Load() {
         std::string part = ResolveTarget(m_workbookPart, rel->target);
         if (auto name = package.Find(part)) {
             m_stringsPart = *name;
-            if (!m_strings.Load(package.Read(m_stringsPart))) ThrowDamaged(m_path, L"the shared strings are unreadable");
+            if (!m_strings.Load(package.Read(m_stringsPart)))
+                ThrowDamaged(m_path, L"the shared strings are unreadable");
         }
     }
     if (const Relationship* rel = m_workbookRels.FirstOfKind("styles")) {
@@ -149,7 +152,7 @@ void Workbook::LoadSheets() {
             if (m_package->Has(rels) && !sheet->ws->Relationships().Parse(m_package->Read(rels)))
                 ThrowDamaged(m_path, L"the relationships of the sheet '" + sheet->name + L"' are unreadable");
         }
-        m_originalNames.push_back(sheet->name);
+        if (sheet->worksheet) m_originalNames.push_back(sheet->name);
         m_sheets.push_back(std::move(sheet));
     }
     if (m_rPrefix.empty()) m_rPrefix = "r:";
@@ -206,11 +209,7 @@ bool Workbook::NameTaken(std::wstring_view name, const Sheet* except) const {
 pugi::xml_node Workbook::DefinedNamesNode(bool create) {
     pugi::xml_node names = ChildNamed(Root(), "definedNames");
     if (names || !create) return names;
-    return ChildInOrder(Root(), "definedNames",
-                        {"fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews", "sheets",
-                         "functionGroups", "externalReferences", "definedNames", "calcPr", "oleSize",
-                         "customWorkbookViews", "pivotCaches", "smartTagPr", "smartTagTypes", "webPublishing",
-                         "fileRecoveryPr", "webPublishObjects", "extLst"});
+    return ChildInOrder(Root(), "definedNames", kWorkbookOrder);
 }
 
 }  // namespace kr::office

@@ -31,7 +31,7 @@ struct Sheet {
     std::wstring name;
     uint32_t sheetId = 0;
     std::string relId;
-    std::string part;  // "xl/worksheets/sheet1.xml"
+    std::string part;        // "xl/worksheets/sheet1.xml"
     bool worksheet = false;  // chart sheets and the like are listed but not edited
     bool visible = true;
     pugi::xml_node_struct* node = nullptr;  // its <sheet> element
@@ -117,7 +117,7 @@ private:
     Rels m_workbookRels;
     std::string m_rPrefix;  // the prefix of r:id in workbook.xml
     std::vector<std::unique_ptr<Sheet>> m_sheets;
-    std::vector<std::wstring> m_originalNames;
+    std::vector<std::wstring> m_originalNames;  // the worksheets' names as the file has them
 
     StringPool m_raw;
     SharedStrings m_strings;
@@ -127,7 +127,7 @@ private:
     std::string m_calcChainPart;
     bool m_date1904 = false;
 
-    bool m_structureChanged = false;  // sheets or defined names: workbook.xml and app.xml
+    bool m_structureChanged = false;    // sheets or defined names: workbook.xml and app.xml
     bool m_formulaCellChanged = false;  // the calculation chain no longer holds
     bool m_valuesWritten = false;
     std::string m_scratch;

@@ -21,17 +21,43 @@ size_t Utf16Length(const wchar_t* s, size_t n) {
     return units;
 }
 
+// UTF-8 of wide text into a buffer that is reused from cell to cell (KrToUtf8 for anything that is
+// not a plain character: surrogates and values past U+10FFFF).
+void AppendUtf8(std::string& out, std::wstring_view text) {
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = static_cast<uint32_t>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
+            out += KrToUtf8(text.substr(i, 1));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+}
+
 [[noreturn]] void ThrowTypeMismatch(VARTYPE vt) {
-    throw OfficeError(DISP_E_TYPEMISMATCH,
-                      L"A value of this type (VARTYPE " + std::to_wstring(vt) + L") cannot be written into a cell.");
+    throw OfficeError(DISP_E_TYPEMISMATCH, L"A value of this type (VARTYPE " + std::to_wstring(vt) +
+                                               L") cannot be written into a cell.");
 }
 
 // The default value of an automation object (DISPID_VALUE), as the application takes it.
 bool DefaultValue(IDispatch* object, VARIANT* out) {
     if (!object) return false;
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    return SUCCEEDED(object->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, out,
-                                    nullptr, nullptr)) &&
+    return SUCCEEDED(object->Invoke(DISPID_VALUE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none,
+                                    out, nullptr, nullptr)) &&
            out->vt != VT_DISPATCH;
 }
 
@@ -39,13 +65,19 @@ bool DefaultValue(IDispatch* object, VARIANT* out) {
 
 void Workbook::SetValue(Sheet& sheet, CellPos pos, const VARIANT& input) {
     if (!sheet.ws) ThrowRefused(L"Only cells of worksheets can be written.");
-    _variant_t value;
-    if (FAILED(VariantCopyInd(&value, &input))) ThrowTypeMismatch(input.vt);
-    if (value.vt == VT_DISPATCH) {
-        _variant_t inner;
-        if (!DefaultValue(value.pdispVal, &inner)) ThrowTypeMismatch(VT_DISPATCH);
-        value = inner;
+    _variant_t copy;
+    const VARIANT* source = &input;
+    if (input.vt & VT_BYREF) {
+        if (FAILED(VariantCopyInd(&copy, &input))) ThrowTypeMismatch(input.vt);
+        source = &copy;
     }
+    if (source->vt == VT_DISPATCH) {
+        _variant_t inner;
+        if (!DefaultValue(source->pdispVal, &inner)) ThrowTypeMismatch(VT_DISPATCH);
+        copy = inner;
+        source = &copy;
+    }
+    const VARIANT& value = *source;
     SheetData& data = sheet.ws->Data();
     const VARTYPE vt = value.vt;
     if (vt == VT_EMPTY || vt == VT_NULL || (vt == VT_BSTR && SysStringLen(value.bstrVal) == 0)) {
@@ -64,67 +96,107 @@ void Workbook::SetValue(Sheet& sheet, CellPos pos, const VARIANT& input) {
     Cell written;  // kind and value; the format is the cell's own unless a date needs one
     std::optional<uint32_t> dateStyle;
     switch (vt) {
-    case VT_BSTR: {
-        UINT length = SysStringLen(value.bstrVal);
-        if (Utf16Length(value.bstrVal, length) > kMaxCellText)
-            ThrowRefused(L"A cell can hold at most 32767 characters; the text has " + std::to_wstring(length) + L".");
-        m_scratch = KrToUtf8(std::wstring_view(value.bstrVal, length));
-        written.kind = CellKind::Shared;
-        written.ref = m_strings.Add(m_scratch);
-        break;
-    }
-    case VT_BOOL:
-        written.kind = CellKind::Bool;
-        written.number = value.boolVal ? 1 : 0;
-        break;
-    case VT_I1: written.kind = CellKind::Number; written.number = value.cVal; break;
-    case VT_UI1: written.kind = CellKind::Number; written.number = value.bVal; break;
-    case VT_I2: written.kind = CellKind::Number; written.number = value.iVal; break;
-    case VT_UI2: written.kind = CellKind::Number; written.number = value.uiVal; break;
-    case VT_I4: written.kind = CellKind::Number; written.number = value.lVal; break;
-    case VT_UI4: written.kind = CellKind::Number; written.number = value.ulVal; break;
-    case VT_INT: written.kind = CellKind::Number; written.number = value.intVal; break;
-    case VT_UINT: written.kind = CellKind::Number; written.number = value.uintVal; break;
-    case VT_I8: written.kind = CellKind::Number; written.number = static_cast<double>(value.llVal); break;
-    case VT_UI8: written.kind = CellKind::Number; written.number = static_cast<double>(value.ullVal); break;
-    case VT_R4:
-    case VT_R8:
-    case VT_CY:
-    case VT_DECIMAL: {
-        _variant_t real;
-        if (FAILED(VariantChangeType(&real, &value, 0, VT_R8))) ThrowTypeMismatch(vt);
-        if (std::isfinite(real.dblVal)) {
-            written.kind = CellKind::Number;
-            written.number = real.dblVal;
-        } else {
-            written.kind = CellKind::Error;
-            written.ref = static_cast<uint64_t>(CellError::Num);
-        }
-        break;
-    }
-    case VT_DATE: {
-        auto serial = DateToSerial(value.date, m_date1904);
-        if (!serial) {
-            // A date the workbook's calendar cannot show is kept as its text.
-            _variant_t text;
-            if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR))) ThrowTypeMismatch(vt);
+        case VT_BSTR: {
+            UINT length = SysStringLen(value.bstrVal);
+            if (Utf16Length(value.bstrVal, length) > kMaxCellText)
+                ThrowRefused(L"A cell can hold at most 32767 characters; the text has " +
+                             std::to_wstring(length) + L".");
+            AppendUtf8(m_scratch, std::wstring_view(value.bstrVal, length));
             written.kind = CellKind::Shared;
-            written.ref = m_strings.Add(KrToUtf8(text.bstrVal ? text.bstrVal : L""));
+            written.ref = m_strings.Add(m_scratch);
             break;
         }
-        written.kind = CellKind::Number;
-        written.number = *serial;
-        dateStyle = HasTimeOfDay(value.date) ? 1u : 0u;
-        break;
-    }
-    case VT_ERROR: {
-        auto error = ErrorFromScode(value.scode);
-        if (!error) ThrowTypeMismatch(vt);
-        written.kind = CellKind::Error;
-        written.ref = static_cast<uint64_t>(*error);
-        break;
-    }
-    default: ThrowTypeMismatch(vt);
+        case VT_BOOL:
+            written.kind = CellKind::Bool;
+            written.number = value.boolVal ? 1 : 0;
+            break;
+        case VT_I1:
+            written.kind = CellKind::Number;
+            written.number = value.cVal;
+            break;
+        case VT_UI1:
+            written.kind = CellKind::Number;
+            written.number = value.bVal;
+            break;
+        case VT_I2:
+            written.kind = CellKind::Number;
+            written.number = value.iVal;
+            break;
+        case VT_UI2:
+            written.kind = CellKind::Number;
+            written.number = value.uiVal;
+            break;
+        case VT_I4:
+            written.kind = CellKind::Number;
+            written.number = value.lVal;
+            break;
+        case VT_UI4:
+            written.kind = CellKind::Number;
+            written.number = value.ulVal;
+            break;
+        case VT_INT:
+            written.kind = CellKind::Number;
+            written.number = value.intVal;
+            break;
+        case VT_UINT:
+            written.kind = CellKind::Number;
+            written.number = value.uintVal;
+            break;
+        case VT_I8:
+            written.kind = CellKind::Number;
+            written.number = static_cast<double>(value.llVal);
+            break;
+        case VT_UI8:
+            written.kind = CellKind::Number;
+            written.number = static_cast<double>(value.ullVal);
+            break;
+        case VT_R8:
+        case VT_R4:
+            written.number = vt == VT_R8 ? value.dblVal : value.fltVal;
+            if (std::isfinite(written.number)) {
+                written.kind = CellKind::Number;
+            } else {
+                written.kind = CellKind::Error;
+                written.ref = static_cast<uint64_t>(CellError::Num);
+            }
+            break;
+        case VT_CY:
+        case VT_DECIMAL: {
+            _variant_t real;
+            if (FAILED(VariantChangeType(&real, &value, 0, VT_R8))) ThrowTypeMismatch(vt);
+            if (std::isfinite(real.dblVal)) {
+                written.kind = CellKind::Number;
+                written.number = real.dblVal;
+            } else {
+                written.kind = CellKind::Error;
+                written.ref = static_cast<uint64_t>(CellError::Num);
+            }
+            break;
+        }
+        case VT_DATE: {
+            auto serial = DateToSerial(value.date, m_date1904);
+            if (!serial) {
+                // A date the workbook's calendar cannot show is kept as its text.
+                _variant_t text;
+                if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR))) ThrowTypeMismatch(vt);
+                written.kind = CellKind::Shared;
+                written.ref = m_strings.Add(KrToUtf8(text.bstrVal ? text.bstrVal : L""));
+                break;
+            }
+            written.kind = CellKind::Number;
+            written.number = *serial;
+            dateStyle = HasTimeOfDay(value.date) ? 1u : 0u;
+            break;
+        }
+        case VT_ERROR: {
+            auto error = ErrorFromScode(value.scode);
+            if (!error) ThrowTypeMismatch(vt);
+            written.kind = CellKind::Error;
+            written.ref = static_cast<uint64_t>(*error);
+            break;
+        }
+        default:
+            ThrowTypeMismatch(vt);
     }
 
     Cell& cell = data.At(pos.row, pos.col);
@@ -147,58 +219,64 @@ void Workbook::GetValue(Sheet& sheet, CellPos pos, VARIANT* out) {
     if (!cell) return;
     _variant_t result;
     switch (cell->kind) {
-    case CellKind::Blank: break;
-    case CellKind::Number:
-        if (StylesPart().IsDateStyle(cell->style)) {
-            result.vt = VT_DATE;
-            result.date = SerialToDate(cell->number, m_date1904);
-        } else {
-            result = cell->number;
-        }
-        break;
-    case CellKind::Bool: result = _variant_t(cell->number != 0); break;
-    case CellKind::Shared: result = KrFromUtf8(m_strings.Text(static_cast<uint32_t>(cell->ref))).c_str(); break;
-    case CellKind::Error:
-        result.vt = VT_ERROR;
-        result.scode = ScodeFromError(static_cast<CellError>(cell->ref));
-        break;
-    case CellKind::Raw: {
-        pugi::xml_document doc;
-        std::string_view raw = m_raw.At(static_cast<uint32_t>(cell->ref));
-        if (!doc.load_buffer(raw.data(), raw.size(), pugi::parse_default | pugi::parse_ws_pcdata)) break;
-        pugi::xml_node c = doc.first_child();
-        std::string_view type = c.attribute("t").value();
-        pugi::xml_node v = ChildNamed(c, "v");
-        if (type == "inlineStr") {
-            std::string text;
-            pugi::xml_node is = ChildNamed(c, "is");
-            for (pugi::xml_node part : is.children()) {
-                if (IsElement(part, "t")) text += part.text().get();
-                if (IsElement(part, "r")) text += ChildNamed(part, "t").text().get();
-            }
-            result = KrFromUtf8(UnescapeXstring(text)).c_str();
-        } else if (!v) {
+        case CellKind::Blank:
             break;
-        } else if (type == "str") {
-            result = KrFromUtf8(UnescapeXstring(v.text().get())).c_str();
-        } else if (type == "s") {
-            result = KrFromUtf8(m_strings.Text(v.text().as_uint())).c_str();
-        } else if (type == "b") {
-            result = _variant_t(v.text().as_int() != 0);
-        } else if (type == "e") {
+        case CellKind::Number:
+            if (StylesPart().IsDateStyle(cell->style)) {
+                result.vt = VT_DATE;
+                result.date = SerialToDate(cell->number, m_date1904);
+            } else {
+                result = cell->number;
+            }
+            break;
+        case CellKind::Bool:
+            result = _variant_t(cell->number != 0);
+            break;
+        case CellKind::Shared:
+            result = KrFromUtf8(m_strings.Text(static_cast<uint32_t>(cell->ref))).c_str();
+            break;
+        case CellKind::Error:
             result.vt = VT_ERROR;
-            result.scode = ScodeFromError(CellError::NA);
-        } else {
-            result = v.text().as_double();
+            result.scode = ScodeFromError(static_cast<CellError>(cell->ref));
+            break;
+        case CellKind::Raw: {
+            pugi::xml_document doc;
+            std::string_view raw = m_raw.At(static_cast<uint32_t>(cell->ref));
+            if (!doc.load_buffer(raw.data(), raw.size(), pugi::parse_default | pugi::parse_ws_pcdata)) break;
+            pugi::xml_node c = doc.first_child();
+            std::string_view type = c.attribute("t").value();
+            pugi::xml_node v = ChildNamed(c, "v");
+            if (type == "inlineStr") {
+                std::string text;
+                pugi::xml_node is = ChildNamed(c, "is");
+                for (pugi::xml_node part : is.children()) {
+                    if (IsElement(part, "t")) text += part.text().get();
+                    if (IsElement(part, "r")) text += ChildNamed(part, "t").text().get();
+                }
+                result = KrFromUtf8(UnescapeXstring(text)).c_str();
+            } else if (!v) {
+                break;
+            } else if (type == "str") {
+                result = KrFromUtf8(UnescapeXstring(v.text().get())).c_str();
+            } else if (type == "s") {
+                result = KrFromUtf8(m_strings.Text(v.text().as_uint())).c_str();
+            } else if (type == "b") {
+                result = _variant_t(v.text().as_int() != 0);
+            } else if (type == "e") {
+                result.vt = VT_ERROR;
+                result.scode = ScodeFromError(CellError::NA);
+            } else {
+                result = v.text().as_double();
+            }
+            break;
         }
-        break;
-    }
     }
     *out = result.Detach();
 }
 
-void Workbook::AddHyperlink(Sheet& sheet, CellPos pos, std::wstring_view address, std::wstring_view subAddress,
-                            std::wstring_view screenTip, std::wstring_view textToDisplay) {
+void Workbook::AddHyperlink(Sheet& sheet, CellPos pos, std::wstring_view address,
+                            std::wstring_view subAddress, std::wstring_view screenTip,
+                            std::wstring_view textToDisplay) {
     if (!sheet.ws) ThrowRefused(L"Only cells of worksheets can carry hyperlinks.");
     std::wstring target(address);
     std::wstring location(subAddress);
@@ -207,11 +285,13 @@ void Workbook::AddHyperlink(Sheet& sheet, CellPos pos, std::wstring_view address
         if (location.empty()) location = target.substr(1);
         target.clear();
     }
-    if (target.empty() && location.empty()) ThrowRefused(L"A hyperlink needs an address or a place in the workbook.");
+    if (target.empty() && location.empty())
+        ThrowRefused(L"A hyperlink needs an address or a place in the workbook.");
     // An empty cell shows the link's text, as in the application.
     const Cell* cell = sheet.ws->Data().Find(pos.row, pos.col);
     if (!cell || cell->kind == CellKind::Blank) {
-        std::wstring shown(textToDisplay.empty() ? (target.empty() ? location : target) : std::wstring(textToDisplay));
+        std::wstring shown(textToDisplay.empty() ? (target.empty() ? location : target)
+                                                 : std::wstring(textToDisplay));
         _variant_t text(shown.c_str());
         SetValue(sheet, pos, text);
     }

@@ -16,7 +16,8 @@ constexpr const char* kAppPart = "docProps/app.xml";
 
 std::wstring BuiltinName(std::wstring_view name) {
     constexpr std::wstring_view builtin = L"_xlnm.";
-    return name.substr(0, builtin.size()) == builtin ? std::wstring(name.substr(builtin.size())) : std::wstring(name);
+    return name.substr(0, builtin.size()) == builtin ? std::wstring(name.substr(builtin.size()))
+                                                     : std::wstring(name);
 }
 
 }  // namespace
@@ -44,8 +45,7 @@ void Workbook::StageParts() {
     for (const auto& sheet : m_sheets) {
         if (!sheet->ws) continue;
         Worksheet* ws = sheet->ws.get();
-        if (ws->dirty)
-            m_package->PutStream(sheet->part, [this, ws] { return ws->Writer(m_raw); });
+        if (ws->dirty) m_package->PutStream(sheet->part, [this, ws] { return ws->Writer(m_raw); });
         if (ws->relsDirty || ws->Relationships().Dirty()) {
             std::string relsPart = RelsPartOf(sheet->part);
             if (ws->Relationships().Empty())
@@ -67,7 +67,8 @@ void Workbook::StageSharedStrings() {
     if (m_stringsPart.empty()) {
         m_stringsPart = "xl/sharedStrings.xml";
         if (m_package->Has(m_stringsPart))
-            m_stringsPart = FreePartName(m_stringsPart, [this](const std::string& n) { return m_package->Has(n); });
+            m_stringsPart =
+                FreePartName(m_stringsPart, [this](const std::string& n) { return m_package->Has(n); });
         m_workbookRels.Add(RelType("sharedStrings"), RelativeTarget(m_workbookPart, m_stringsPart), false);
         m_contentTypes.SetOverride(m_stringsPart, content_type::kSharedStrings);
     }
@@ -95,12 +96,7 @@ void Workbook::StageWorkbookPart() {
         for (const auto& sheet : m_sheets)
             if (sheet->ws && sheet->ws->Data().HasFormulas()) recalc = true;
         if (recalc) {
-            pugi::xml_node calc = ChildInOrder(
-                Root(), "calcPr",
-                {"fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews", "sheets",
-                 "functionGroups", "externalReferences", "definedNames", "calcPr", "oleSize", "customWorkbookViews",
-                 "pivotCaches", "smartTagPr", "smartTagTypes", "webPublishing", "fileRecoveryPr",
-                 "webPublishObjects", "extLst"});
+            pugi::xml_node calc = ChildInOrder(Root(), "calcPr", kWorkbookOrder);
             if (!calc.attribute("fullCalcOnLoad").as_bool()) {
                 if (!calc.attribute("fullCalcOnLoad")) calc.append_attribute("fullCalcOnLoad");
                 calc.attribute("fullCalcOnLoad").set_value("1");
@@ -117,7 +113,8 @@ void Workbook::StageWorkbookPart() {
 void Workbook::StageAppTitles() {
     if (!m_package->Has(kAppPart)) return;
     std::vector<std::wstring> names;
-    for (const auto& sheet : m_sheets) names.push_back(sheet->name);
+    for (const auto& sheet : m_sheets)
+        if (sheet->worksheet) names.push_back(sheet->name);
     if (auto updated = UpdateAppTitles(m_package->Read(kAppPart), m_originalNames, names, NamedRangeTitles()))
         m_package->Put(kAppPart, std::move(*updated));
 }
@@ -175,7 +172,8 @@ void Workbook::SetClean() {
     m_formulaCellChanged = false;
     m_valuesWritten = false;
     m_originalNames.clear();
-    for (const auto& sheet : m_sheets) m_originalNames.push_back(sheet->name);
+    for (const auto& sheet : m_sheets)
+        if (sheet->worksheet) m_originalNames.push_back(sheet->name);
 }
 
 }  // namespace kr::office

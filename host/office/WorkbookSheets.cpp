@@ -31,9 +31,11 @@ pugi::xml_node BookView(const pugi::xml_node& root) {
 
 void Workbook::Rename(Sheet& sheet, std::wstring_view name) {
     if (auto problem = SheetNameProblem(name))
-        ThrowRefused(L"The name '" + std::wstring(name) + L"' cannot be given to a sheet: " + *problem + L".");
+        ThrowRefused(L"The name '" + std::wstring(name) + L"' cannot be given to a sheet: " + *problem +
+                     L".");
     if (NameTaken(name, &sheet))
-        ThrowRefused(L"The name '" + std::wstring(name) + L"' is already taken by another sheet. Try a different one.");
+        ThrowRefused(L"The name '" + std::wstring(name) +
+                     L"' is already taken by another sheet. Try a different one.");
     if (sheet.name == name) return;
     std::wstring old = sheet.name;
     sheet.name = name;
@@ -76,10 +78,12 @@ void Workbook::RenameInFormulas(std::wstring_view from, std::optional<std::wstri
 
 Sheet& Workbook::Copy(Sheet& source, Sheet* before, Sheet* after) {
     if (!source.ws) ThrowRefused(L"Only worksheets can be copied.");
-    if (!before && !after) ThrowRefused(L"The place of the copy is missing: give the sheet it goes before or after.");
+    if (!before && !after)
+        ThrowRefused(L"The place of the copy is missing: give the sheet it goes before or after.");
     size_t sourcePosition = PositionOf(source);
     size_t position = before ? PositionOf(*before) : PositionOf(*after) + 1;
-    if (position > m_sheets.size()) ThrowRefused(L"The sheet to copy before or after is not in this workbook.");
+    if (position > m_sheets.size())
+        ThrowRefused(L"The sheet to copy before or after is not in this workbook.");
 
     auto copy = std::make_unique<Sheet>();
     copy->name = CopyName(source.name, [this](std::wstring_view n) { return NameTaken(n, nullptr); });
@@ -98,9 +102,10 @@ Sheet& Workbook::Copy(Sheet& source, Sheet* before, Sheet* after) {
     m_contentTypes.SetOverride(copy->part, type.empty() ? content_type::kWorksheet : type);
 
     pugi::xml_node sourceNode(source.node);
-    pugi::xml_node node = position < m_sheets.size()
-                              ? sourceNode.parent().insert_copy_before(sourceNode, pugi::xml_node(m_sheets[position]->node))
-                              : sourceNode.parent().insert_copy_after(sourceNode, pugi::xml_node(m_sheets.back()->node));
+    pugi::xml_node node =
+        position < m_sheets.size()
+            ? sourceNode.parent().insert_copy_before(sourceNode, pugi::xml_node(m_sheets[position]->node))
+            : sourceNode.parent().insert_copy_after(sourceNode, pugi::xml_node(m_sheets.back()->node));
     node.attribute("name").set_value(KrToUtf8(copy->name).c_str());
     node.attribute("sheetId").set_value(copy->sheetId);
     for (pugi::xml_attribute a : node.attributes())
@@ -124,8 +129,9 @@ void Workbook::Delete(Sheet& sheet) {
     for (const auto& s : m_sheets)
         if (s->visible) ++visible;
     if (m_sheets.size() == 1 || (sheet.visible && visible == 1))
-        ThrowRefused(L"The sheet '" + sheet.name + L"' cannot be deleted: a workbook must contain at least one visible "
-                                                   L"sheet.");
+        ThrowRefused(L"The sheet '" + sheet.name +
+                     L"' cannot be deleted: a workbook must contain at least one visible "
+                     L"sheet.");
     size_t position = PositionOf(sheet);
     if (position == m_sheets.size()) ThrowRefused(L"The sheet is not in this workbook.");
 
@@ -152,7 +158,8 @@ void Workbook::ShiftLocalSheetIds(size_t from, int delta) {
     for (pugi::xml_node name : names.children()) {
         if (!IsElement(name, "definedName")) continue;
         pugi::xml_attribute local = name.attribute("localSheetId");
-        if (local && local.as_uint() >= from) local.set_value(static_cast<unsigned>(static_cast<int>(local.as_uint()) + delta));
+        if (local && local.as_uint() >= from)
+            local.set_value(static_cast<unsigned>(static_cast<int>(local.as_uint()) + delta));
     }
 }
 
@@ -197,7 +204,8 @@ void Workbook::ShiftActiveTab(size_t position, int delta) {
         pugi::xml_attribute a = view.attribute(attr);
         if (!a) continue;
         long value = a.as_int();
-        if (delta > 0 ? value >= static_cast<long>(position) : value > static_cast<long>(position)) value += delta;
+        if (delta > 0 ? value >= static_cast<long>(position) : value > static_cast<long>(position))
+            value += delta;
         value = std::clamp(value, 0L, std::max(0L, count - 1));
         a.set_value(value);
     }
@@ -288,7 +296,8 @@ void Workbook::RemoveOwnedParts(const Sheet& sheet) {
             if (!stored || !owned.insert(*stored).second) continue;
             std::string relsPart = RelsPartOf(*stored);
             Rels next;
-            if (m_package->Has(relsPart) && next.Parse(m_package->Read(relsPart))) pending.emplace_back(*stored, std::move(next));
+            if (m_package->Has(relsPart) && next.Parse(m_package->Read(relsPart)))
+                pending.emplace_back(*stored, std::move(next));
         }
     }
     if (owned.empty()) return;

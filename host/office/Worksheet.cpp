@@ -1,7 +1,6 @@
 #include "host/office/Worksheet.h"
 
 #include <algorithm>
-#include <array>
 
 #include "host/office/XmlText.h"
 
@@ -13,30 +12,16 @@ constexpr const char* kRelNamespace = "http://schemas.openxmlformats.org/officeD
 constexpr const char* kStrictRelNamespace = "http://purl.oclc.org/ooxml/officeDocument/relationships";
 constexpr const char* kMarker = "kr:sheetData";
 
-// The order of a worksheet's child elements.
-constexpr std::array<std::string_view, 40> kOrder = {
-    "sheetPr",        "dimension",       "sheetViews",     "sheetFormatPr",   "cols",
-    "sheetData",      "sheetCalcPr",     "sheetProtection", "protectedRanges", "scenarios",
-    "autoFilter",     "sortState",       "dataConsolidate", "customSheetViews", "mergeCells",
-    "phoneticPr",     "conditionalFormatting", "dataValidations", "hyperlinks", "printOptions",
-    "pageMargins",    "pageSetup",       "headerFooter",   "rowBreaks",       "colBreaks",
-    "customProperties", "cellWatches",   "ignoredErrors",  "smartTags",       "drawing",
-    "legacyDrawing",  "legacyDrawingHF", "drawingHF",      "picture",         "oleObjects",
-    "controls",       "webPublishItems", "tableParts",     "extLst",          ""};
-
-int OrderOf(std::string_view localName) {
-    for (size_t i = 0; i + 1 < kOrder.size(); ++i)
-        if (kOrder[i] == localName) return static_cast<int>(i);
-    return -1;
-}
-
 uint64_t LinkKey(CellPos pos) { return (static_cast<uint64_t>(pos.row) << 16) | pos.col; }
 
 class WorksheetWriter : public ChunkSource {
 public:
     WorksheetWriter(std::string head, std::string tail, const SheetData& data, std::string prefix,
                     const StringPool& pool)
-        : m_head(std::move(head)), m_tail(std::move(tail)), m_data(data), m_prefix(std::move(prefix)),
+        : m_head(std::move(head)),
+          m_tail(std::move(tail)),
+          m_data(data),
+          m_prefix(std::move(prefix)),
           m_pool(pool) {}
     void Restart() override {
         m_stage = 0;
@@ -44,24 +29,25 @@ public:
     }
     bool Next(std::string& out) override {
         switch (m_stage) {
-        case 0:
-            out += m_head;
-            m_stage = 1;
-            return true;
-        case 1: {
-            size_t rows = m_data.Rows().size();
-            if (m_row < rows) {
-                // About 64 KiB of text a piece for a row of twenty cells.
-                size_t end = std::min(rows, m_row + 256);
-                m_data.WriteRows(out, m_row, end, m_prefix, m_pool);
-                m_row = end;
+            case 0:
+                out += m_head;
+                m_stage = 1;
+                return true;
+            case 1: {
+                size_t rows = m_data.Rows().size();
+                if (m_row < rows) {
+                    // About 64 KiB of text a piece for a row of twenty cells.
+                    size_t end = std::min(rows, m_row + 256);
+                    m_data.WriteRows(out, m_row, end, m_prefix, m_pool);
+                    m_row = end;
+                    return true;
+                }
+                out += m_tail;
+                m_stage = 2;
                 return true;
             }
-            out += m_tail;
-            m_stage = 2;
-            return true;
-        }
-        default: return false;
+            default:
+                return false;
         }
     }
 
@@ -83,7 +69,7 @@ bool Worksheet::Load(std::string_view xml, StringPool& pool) {
     if (!IsElement(root, "worksheet")) return false;
     m_prefix = PrefixOf(root);
     m_sheetData = ChildNamed(root, "sheetData");
-    if (!m_sheetData) m_sheetData = InsertInOrder("sheetData");
+    if (!m_sheetData) m_sheetData = ChildInOrder(root, "sheetData", kWorksheetOrder);
     if (pugi::xml_node cols = ChildNamed(root, "cols")) m_data.SetColumnStyles(cols);
     m_data.Load(m_sheetData, pool);
     while (m_sheetData.first_child()) m_sheetData.remove_child(m_sheetData.first_child());
@@ -101,18 +87,6 @@ std::unique_ptr<Worksheet> Worksheet::Clone() const {
     copy->dirty = true;
     copy->relsDirty = true;
     return copy;
-}
-
-pugi::xml_node Worksheet::InsertInOrder(std::string_view localName) {
-    pugi::xml_node root = m_dom.document_element();
-    int order = OrderOf(localName);
-    std::string name = m_prefix + std::string(localName);
-    for (pugi::xml_node child : root.children()) {
-        if (child.type() != pugi::node_element) continue;
-        int other = OrderOf(LocalName(child.name()));
-        if (other > order) return root.insert_child_before(name.c_str(), child);
-    }
-    return root.append_child(name.c_str());
 }
 
 std::string Worksheet::RelationshipPrefix() {
@@ -136,7 +110,8 @@ void Worksheet::IndexHyperlinks() {
     for (pugi::xml_node link : links.children()) {
         if (!IsElement(link, "hyperlink")) continue;
         std::string_view ref = link.attribute("ref").value();
-        if (auto range = ParseRange(std::wstring(ref.begin(), ref.end()))) m_links[LinkKey(range->first)] = link.internal_object();
+        if (auto range = ParseRange(std::wstring(ref.begin(), ref.end())))
+            m_links[LinkKey(range->first)] = link.internal_object();
     }
 }
 
@@ -145,12 +120,13 @@ void Worksheet::SetHyperlink(CellPos cell, std::string_view target, std::string_
     IndexHyperlinks();
     std::string rPrefix = target.empty() ? std::string() : RelationshipPrefix();
     pugi::xml_node links = ChildNamed(Root(), "hyperlinks");
-    if (!links) links = InsertInOrder("hyperlinks");
+    if (!links) links = ChildInOrder(Root(), "hyperlinks", kWorksheetOrder);
     auto existing = m_links.find(LinkKey(cell));
     if (existing != m_links.end()) {
         pugi::xml_node old(existing->second);
         for (pugi::xml_attribute a : old.attributes()) {
-            if (LocalName(a.name()) == "id" && std::string_view(a.name()).find(':') != std::string_view::npos) {
+            if (LocalName(a.name()) == "id" &&
+                std::string_view(a.name()).find(':') != std::string_view::npos) {
                 const Relationship* rel = m_rels.Find(a.value());
                 if (rel && RelKind(rel->type) == "hyperlink") {
                     m_rels.Remove(a.value());
@@ -184,7 +160,7 @@ void Worksheet::ClearTabSelected() {
 
 void Worksheet::UpdateDimension() {
     pugi::xml_node dimension = ChildNamed(Root(), "dimension");
-    if (!dimension) dimension = InsertInOrder("dimension");
+    if (!dimension) dimension = ChildInOrder(Root(), "dimension", kWorksheetOrder);
     uint32_t r1 = 1, c1 = 1, r2 = 1, c2 = 1;
     std::string ref;
     if (m_data.Bounds(r1, c1, r2, c2)) {

@@ -33,8 +33,8 @@ public:
 
     // Adds or replaces the hyperlink of a cell: to an external target (through a relationship) or
     // to a place in the workbook ("Sheet2!A1").
-    void SetHyperlink(CellPos cell, std::string_view target, std::string_view location, std::string_view tooltip,
-                      std::string_view display);
+    void SetHyperlink(CellPos cell, std::string_view target, std::string_view location,
+                      std::string_view tooltip, std::string_view display);
     // The sheet is no longer the selected tab (a copy must not select a second one).
     void ClearTabSelected();
 
@@ -45,7 +45,6 @@ public:
     bool relsDirty = false;  // the relationships part must be written
 
 private:
-    pugi::xml_node InsertInOrder(std::string_view localName);
     std::string RelationshipPrefix();
     void IndexHyperlinks();
     void UpdateDimension();

@@ -1,6 +1,7 @@
 #include "host/office/XmlText.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace kr::office {
@@ -71,8 +72,29 @@ std::string PrefixOf(const pugi::xml_node& node) {
     return colon == std::string_view::npos ? std::string() : std::string(name.substr(0, colon + 1));
 }
 
+namespace {
+
+// clang-format off
+constexpr std::string_view kWorkbookChildren[] = {
+    "fileVersion", "fileSharing", "workbookPr", "workbookProtection", "bookViews", "sheets", "functionGroups",
+    "externalReferences", "definedNames", "calcPr", "oleSize", "customWorkbookViews", "pivotCaches", "smartTagPr",
+    "smartTagTypes", "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"};
+constexpr std::string_view kWorksheetChildren[] = {
+    "sheetPr", "dimension", "sheetViews", "sheetFormatPr", "cols", "sheetData", "sheetCalcPr", "sheetProtection",
+    "protectedRanges", "scenarios", "autoFilter", "sortState", "dataConsolidate", "customSheetViews", "mergeCells",
+    "phoneticPr", "conditionalFormatting", "dataValidations", "hyperlinks", "printOptions", "pageMargins",
+    "pageSetup", "headerFooter", "rowBreaks", "colBreaks", "customProperties", "cellWatches", "ignoredErrors",
+    "smartTags", "drawing", "legacyDrawing", "legacyDrawingHF", "drawingHF", "picture", "oleObjects", "controls",
+    "webPublishItems", "tableParts", "extLst"};
+// clang-format on
+
+}  // namespace
+
+const std::span<const std::string_view> kWorkbookOrder(kWorkbookChildren);
+const std::span<const std::string_view> kWorksheetOrder(kWorksheetChildren);
+
 pugi::xml_node ChildInOrder(pugi::xml_node parent, std::string_view localName,
-                            std::initializer_list<std::string_view> order) {
+                            std::span<const std::string_view> order) {
     if (pugi::xml_node existing = ChildNamed(parent, localName)) return existing;
     auto rank = [&](std::string_view name) {
         int i = 0;
@@ -96,14 +118,29 @@ void AppendXmlEscaped(std::string& out, std::string_view s, bool attr) {
     for (size_t i = 0; i < s.size(); ++i) {
         const char* rep = nullptr;
         switch (s[i]) {
-        case '&': rep = "&amp;"; break;
-        case '<': rep = "&lt;"; break;
-        case '>': rep = "&gt;"; break;
-        case '"': rep = attr ? "&quot;" : nullptr; break;
-        case '\n': rep = attr ? "&#10;" : nullptr; break;
-        case '\r': rep = "&#13;"; break;
-        case '\t': rep = attr ? "&#9;" : nullptr; break;
-        default: break;
+            case '&':
+                rep = "&amp;";
+                break;
+            case '<':
+                rep = "&lt;";
+                break;
+            case '>':
+                rep = "&gt;";
+                break;
+            case '"':
+                rep = attr ? "&quot;" : nullptr;
+                break;
+            case '\n':
+                rep = attr ? "&#10;" : nullptr;
+                break;
+            case '\r':
+                rep = "&#13;";
+                break;
+            case '\t':
+                rep = attr ? "&#9;" : nullptr;
+                break;
+            default:
+                break;
         }
         if (rep) {
             out.append(s.data() + run, i - run);
@@ -116,9 +153,7 @@ void AppendXmlEscaped(std::string& out, std::string_view s, bool attr) {
 
 void AppendXmlText(std::string& out, std::string_view s, bool attr) {
     size_t run = 0;
-    auto flush = [&](size_t i) {
-        AppendXmlEscaped(out, s.substr(run, i - run), attr);
-    };
+    auto flush = [&](size_t i) { AppendXmlEscaped(out, s.substr(run, i - run), attr); };
     for (size_t i = 0; i < s.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
@@ -126,7 +161,8 @@ void AppendXmlText(std::string& out, std::string_view s, bool attr) {
             AppendHexEscape(out, c);
             run = i + 1;
         } else if (c == 0xEF && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0xBF &&
-                   (static_cast<unsigned char>(s[i + 2]) == 0xBE || static_cast<unsigned char>(s[i + 2]) == 0xBF)) {
+                   (static_cast<unsigned char>(s[i + 2]) == 0xBE ||
+                    static_cast<unsigned char>(s[i + 2]) == 0xBF)) {
             flush(i);
             AppendHexEscape(out, static_cast<unsigned char>(s[i + 2]) == 0xBE ? 0xFFFE : 0xFFFF);
             i += 2;
@@ -169,6 +205,14 @@ std::string UnescapeXstring(std::string_view s) {
 
 void AppendNumber(std::string& out, double value) {
     char buffer[32];
+    // Whole numbers as the application writes them ("4000000000", not "4E9").
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
+        if (ec == std::errc()) {
+            out.append(buffer, end);
+            return;
+        }
+    }
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     if (ec != std::errc()) {
         out += '0';

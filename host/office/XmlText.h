@@ -4,7 +4,7 @@
 
 #include <pugixml.hpp>
 
-#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,10 +30,14 @@ pugi::xml_node ChildNamed(const pugi::xml_node& parent, std::string_view localNa
 // The namespace prefix of an element with its colon ("x:"), or "".
 std::string PrefixOf(const pugi::xml_node& node);
 
-// Inserts a new child element where the format's order of children (order: local names) puts it,
-// with the parent's namespace prefix; an existing child of that name is returned as it is.
+// The order of the child elements of a workbook and of a worksheet, by local name.
+extern const std::span<const std::string_view> kWorkbookOrder;
+extern const std::span<const std::string_view> kWorksheetOrder;
+
+// The child element of that name; a new one is inserted where the order of children puts it, with
+// the parent's namespace prefix.
 pugi::xml_node ChildInOrder(pugi::xml_node parent, std::string_view localName,
-                            std::initializer_list<std::string_view> order);
+                            std::span<const std::string_view> order);
 
 // UTF-8 text as XML character data (attr: also the quote and line breaks). Characters XML cannot
 // carry (control characters, U+FFFE, U+FFFF) are written as the format's _xHHHH_ escapes, and a

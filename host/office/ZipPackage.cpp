@@ -12,9 +12,22 @@ namespace kr::office {
 
 namespace {
 
-// Level 6 rather than libzip's default of 9: a third of the time for about the same size, which is
-// what the spreadsheet programs themselves use.
+// libzip's default level is 9. Small parts get 6, as the spreadsheet programs write them; the big
+// streamed parts (sheet data, shared strings) get 2, which deflates sheet XML four times as fast as
+// 6 for a fifth more bytes, so that saving a large report is not dominated by compression.
 constexpr zip_uint32_t kCompressionLevel = 6;
+constexpr zip_uint32_t kStreamCompressionLevel = 2;
+
+// Sets deflate at a level. libzip 1.7 forgets the level when the method named equals the one the
+// entry had before (a replaced deflated entry, or ZIP_CM_DEFAULT for a new one), so the other
+// spelling of deflate is named.
+void SetCompression(zip_t* z, zip_uint64_t index, zip_uint32_t level) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    bool wasDeflated = zip_stat_index(z, index, ZIP_FL_UNCHANGED, &st) == 0 &&
+                       (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE;
+    zip_set_file_compression(z, index, wasDeflated ? ZIP_CM_DEFAULT : ZIP_CM_DEFLATE, level);
+}
 
 // A ChunkSource as a libzip read source; libzip owns it from zip_source_function on.
 struct StreamSource {
@@ -27,65 +40,78 @@ struct StreamSource {
     static zip_int64_t Callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
         auto* self = static_cast<StreamSource*>(userdata);
         switch (cmd) {
-        case ZIP_SOURCE_OPEN:
-            try {
-                self->chunks->Restart();
-            } catch (...) {
-                zip_error_set(&self->error, ZIP_ER_INTERNAL, 0);
-                return -1;
+            case ZIP_SOURCE_OPEN:
+                try {
+                    self->chunks->Restart();
+                } catch (...) {
+                    zip_error_set(&self->error, ZIP_ER_INTERNAL, 0);
+                    return -1;
+                }
+                self->buffer.clear();
+                self->pos = 0;
+                self->done = false;
+                return 0;
+            case ZIP_SOURCE_READ:
+                return self->Read(static_cast<char*>(data), len);
+            case ZIP_SOURCE_CLOSE:
+                return 0;
+            case ZIP_SOURCE_STAT: {
+                auto* st = static_cast<zip_stat_t*>(data);
+                zip_stat_init(st);
+                return sizeof(*st);
             }
-            self->buffer.clear();
-            self->pos = 0;
-            self->done = false;
-            return 0;
-        case ZIP_SOURCE_READ: return self->Read(static_cast<char*>(data), len);
-        case ZIP_SOURCE_CLOSE: return 0;
-        case ZIP_SOURCE_STAT: {
-            auto* st = static_cast<zip_stat_t*>(data);
-            zip_stat_init(st);
-            return sizeof(*st);
-        }
-        case ZIP_SOURCE_ERROR: return zip_error_to_data(&self->error, data, len);
-        case ZIP_SOURCE_FREE:
-            zip_error_fini(&self->error);
-            delete self;
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default: zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(&self->error, data, len);
+            case ZIP_SOURCE_FREE:
+                zip_error_fini(&self->error);
+                delete self;
+                return 0;
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+                return -1;
         }
     }
 
     zip_int64_t Read(char* data, zip_uint64_t len) {
+        size_t copied = 0;
         try {
-            while (buffer.size() - pos < len && !done) {
-                if (pos > 0) {
-                    buffer.erase(0, pos);
+            while (copied < len) {
+                if (pos == buffer.size()) {
+                    if (done) break;
+                    buffer.clear();
                     pos = 0;
+                    if (!chunks->Next(buffer)) done = true;
+                    continue;
                 }
-                if (!chunks->Next(buffer)) done = true;
+                size_t n = std::min<size_t>(len - copied, buffer.size() - pos);
+                std::memcpy(data + copied, buffer.data() + pos, n);
+                pos += n;
+                copied += n;
             }
         } catch (...) {
             zip_error_set(&error, ZIP_ER_INTERNAL, 0);
             return -1;
         }
-        size_t n = std::min<size_t>(len, buffer.size() - pos);
-        std::memcpy(data, buffer.data() + pos, n);
-        pos += n;
-        return static_cast<zip_int64_t>(n);
+        return static_cast<zip_int64_t>(copied);
     }
 };
 
 HRESULT CodeOfSystemError(int sys) {
     switch (sys) {
-    case EACCES:
-    case EPERM:
-    case EROFS: return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-    case ENOSPC:
-    case EDQUOT: return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
-    case ENOENT: return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-    default: return E_FAIL;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        case ENOSPC:
+        case EDQUOT:
+            return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+        case ENOENT:
+            return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+        default:
+            return E_FAIL;
     }
 }
 
@@ -267,7 +293,9 @@ void ZipPackage::Commit() {
                 fail(L"");
             }
         }
-        zip_set_file_compression(m_zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kCompressionLevel);
+        SetCompression(
+            m_zip, static_cast<zip_uint64_t>(index),
+            std::holds_alternative<Maker>(change.what) ? kStreamCompressionLevel : kCompressionLevel);
     }
     if (zip_close(m_zip) != 0) fail(L"");
     m_zip = nullptr;

@@ -72,7 +72,7 @@ private:
     std::wstring m_display;
     zip* m_zip = nullptr;
     std::map<std::string, Change> m_staged;  // by lower-case name
-    std::vector<std::string> m_addedOrder;  // new names, in the order they were staged
+    std::vector<std::string> m_addedOrder;   // new names, in the order they were staged
 };
 
 }  // namespace kr::office

@@ -20,8 +20,8 @@ public:
     COleDispatchException(LPCTSTR lpszDescription, UINT nHelpID, WORD wCode);
     BOOL GetErrorMessage(LPTSTR lpszError, UINT nMaxError, PUINT pnHelpContext = NULL) const override;
 
-    WORD m_wCode;           // 0 when m_scError carries the error
-    SCODE m_scError;        // the HRESULT of the failure
+    WORD m_wCode;     // 0 when m_scError carries the error
+    SCODE m_scError;  // the HRESULT of the failure
     DWORD m_dwHelpContext;
     CString m_strDescription;  // what went wrong, for the user
     CString m_strSource;       // the application that failed ("Microsoft Excel")
@@ -140,7 +140,8 @@ public:
     // top left cell; the column may also be given as letters) with its type: text, integers and
     // reals, dates, booleans; VT_EMPTY clears the value. The cell keeps its format.
     void SetItem(const VARIANT& RowIndex, const VARIANT& ColumnIndex, const VARIANT& newValue);
-    // The value of the range's top left cell.
+    // The value of the range's top left cell (dates as VT_DATE where the cell shows a date); the
+    // caller clears it.
     VARIANT GetValue();
     void SetValue(const VARIANT& newValue);
 };

@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""Reads a workbook with openpyxl and prints what the tests check, as JSON.
+
+usage: read_workbook.py FILE
+
+For every sheet in order: its name and state, every cell that holds a value (value, openpyxl's
+type, number format, whether it is a date, bold, fill colour, left border), merged ranges, column
+widths, hyperlinks, images, comments, the print area and tables. Then the workbook's defined names.
+Exits with 2 and the reason on stderr when openpyxl cannot read the file.
+"""
+import datetime
+import json
+import sys
+import warnings
+
+import openpyxl
+
+
+def value_of(v):
+    if isinstance(v, datetime.datetime):
+        return v.isoformat()
+    if isinstance(v, (datetime.date, datetime.time)):
+        return v.isoformat()
+    return v
+
+
+def type_of(v):
+    if v is None:
+        return "none"
+    if isinstance(v, bool):
+        return "bool"
+    if isinstance(v, int):
+        return "int"
+    if isinstance(v, float):
+        return "float"
+    if isinstance(v, (datetime.datetime, datetime.date, datetime.time)):
+        return "datetime"
+    return "str"
+
+
+def cell_info(c):
+    fill = c.fill.fgColor.rgb if c.fill is not None and c.fill.fill_type else None
+    return {
+        "value": value_of(c.value),
+        "type": type_of(c.value),
+        "format": c.number_format,
+        "is_date": bool(c.is_date),
+        "bold": bool(c.font.b),
+        "fill": fill if isinstance(fill, str) else None,
+        "border": c.border.left.style,
+    }
+
+
+def main():
+    warnings.simplefilter("ignore")
+    try:
+        wb = openpyxl.load_workbook(sys.argv[1])
+    except Exception as e:  # the reason goes to the test's failure message
+        print(f"{type(e).__name__}: {e}", file=sys.stderr)
+        sys.exit(2)
+    out = {"sheets": [], "defined_names": []}
+    for ws in wb.worksheets:
+        sheet = {
+            "name": ws.title,
+            "state": ws.sheet_state,
+            "cells": {},
+            "styles": {},
+            "merged": sorted(str(r) for r in ws.merged_cells.ranges),
+            "widths": {k: v.width for k, v in ws.column_dimensions.items() if v.customWidth},
+            "hyperlinks": {},
+            "images": len(ws._images),
+            "comments": {},
+            "print_area": ws.print_area,
+            "tables": sorted(ws.tables.keys()),
+        }
+        for row in ws.iter_rows():
+            for c in row:
+                if c.value is not None:
+                    sheet["cells"][c.coordinate] = cell_info(c)
+                elif c.has_style:
+                    sheet["styles"][c.coordinate] = cell_info(c)
+                if c.hyperlink is not None:
+                    sheet["hyperlinks"][c.coordinate] = {
+                        "target": c.hyperlink.target,
+                        "location": c.hyperlink.location,
+                    }
+                if c.comment is not None:
+                    sheet["comments"][c.coordinate] = c.comment.text
+        out["sheets"].append(sheet)
+    for dn in wb.defined_names.definedName:
+        out["defined_names"].append({"name": dn.name, "local": dn.localSheetId, "value": dn.attr_text})
+    json.dump(out, sys.stdout)
+
+
+if __name__ == "__main__":
+    main()
