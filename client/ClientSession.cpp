@@ -39,8 +39,15 @@ void KrOpenClientSession(const KrDataRoot& root, const std::string& sampleFolder
         }
     }
     platform.SetCurrentUser(user);
-    platform.SetFolders({Wide(root.configFolder), Wide(root.userDataFolder), Wide(root.sysDataFolder),
-                         Wide(root.systemFolder), Wide(root.serverFolder)});
+    KrSystemFolders folders;
+    folders.application = Wide(root.applicationFolder);
+    folders.appConfig = Wide(root.configFolder);
+    folders.appUserData = Wide(root.userDataFolder);
+    folders.systemUserData = Wide(root.sysDataFolder);
+    folders.system = Wide(root.systemFolder);
+    folders.systemConfig = Wide(root.systemConfigFolder);
+    folders.templateServer = Wide(root.serverFolder);
+    platform.SetFolders(std::move(folders));
 }
 
 void KrCloseClientSession() { KrCurrentPlatform().Close(); }

@@ -36,6 +36,8 @@ KrDataRoot KrOpenDataRoot(const std::string& root, const std::string& sampleFold
 
     KrDataRoot r;
     r.root = base.string();
+    r.applicationFolder = (base / "application").string();
+    r.systemConfigFolder = (base / "system" / "config").string();
     r.configFolder = (base / "config").string();
     r.userDataFolder = (base / "userdata").string();
     r.sysDataFolder = (base / "sysdata").string();
@@ -43,8 +45,8 @@ KrDataRoot KrOpenDataRoot(const std::string& root, const std::string& sampleFold
     r.serverFolder = (base / "server").string();
     r.databaseFile = (base / "product.db").string();
     r.logFolder = (base / "log").string();
-    for (const std::string& f : {r.configFolder, r.userDataFolder, r.sysDataFolder, r.systemFolder,
-                                 r.serverFolder, r.logFolder})
+    for (const std::string& f : {r.applicationFolder, r.configFolder, r.userDataFolder, r.sysDataFolder,
+                                 r.systemFolder, r.systemConfigFolder, r.serverFolder, r.logFolder})
         fs::create_directories(f);
     return r;
 }

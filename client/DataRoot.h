@@ -5,10 +5,12 @@
 
 struct KrDataRoot {
     std::string root;             // native path
+    std::string applicationFolder;   // the application's own folder
     std::string configFolder;     // application configuration folder
     std::string userDataFolder;   // application user-data folder
     std::string sysDataFolder;    // system user-data folder
     std::string systemFolder;     // system folder
+    std::string systemConfigFolder;  // system configuration folder
     std::string serverFolder;     // the template store's server folder
     std::string databaseFile;
     std::string logFolder;

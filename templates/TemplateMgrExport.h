@@ -2,9 +2,15 @@
 #pragma once
 
 #include <windows.h>
+#include <oaidl.h>
 
 class AFX_EXT_CLASS CTemplateMgrExport {
 public:
     CTemplateMgrExport();
     ~CTemplateMgrExport();
+
+    // Brings the platform unit and the application unit of the local templates up to date with the
+    // template store where the store's version is newer. The arguments are not read (either may be
+    // null). S_OK, or the HRESULT of the first step that failed.
+    static LONG LiveUpdateTemplate(VARIANT* pVarIn, VARIANT* pVarOut);
 };

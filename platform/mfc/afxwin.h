@@ -12,6 +12,7 @@
 #if __has_include(<afxcoll.h>)
 #include <afxcoll.h>
 #endif
+#include <afxfilefind.h>
 
 typedef int* LPINT;
 

@@ -1,0 +1,41 @@
+// The file work of the template store, on resolved native paths: copying files in and out (the
+// target is replaced whole, so a failed copy leaves the old file), removing and renaming, the CRC
+// of a file and one attribute of an XML file. Each answers S_OK or the failure as an HRESULT made
+// from its Win32 error.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+// A store file to a local Windows path (whose folder must exist).
+HRESULT KrStoreCopyOut(const std::string& storeFile, std::wstring_view localPath);
+// A local Windows path into a store file (whose folder must exist).
+HRESULT KrStoreCopyIn(std::wstring_view localPath, const std::string& storeFile);
+// A store file to another store file.
+HRESULT KrStoreCopyWithin(const std::string& from, const std::string& to);
+
+HRESULT KrStoreMakeFolder(const std::string& native);
+// Removes a folder; with bRecursive everything in it too, else only an empty one.
+HRESULT KrStoreRemoveFolder(const std::string& native, bool bRecursive);
+HRESULT KrStoreRemoveFile(const std::string& native);
+// Renames a folder or file. resolvedTo is the new path as the path layer found it (an existing entry
+// of any letter case), spelledTo the same path with the new name as the caller spelt it; the
+// folder that is to hold it must exist. Only the entry itself may be at resolvedTo, which then
+// changes the letter case of its name.
+HRESULT KrStoreRename(const std::string& from, const std::string& resolvedTo, const std::string& spelledTo,
+                      bool bFolder);
+
+HRESULT KrStoreFileSize(const std::string& native, ULONGLONG& size);
+// CRC-32 as Crc32Aid computes it.
+HRESULT KrStoreFileCrc(const std::string& native, ULONG& crc);
+
+// The attribute of the first element of that name, both names matched without regard to letter
+// case. ERROR_FILE_NOT_FOUND without the file, ERROR_FILE_CORRUPT for a file that is not XML,
+// ERROR_NOT_FOUND when there is no such element or it has no such attribute.
+HRESULT KrStoreReadXmlAttribute(const std::string& native, std::wstring_view element,
+                                std::wstring_view attribute, std::wstring& value);
+// Sets (or adds) the attribute on the first element of that name; the element must exist.
+HRESULT KrStoreWriteXmlAttribute(const std::string& native, std::wstring_view element,
+                                 std::wstring_view attribute, std::wstring_view value);

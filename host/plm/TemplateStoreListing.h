@@ -1,0 +1,35 @@
+// The entries of store folders, for enumeration by index. The module asks for the count and then
+// for every index in turn, so a folder is listed once and its listing kept until the folder changes
+// on disk (its change times or identity differ) or the store changes something itself.
+#pragma once
+
+#include <windows.h>
+
+#include <sys/stat.h>
+
+#include <list>
+#include <string>
+#include <vector>
+
+struct KrStoreListing {
+    // Each in the order in which a Windows folder lists names (upper-cased, then by code point).
+    std::vector<std::wstring> folders;
+    std::vector<std::wstring> files;
+};
+
+class KrStoreListingCache {
+public:
+    // The listing of an existing folder (a native path). HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)
+    // when it is not a folder. The listing stays valid until the next call on the cache.
+    HRESULT Get(const std::string& native, const KrStoreListing*& listing);
+    void Clear() { m_entries.clear(); }
+
+private:
+    struct Entry {
+        std::string native;
+        struct stat stamp {};
+        KrStoreListing listing;
+    };
+    static constexpr size_t kKept = 16;  // a recursive walk comes back to each level's parent
+    std::list<Entry> m_entries;          // most recent first
+};
