@@ -7,16 +7,28 @@
 
 KrModule::KrModule(const std::string& path) : m_path(path) {
     m_exports = KrReadExports(path);
+    Load();
+}
+
+void KrModule::Reload() {
+    Unload();
+    Load();
+}
+
+void KrModule::Load() {
+    const std::string& path = m_path;
     m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (m_handle == nullptr) throw std::runtime_error(std::string("cannot load module: ") + dlerror());
     m_entry = std::bit_cast<EntryFn>(dlsym(m_handle, "DllMain"));
     if (m_entry == nullptr) {
         dlclose(m_handle);
+        m_handle = nullptr;
         throw std::runtime_error(path + " has no entry function DllMain");
     }
     Dl_info info{};
     if (dladdr(std::bit_cast<void*>(m_entry), &info) == 0) {
         dlclose(m_handle);
+        m_handle = nullptr;
         throw std::runtime_error("cannot find the base address of " + path);
     }
     m_hInstance = reinterpret_cast<HINSTANCE>(info.dli_fbase);

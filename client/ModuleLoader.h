@@ -35,8 +35,13 @@ public:
 
     // Detaches and closes now (the destructor does it otherwise). Returns the entry's answer.
     BOOL Unload();
+    // Loads the library again after Unload, as a restarted client does: the module starts afresh
+    // (its static objects are made anew). Throws as the constructor does.
+    void Reload();
+    bool IsLoaded() const { return m_handle != nullptr; }
 
 private:
+    void Load();
     typedef BOOL(WINAPI* EntryFn)(HINSTANCE, DWORD, LPVOID);
     std::string m_path;
     void* m_handle = nullptr;

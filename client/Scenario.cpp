@@ -7,10 +7,12 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
 #include "ModuleLoader.h"
+#include "SiblingSort.h"
 #include "host/plm/Platform.h"
 #include "host/testing/LogCapture.h"
 #include "host/testing/Platform.h"
@@ -57,7 +59,9 @@ int AnswerId(const std::string& name) {
 
 class Runner {
 public:
-    Runner(std::string file, KrModule& module, std::ostream& out) : m_file(std::move(file)), m_module(module), m_out(out) {}
+    Runner(std::string file, KrModule& module, std::ostream& out) : m_file(std::move(file)), m_module(module), m_out(out) {
+        m_siblingSort.emplace(m_module);
+    }
 
     void Run(const json& scenario) {
         if (!scenario.is_object() || !scenario.contains("steps") || !scenario["steps"].is_array())
@@ -88,7 +92,36 @@ private:
         if (step.contains("list")) return List(step);
         if (step.contains("run")) return RunBehavior(step);
         if (step.contains("print")) return Print(Text(step, "print"));
+        if (step.contains("delete")) return Delete(step);
+        if (step.contains("restart")) return Restart();
         Fail("", "unknown step " + step.dump());
+    }
+
+    // {"restart": true}: the client closes its windows, unloads the module and loads it again, as
+    // a user who quits and starts the client does; the tree chosen before is shown again.
+    void Restart() {
+        m_out << "-- restart: the client closes, unloads the module and starts again\n";
+        m_tree.Release();
+        m_list.Release();
+        m_window.Release();
+        KrCloseMainWindow();
+        m_siblingSort.reset();
+        try {
+            m_module.Function<void()>("CToolsExport::Close")();
+        } catch (const std::runtime_error&) {
+            // a module without the close export has nothing to close
+        }
+        try {
+            m_module.Reload();
+        } catch (const std::runtime_error& e) {
+            Fail("restart", e.what());
+        }
+        m_siblingSort.emplace(m_module);
+        if (FAILED(KrOpenMainWindow())) Fail("restart", "the main window cannot be opened");
+        if (!m_treeName.empty() && KrShowTree(m_treeName)) {
+            m_tree = KrFindTree(m_treeName);
+            m_window = CComPtr<IUnknown>(m_tree);
+        }
     }
 
     void User(const json& step) {
@@ -148,6 +181,22 @@ private:
         std::vector<IKrUITreeViewNode*> raw(nodes.begin(), nodes.end());
         if (FAILED(KrSelectNodes(m_tree, raw))) Fail("select", "the nodes cannot be selected");
         m_out << "-- selected in " << Narrow(m_treeName) << ": " << shown << "\n";
+    }
+
+    // Another user deletes the node's object: it goes to the recycle bin with its place, and the
+    // tree no longer shows it.
+    void Delete(const json& step) {
+        if (!m_tree) Fail("delete", "choose a tree first");
+        auto node = NodeAt(m_tree, step["delete"], "delete");
+        KrShownObject shown = KrShownObjectOf(node);
+        if (shown.object == kr::store::kNoId) Fail("delete", "the node shows no object");
+        CComPtr<IKrUITreeViewNode> parent;
+        node->get_parent_node(&parent);
+        const std::string name = ObjectName(shown.object);
+        auto entry = KrCurrentPlatform().Database()->DeleteToRecycleBin(shown.object, shown.link);
+        if (!entry) Fail("delete", "the object cannot be deleted: " + entry.status().message());
+        m_tree->refresh(parent, 0);
+        m_out << "-- deleted to the recycle bin: " << name << "\n";
     }
 
     void List(const json& step) {
@@ -238,8 +287,13 @@ private:
             if (!m_tree) Fail("print", "choose a tree first");
             m_out << "   " << Narrow(m_treeName) << ":\n";
             PrintNodes(nullptr, 2);
+        } else if (what == "list") {
+            if (!m_list) Fail("print", "choose a list first");
+            m_out << "   list:";
+            for (const std::wstring& label : KrItemLabels(m_list)) m_out << " [" << Narrow(label) << "]";
+            m_out << "\n";
         } else {
-            Fail("print", "print what? clipboard or tree");
+            Fail("print", "print what? clipboard, tree or list");
         }
     }
 
@@ -268,6 +322,7 @@ private:
     CComPtr<IKrUITreeView> m_tree;
     CComPtr<IKrUIListView> m_list;
     CComPtr<IUnknown> m_window;
+    std::optional<KrModuleSiblingSort> m_siblingSort;  // the client's sibling order, from the module
 };
 
 }  // namespace

@@ -6,7 +6,8 @@
 //     {"tree": "TreeViewPrdTree", "select": [["City bike", "Frame assembly"], ["City bike", "Saddle"]]},
 //     {"list": "DocumentList", "of": ["City bike", "Frame assembly"], "select": ["Frame drawing"]},
 //     {"run": "CClipboardExport::TreeCopy", "window": "tree", "answers": ["IDOK"]},
-//     {"print": "clipboard"}, {"print": "tree"}, {"print": "log"}
+//     {"print": "clipboard"}, {"print": "tree"}, {"print": "log"}, {"print": "list"},
+//     {"delete": ["City bike", "Bell"]}      (the node's object goes to the recycle bin)
 //   ]}
 #pragma once
 

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <windows.h>
+#include <atlbase.h>
 #include <KrPlatform.h>
+#include <MetaModelAccess.h>
+
+#include <list>
 
 class AFX_EXT_CLASS CClipboardExport {
 public:
@@ -18,7 +22,71 @@ public:
     static HRESULT ListCut(IKrPlmBehaviorParameter* pParam);
     static HRESULT ListReference(IKrPlmBehaviorParameter* pParam);
 
+    // Paste the platform clipboard onto the first selected tree node, or into the document list.
+    static HRESULT TreePaste(IKrPlmBehaviorParameter* pParam);
+    static HRESULT ListPaste(IKrPlmBehaviorParameter* pParam);
+
+    // The input object set of the platform's copy and reference: related data "KrOtlObjectSet"
+    // (the destination's set) and "MetaLink" (the link class).
+    static HRESULT CreateBehaviorParamInputObj(IKrOtlObjectSet* pDestSet, IKrMetaLink* pMetaLink,
+                                               IKrOtlObjectSet** ppInput);
+
+protected:
+    // S_OK when every clipboard object still exists; else the clipboard is emptied (E_PLM_SHOWN
+    // after message 4050 for a deleted object).
+    static HRESULT CheckClipboardData(IKrUIClipboardPtr& pClipboard);
+
 private:
+    static HRESULT TreePasteBody(IKrPlmBehaviorParameter* pParam);
+    static HRESULT ListPasteBody(IKrPlmBehaviorParameter* pParam);
+    static HRESULT GetMetaLinkByUIWnd(IKrUIWndPtr& pWnd, IKrMetaLinkPtr& pMetaLink, BSTR* pbstrRole);
+    static HRESULT IsExistIsolatedRevisionObject(const IKrUIClipboardPtr& pClipboard, int& nExists);
+    // VARIANT_TRUE when a link of the class joins object A (at role A) with object B (at role B).
+    static HRESULT HaveLink(IKrMetaLink* pMetaLink, IKrOtlObjectPtr& pObjectA, IKrOtlObjectPtr& pObjectB,
+                            VARIANT_BOOL& bHave);
+    static HRESULT TreeCopyTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink, LPCWSTR pszRole,
+                              IKrUIClipboardPtr& pClipboard);
+    static HRESULT TreeReferenceTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink,
+                                   LPCWSTR pszRole, IKrUIClipboardPtr& pClipboard);
+    static HRESULT ListCopyTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink, LPCWSTR pszRole,
+                              IKrUIClipboardPtr& pClipboard);
+    static HRESULT ListReferenceTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink,
+                                   LPCWSTR pszRole, IKrUIClipboardPtr& pClipboard);
+    // The reference test of every clipboard object against the destination object.
+    static HRESULT CheckNoLinkYet(IKrMetaLinkPtr& pMetaLink, IKrOtlObjectSet* pDestSet,
+                                  IKrUIClipboardData* pData, const wchar_t* pszFunction);
+    // Restores the clipboard's recycle-bin entries under the destination, each in a transaction of
+    // its own; nHandled 1 when the clipboard held nothing else (it is then emptied).
+    static HRESULT TreePasteRecycleObject(const IKrUIClipboardPtr& pClipboard,
+                                          const IKrUITreeViewPtr& pTreeView,
+                                          const IKrUITreeViewNodePtr& pDestNode, int& nHandled);
+    static HRESULT ListPasteRecycleObject(const IKrUIClipboardPtr& pClipboard,
+                                          const IKrUIListViewPtr& pListView, int& nHandled);
+    static HRESULT PasteRecycleObject(const IKrUIClipboardPtr& pClipboard, const IKrUITreeViewPtr& pTreeView,
+                                      const IKrUITreeViewNodePtr& pDestNode,
+                                      const IKrUIListViewPtr& pListView, int& nHandled,
+                                      const wchar_t* pszMethod);
+
+    // The cut: S_OK when the items moved; S_FALSE when nothing moved and the user was told, or the
+    // platform declined the move (the clipboard then keeps its items).
+    static HRESULT TreeCutTo(IKrUITreeViewNode* pDestNode, IKrMetaLinkPtr& pMetaLink, const wchar_t* pszRole,
+                             IKrUIClipboardPtr& pClipboard);
+    static HRESULT ExeTreeCut(IKrUITreeViewNode* pDestNode, IKrMetaLinkPtr& pMetaLink, const wchar_t* pszRole,
+                              CComVariant& varItems);
+    static HRESULT ListCutTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink,
+                             const wchar_t* pszRole, IKrUIClipboardPtr& pClipboard);
+    // The shared middle of both cuts: checks, new links, one transaction around the move.
+    static HRESULT ExeCutItems(IKrOtlObject* pDestObject, bool bDestAtA, IKrMetaLinkPtr& pMetaLink,
+                               std::list<CAdapt<CComPtr<IKrOtlObject>>>& lstObjects,
+                               std::list<CAdapt<CComPtr<IKrOtlLink>>>& lstOldLinks, CComVariant& varItems,
+                               bool bCheckStateFirst, std::list<CAdapt<CComPtr<IKrOtlLink>>>& lstNewLinks,
+                               const wchar_t* pszMethod);
+    static HRESULT CreateLink(IKrMetaLink* pMetaLink, IKrOtlNode* pNodeA, IKrOtlNode* pNodeB,
+                              IKrPropertySet* pAttributes, IKrOtlLink** ppLink);
+    static HRESULT GetListViewItemClassRoleName(IKrUIListView* pListView, std::list<CComBSTR>& lstClass,
+                                                std::list<CComBSTR>& lstRole);
+    static HRESULT IsDocClassRef(CMetaClassRef& metaClass, int& nIsDoc);
+
     static HRESULT SetTreeSelNodeToClipboard(IKrUITreeViewPtr& pTreeView, __CLIPBOARDACTIONTYPE__ eAction);
     static HRESULT SetListSelNodeToClipboard(IKrUIListViewPtr& pListView, __CLIPBOARDACTIONTYPE__ eAction);
 

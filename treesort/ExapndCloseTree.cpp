@@ -1,5 +1,128 @@
 #include "ExapndCloseTree.h"
 
+#include <atlbase.h>
+
+#include "TreeSelection.h"
+#include "frame/ArrHelper.h"
+#include "frame/BehaviorGuard.h"
+#include "frame/KrToolsDll.h"
+
 CExapndCloseTree::CExapndCloseTree() {}
 
 CExapndCloseTree::~CExapndCloseTree() {}
+
+CExapndCloseTree& CExapndCloseTree::operator=(const CExapndCloseTree&) { return *this; }
+
+HRESULT CExapndCloseTree::CollapseAllSelNode() {
+    return CBehaviorGuard::Run(L"CExapndCloseTree::CollapseAllSelNode",
+                               [&] { return Run(L"CollapseAllSelNode", false); });
+}
+
+HRESULT CExapndCloseTree::ExpandAllSelNode() {
+    return CBehaviorGuard::Run(L"CExapndCloseTree::ExpandAllSelNode",
+                               [&] { return Run(L"ExpandAllSelNode", true); });
+}
+
+HRESULT CExapndCloseTree::Run(const wchar_t* pszMethod, bool bExpand) {
+    CComPtr<IKrUITreeViewNode> pNode;
+    HRESULT hr = GetTreeSelNode(&pNode);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CExapndCloseTree::%s failed at GetTreeSelNode<0x%x>\n", pszMethod, hr);
+        return hr;
+    }
+    if (!pNode) return S_FALSE;
+    hr = bExpand ? ReuseExpandNode(pNode) : ReuseCloseNode(pNode);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CExapndCloseTree::%s failed at %s<0x%x>\n", pszMethod,
+                    bExpand ? L"ReuseExpandNode" : L"ReuseCloseNode", hr);
+        return hr;
+    }
+    hr = SelectNode(pNode);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CExapndCloseTree::%s failed at SelectNode<0x%x>\n", pszMethod, hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CExapndCloseTree::GetTreeSelNode(IKrUITreeViewNode** ppNode) {
+    return CTreeSelection::GetTreeSelNode(ppNode, L"CExapndCloseTree::GetTreeSelNode");
+}
+
+namespace {
+
+HRESULT ChildrenOf(IKrUITreeViewNode* pNode, std::list<CAdapt<CComPtr<IKrUITreeViewNode>>>& lstChild,
+                   const wchar_t* pszMethod) {
+    CComVariant children;
+    HRESULT hr = pNode->get_child_node(&children);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CExapndCloseTree::%s failed at get_child_node<0x%x>\n", pszMethod, hr);
+        return hr;
+    }
+    hr = CArrHelper::Var2List(children, lstChild);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CExapndCloseTree::%s failed at Var2List<0x%x>\n", pszMethod, hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT TreeOf(IKrUITreeViewNode* pNode, CComPtr<IKrUITreeView>& pTreeView, const wchar_t* pszMethod) {
+    HRESULT hr = pNode->get_tree(&pTreeView);
+    if (FAILED(hr)) g_log.Print(1, L"---- CExapndCloseTree::%s failed at get_tree<0x%x>\n", pszMethod, hr);
+    return hr;
+}
+
+}  // namespace
+
+HRESULT CExapndCloseTree::ReuseCloseNode(IKrUITreeViewNode* pNode) {
+    CComPtr<IKrUITreeView> pTreeView;
+    HRESULT hr = TreeOf(pNode, pTreeView, L"ReuseCloseNode");
+    if (FAILED(hr)) return hr;
+    std::list<CAdapt<CComPtr<IKrUITreeViewNode>>> lstChild;
+    hr = ChildrenOf(pNode, lstChild, L"ReuseCloseNode");
+    if (FAILED(hr)) return hr;
+    for (auto& child : lstChild) {
+        hr = ReuseCloseNode(child.m_T);
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CExapndCloseTree::ReuseCloseNode failed at ReuseCloseNode<0x%x>\n", hr);
+            return hr;
+        }
+    }
+    hr = pTreeView->expand(pNode, VARIANT_FALSE);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CExapndCloseTree::ReuseCloseNode failed at expand<0x%x>\n", hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CExapndCloseTree::ReuseExpandNode(IKrUITreeViewNode* pNode) {
+    CComPtr<IKrUITreeView> pTreeView;
+    HRESULT hr = TreeOf(pNode, pTreeView, L"ReuseExpandNode");
+    if (FAILED(hr)) return hr;
+    hr = pTreeView->expand(pNode, VARIANT_TRUE);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CExapndCloseTree::ReuseExpandNode failed at expand<0x%x>\n", hr);
+        return hr;
+    }
+    // Only now: the expansion shows (and reads) the children.
+    std::list<CAdapt<CComPtr<IKrUITreeViewNode>>> lstChild;
+    hr = ChildrenOf(pNode, lstChild, L"ReuseExpandNode");
+    if (FAILED(hr)) return hr;
+    for (auto& child : lstChild) {
+        hr = ReuseExpandNode(child.m_T);
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CExapndCloseTree::ReuseExpandNode failed at ReuseExpandNode<0x%x>\n", hr);
+            return hr;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CExapndCloseTree::SelectNode(IKrUITreeViewNode* pNode) {
+    CComPtr<IKrUITreeView> pTreeView;
+    HRESULT hr = TreeOf(pNode, pTreeView, L"SelectNode");
+    if (FAILED(hr)) return hr;
+    return CTreeSelection::SelectNode(pTreeView, pNode, L"CExapndCloseTree::SelectNode");
+}

@@ -1,5 +1,150 @@
 #include "TreeViewSorter.h"
 
+#include <UiObjectAccess.h>
+#include <commctrl.h>
+
+#include "TreeSelection.h"
+#include "frame/BehaviorGuard.h"
+#include "frame/KrToolsDll.h"
+#include "frame/ObjectCreator.h"
+
+CSorterManager CTreeViewSorter::m_SorterManager;
+
 CTreeViewSorter::CTreeViewSorter() {}
 
 CTreeViewSorter::~CTreeViewSorter() {}
+
+CTreeViewSorter& CTreeViewSorter::operator=(const CTreeViewSorter&) { return *this; }
+
+HRESULT CTreeViewSorter::MovePrev() {
+    return CBehaviorGuard::Run(L"CTreeViewSorter::MovePrev", [] { return Move(0, 0); });
+}
+
+HRESULT CTreeViewSorter::MoveNext() {
+    return CBehaviorGuard::Run(L"CTreeViewSorter::MoveNext", [] { return Move(1, 0); });
+}
+
+HRESULT CTreeViewSorter::MoveHead() {
+    return CBehaviorGuard::Run(L"CTreeViewSorter::MoveHead", [] { return Move(0, 1); });
+}
+
+HRESULT CTreeViewSorter::MoveTail() {
+    return CBehaviorGuard::Run(L"CTreeViewSorter::MoveTail", [] { return Move(1, 1); });
+}
+
+HRESULT CTreeViewSorter::GetTreeSelNode(IKrUITreeViewNode** ppNode) {
+    return CTreeSelection::GetTreeSelNode(ppNode, L"CTreeViewSorter::GetTreeSelNode");
+}
+
+HRESULT CTreeViewSorter::Move(int bDown, int bToEnd) {
+    CComPtr<IKrUITreeViewNode> pNode;
+    HRESULT hr = GetTreeSelNode(&pNode);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CTreeViewSorter::Move failed at GetTreeSelNode<0x%x>\n", hr);
+        return hr;
+    }
+    if (!pNode) return S_OK;
+    CComPtr<IKrUITreeViewNode> pParent;
+    hr = pNode->get_parent_node(&pParent);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CTreeViewSorter::Move failed at get_parent_node<0x%x>\n", hr);
+        return hr;
+    }
+    if (!pParent) return S_OK;
+    CComPtr<IKrUITreeView> pTreeView;
+    hr = pNode->get_tree(&pTreeView);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CTreeViewSorter::Move failed at get_tree<0x%x>\n", hr);
+        return hr;
+    }
+    IKrUIWndPtr pTreeWnd(pTreeView.p);
+    HWND hTree = nullptr;
+    hr = pTreeWnd->get_wnd(&hTree);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CTreeViewSorter::Move failed at get_wnd<0x%x>\n", hr);
+        return hr;
+    }
+    LONG_PTR nNodeId = 0;
+    hr = pNode->get_node_id(&nNodeId);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CTreeViewSorter::Move failed at get_node_id<0x%x>\n", hr);
+        return hr;
+    }
+    CComPtr<IKrUITreeViewNode> pPosition;
+    hr = CObjectCreator::Create(CLSID_KrUITreeViewNode, pPosition);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CTreeViewSorter::Move failed at CreatePositionNode<0x%x>\n", hr);
+        return hr;
+    }
+    pPosition->put_node_id(0);
+
+    auto next = [&](WPARAM nCode, LONG_PTR nItem) {
+        return static_cast<LONG_PTR>(SendMessageW(hTree, TVM_GETNEXTITEM, nCode, static_cast<LPARAM>(nItem)));
+    };
+    LONG_PTR nPosition = 0;
+    if (bDown) {
+        LONG_PTR nNext = next(TVGN_NEXT, nNodeId);
+        if (nNext != 0) nPosition = bToEnd ? TVI_LAST : nNext;
+    } else {
+        LONG_PTR nPrev = next(TVGN_PREVIOUS, nNodeId);
+        if (nPrev != 0) {
+            if (bToEnd) {
+                nPosition = TVI_FIRST;
+            } else {
+                LONG_PTR nPrevPrev = next(TVGN_PREVIOUS, nPrev);
+                nPosition = nPrevPrev != 0 ? nPrevPrev : TVI_FIRST;
+            }
+        }
+    }
+    if (nPosition != 0) {
+        pPosition->put_node_id(nPosition);
+        hr = pTreeView->move_node(pNode, pParent, pPosition);
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CTreeViewSorter::Move failed at move_node<0x%x>\n", hr);
+            return hr;
+        }
+    }
+
+    CSorterManager* pManager = GetSortManager();
+    if (pManager == nullptr) return S_OK;
+    hr = pManager->AddSortItemByHand(pTreeView, pParent);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CTreeViewSorter::Move failed at AddSortItemByHand<0x%x>\n", hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CTreeViewSorter::SaveSort() {
+    return CBehaviorGuard::Run(L"CTreeViewSorter::SaveSort", []() -> HRESULT {
+        CComMainWnd* pMainWnd = CQuarnApp::m_app.GetMainWnd();
+        CComTreeBar* pTreeBar = pMainWnd != nullptr ? pMainWnd->GetTreeBar() : nullptr;
+        if (pTreeBar == nullptr) return S_OK;
+        CComTree* pTree = nullptr;
+        HRESULT hr = pTreeBar->GetShowTree(pTree);
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CTreeViewSorter::SaveSort failed at GetShowTree<0x%x>\n", hr);
+            return hr;
+        }
+        if (pTree == nullptr) return S_OK;
+        if (!m_SorterManager.m_bLoaded && FAILED(m_SorterManager.Load())) return S_OK;
+        hr = m_SorterManager.Save();
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CTreeViewSorter::SaveSort failed at Save<0x%x>\n", hr);
+            return hr;
+        }
+        return S_OK;
+    });
+}
+
+CSorterManager* CTreeViewSorter::GetSortManager() {
+    CSorterManager* pManager = nullptr;
+    CBehaviorGuard::Run(L"CTreeViewSorter::GetSortManager", [&]() -> HRESULT {
+        if (!m_SorterManager.m_bLoaded && FAILED(m_SorterManager.Load())) return S_OK;
+        pManager = &m_SorterManager;
+        return S_OK;
+    });
+    return pManager;
+}
+
+HRESULT CTreeViewSorter::UpdateTreeView(IKrUITreeView* pTreeView, IKrUITreeViewNode* pNode) { return S_OK; }

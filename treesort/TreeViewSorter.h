@@ -2,9 +2,30 @@
 #pragma once
 
 #include <windows.h>
+#include <KrPlatform.h>
+
+#include "SorterManager.h"
 
 class AFX_EXT_CLASS CTreeViewSorter {
 public:
     CTreeViewSorter();
     ~CTreeViewSorter();
+    CTreeViewSorter& operator=(const CTreeViewSorter&);
+
+    // Moves the selected node among its siblings and registers its parent as a by-hand parent.
+    static HRESULT MovePrev();
+    static HRESULT MoveNext();
+    static HRESULT MoveHead();
+    static HRESULT MoveTail();
+    // Records the orders the open trees show and writes "sort.xml".
+    static HRESULT SaveSort();
+    // The loaded sort manager (also while "sort.xml" cannot be read), or null.
+    static CSorterManager* GetSortManager();
+    static HRESULT UpdateTreeView(IKrUITreeView* pTreeView, IKrUITreeViewNode* pNode);
+
+    static CSorterManager m_SorterManager;
+
+protected:
+    static HRESULT Move(int bDown, int bToEnd);
+    static HRESULT GetTreeSelNode(IKrUITreeViewNode** ppNode);
 };

@@ -135,6 +135,19 @@ HRESULT STDMETHODCALLTYPE KrOtlLink::get_info(IKrPropertySet** ppInfo) {
 
 HRESULT STDMETHODCALLTYPE KrOtlLink::set_info(IKrPropertySet* pInfo) {
     if (pInfo == nullptr) return E_POINTER;
+    // A link in memory keeps its own attribute values: the set it is given may belong to a stored
+    // link that a move erases before this one is stored.
+    if (m_identity->id == kr::store::kNoId) {
+        IKrPropertySet* pOwn = KrMakePropertySet(nullptr);
+        HRESULT hr = KrCopyPropertyValues(pInfo, pOwn);
+        if (FAILED(hr)) {
+            pOwn->Release();
+            return hr;
+        }
+        if (m_info) m_info->Release();
+        m_info = pOwn;
+        return S_OK;
+    }
     pInfo->AddRef();
     if (m_info) m_info->Release();
     m_info = pInfo;

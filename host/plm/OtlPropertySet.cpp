@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/com/DispatchHelper.h"
 #include "host/plm/OtlObjects.h"
 #include "host/plm/OtlValue.h"
 #include "host/plm/Platform.h"
@@ -23,6 +24,29 @@ std::wstring_view NameOf(BSTR b) { return b ? std::wstring_view(b, SysStringLen(
 class KrPropertySet final : public KrComObject<IKrPropertySet> {
 public:
     explicit KrPropertySet(std::shared_ptr<KrIdentity> owner) : m_owner(std::move(owner)) {}
+
+    // Scripts (procedures given a property set as a parameter) read and define its properties.
+    static const KrDispatchTable<KrPropertySet>& DispatchTable() {
+        static const auto table =
+            KrDispatchTable<KrPropertySet>(L"PropertySet")
+                .Method(L"get_property_value", {VT_BSTR},
+                        [](KrPropertySet& self, KrDispArgs a, VARIANT* r) {
+                            return self.get_property_value(a[0].bstrVal, r);
+                        })
+                .Method(L"define_property", {VT_BSTR, VT_VARIANT},
+                        [](KrPropertySet& self, KrDispArgs a, VARIANT*) {
+                            return self.define_property(a[0].bstrVal, &a[1]);
+                        })
+                .Method(L"is_property_defined", {VT_BSTR}, [](KrPropertySet& self, KrDispArgs a, VARIANT* r) {
+                    VARIANT_BOOL defined = VARIANT_FALSE;
+                    HRESULT hr = self.is_property_defined(a[0].bstrVal, &defined);
+                    r->vt = VT_BOOL;
+                    r->boolVal = defined;
+                    return hr;
+                });
+        return table;
+    }
+    KR_DISPATCH_BY_TABLE(DispatchTable())
 
     HRESULT STDMETHODCALLTYPE get_number_of_properties(LONG* pCount) override {
         if (pCount == nullptr) return E_POINTER;
@@ -246,4 +270,29 @@ private:
 
 IKrPropertySet* KrMakePropertySet(std::shared_ptr<KrIdentity> owner) {
     return new KrPropertySet(std::move(owner));
+}
+
+HRESULT KrCopyPropertyValues(IKrPropertySet* pSource, IKrPropertySet* pTarget) {
+    if (pSource == nullptr || pTarget == nullptr) return E_POINTER;
+    LONG count = 0;
+    HRESULT hr = pSource->get_number_of_properties(&count);
+    if (FAILED(hr) || count == 0) return hr;
+    VARIANT values, names;
+    VariantInit(&values);
+    VariantInit(&names);
+    hr = pSource->get_all_properties(count, &values, &names);
+    if (SUCCEEDED(hr) && (values.vt != (VT_ARRAY | VT_VARIANT) || names.vt != (VT_ARRAY | VT_BSTR))) hr = E_UNEXPECTED;
+    for (LONG i = 0; SUCCEEDED(hr) && i < count; ++i) {
+        VARIANT value;
+        VariantInit(&value);
+        BSTR name = nullptr;
+        hr = SafeArrayGetElement(values.parray, &i, &value);
+        if (SUCCEEDED(hr)) hr = SafeArrayGetElement(names.parray, &i, &name);
+        if (SUCCEEDED(hr)) hr = pTarget->define_property(name, &value);
+        SysFreeString(name);
+        VariantClear(&value);
+    }
+    VariantClear(&values);
+    VariantClear(&names);
+    return hr;
 }

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "host/plm/OtlObjects.h"
+#include "host/plm/ParamValues.h"
 #include "host/plm/Platform.h"
 #include "host/plm/PlatformCodes.h"
 
@@ -51,9 +52,8 @@ HRESULT CPlmSystemRef::GetQELGlobalParam(LPCWSTR pszName, VARIANT& value) const 
     VariantClear(&value);
     if (!m_bCreated) return E_UNEXPECTED;
     if (pszName == nullptr) return E_POINTER;
-    const kr::store::Model* model = KrCurrentPlatform().Model();
-    if (model == nullptr) return E_UNEXPECTED;
-    if (auto parameter = model->GlobalParameter(pszName)) {
+    if (KrCurrentPlatform().Model() == nullptr) return E_UNEXPECTED;
+    if (auto parameter = KrCurrentParamValues().Global(pszName)) {
         value.vt = VT_BSTR;
         value.bstrVal = SysAllocString(parameter->c_str());
         if (value.bstrVal == nullptr) {

@@ -6,6 +6,7 @@
 #include "host/plm/Platform.h"
 #include "host/plm/PlatformCodes.h"
 #include "host/plm/store/StoreText.h"
+#include "host/testing/SiblingOrder.h"
 
 using kr::store::Id;
 using kr::store::kNoId;
@@ -79,6 +80,15 @@ HRESULT KrTreeModel::Load(Node& node) {
     node.children = children;
     node.display = std::move(children);
     node.loaded = true;
+    // The client orders the children it shows with its own sibling compare, when it has one.
+    if (const KrSiblingCompare& compare = KrCurrentSiblingCompare(); compare && node.display.size() > 1) {
+        KrSiblingCompare keep = compare;  // the compare may replace itself while it runs
+        return SortDisplay(node.handle, [&](KrNodeHandle a, KrNodeHandle b) {
+            CComPtr<IKrUITreeViewNode> pA, pB;
+            if (FAILED(NodeObject(a, &pA)) || FAILED(NodeObject(b, &pB))) return 0;
+            return keep(pA, pB);
+        });
+    }
     return S_OK;
 }
 

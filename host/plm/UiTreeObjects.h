@@ -41,9 +41,13 @@ private:
     // The handle of a node argument of this tree: E_INVALIDARG for a node of another tree or a
     // node no longer in this one (0 stays allowed where null means the top, see allowNull).
     HRESULT NodeArg(IKrUITreeViewNode* pNode, bool allowNull, KrNodeHandle& handle);
+    // Reads a parent's children again for move_node, once per change of the database: a move of
+    // many nodes to one parent reads it once, not once per node.
+    HRESULT RefreshForMove(KrNodeHandle parent);
 
     std::shared_ptr<KrTreeModel> m_model;
     std::vector<std::wstring> m_mutedEvents;
+    std::vector<std::pair<KrNodeHandle, std::uint64_t>> m_movedParents;  // parent, change count read at
 };
 
 class KrUiTreeNode final : public KrComObject<IKrUITreeViewNode, IKrUIWnd, IKrUIClipboardItem> {

@@ -4,6 +4,7 @@
 #include "host/plm/Objects.h"
 #include "host/plm/UiArray.h"
 #include "host/plm/UiMetaWnd.h"
+#include "host/plm/Platform.h"
 #include "host/plm/UiTreeObjects.h"
 #include "host/plm/store/StoreText.h"
 
@@ -106,13 +107,25 @@ HRESULT KrUiTreeView::try_insert_node_by_object(IKrUITreeViewNode* pParent, IKrO
 HRESULT KrUiTreeView::move_node(IKrUITreeViewNode* pNode, IKrUITreeViewNode* pParent,
                                 IKrUITreeViewNode* pPosition) {
     KrNodeHandle node = 0, parent = 0;
-    HRESULT hr = NodeArg(pNode, false, node);
+    HRESULT hr = NodeArg(pParent, true, parent);
     if (FAILED(hr)) return hr;
-    hr = NodeArg(pParent, true, parent);
+    hr = NodeArg(pNode, false, node);
+    // A node that the refresh after an earlier move of its siblings already took out of its old
+    // parent: only the new parent has to show it.
+    if (hr == E_INVALIDARG && pNode != nullptr) {
+        const KrNodeHandle handle = m_model->HandleOf(pNode);
+        if (handle != 0 && m_model->Find(handle) != nullptr) return RefreshForMove(parent);
+    }
     if (FAILED(hr)) return hr;
-    // Moving a node below another parent is a change of the structure, which a paste makes in the
-    // database first; the view follows it through refresh.
-    if (m_model->FindInTree(node)->parent != parent) return E_NOTIMPL;
+    // Moving a node below another parent follows a change of the structure that the caller made in
+    // the database first: both parents read their children again, so the node leaves the old one
+    // and the new parent shows the object by its new link.
+    const KrNodeHandle oldParent = m_model->FindInTree(node)->parent;
+    if (oldParent != parent) {
+        hr = RefreshForMove(oldParent);
+        if (SUCCEEDED(hr)) hr = RefreshForMove(parent);
+        return hr;
+    }
     KrNodeHandle after = 0;
     if (pPosition != nullptr) {
         LONG_PTR id = 0;
@@ -129,6 +142,20 @@ HRESULT KrUiTreeView::move_node(IKrUITreeViewNode* pNode, IKrUITreeViewNode* pPa
         }
     }
     return m_model->MoveInDisplay(node, after);
+}
+
+HRESULT KrUiTreeView::RefreshForMove(KrNodeHandle parent) {
+    kr::store::Database* db = KrCurrentPlatform().Database();
+    if (db == nullptr) return E_UNEXPECTED;
+    const std::uint64_t changes = db->ChangeCount();
+    for (const auto& [handle, count] : m_movedParents)
+        if (handle == parent && count == changes) return S_OK;
+    HRESULT hr = m_model->Refresh(parent);
+    if (FAILED(hr)) return hr;
+    std::erase_if(m_movedParents,
+                  [&](const auto& entry) { return entry.second != changes || entry.first == parent; });
+    m_movedParents.emplace_back(parent, changes);
+    return S_OK;
 }
 
 HRESULT KrUiTreeView::select_node(VARIANT* pNodes, VARIANT_BOOL bSelect) {
@@ -151,6 +178,11 @@ HRESULT KrUiTreeView::expand(IKrUITreeViewNode* pNode, VARIANT_BOOL bExpand) {
     KrNodeHandle node = 0;
     HRESULT hr = NodeArg(pNode, false, node);
     if (FAILED(hr)) return hr;
+    // An expanded node shows what is below its object now, also what a paste just put there.
+    if (bExpand != VARIANT_FALSE) {
+        hr = m_model->Refresh(node);
+        if (FAILED(hr)) return hr;
+    }
     return m_model->Expand(node, bExpand != VARIANT_FALSE);
 }
 

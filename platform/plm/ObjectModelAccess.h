@@ -225,3 +225,13 @@ public:
     // default text when the model has no such term.
     static CString GetTerm(int nTermNo, LPCWSTR pszDefault);
 };
+
+// --- The platform's parameter file -------------------------------------------------------------
+
+// Options of the platform's parameter file ("sort", "sortpart", "property"). Names compare ignoring
+// case. An option that is not set leaves strValue empty and answers S_FALSE. pszFile names another
+// parameter file; null or empty means the platform's own.
+class KR_EXPORT CParamFileHandler {
+public:
+    static HRESULT GetOptionValue(LPCWSTR pszName, CString& strValue, LPCWSTR pszFile = nullptr);
+};

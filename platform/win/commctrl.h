@@ -254,3 +254,18 @@ extern "C" {
 BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce);
 void WINAPI InitCommonControls(void);
 }
+
+// Tree-view control: walking its items in display order, and the positions of an insert or move.
+#ifndef TVM_GETNEXTITEM
+#define TV_FIRST 0x1100
+#define TVM_GETNEXTITEM (TV_FIRST + 10)
+#define TVGN_ROOT 0x0000
+#define TVGN_NEXT 0x0001
+#define TVGN_PREVIOUS 0x0002
+#define TVGN_PARENT 0x0003
+#define TVGN_CHILD 0x0004
+#define TVGN_CARET 0x0009
+#define TVI_ROOT (static_cast<LONG_PTR>(-0x10000))
+#define TVI_FIRST (static_cast<LONG_PTR>(-0x0FFFF))
+#define TVI_LAST (static_cast<LONG_PTR>(-0x0FFFE))
+#endif

@@ -1,0 +1,120 @@
+#include "ClipboardCheck.h"
+
+#include <MetaModelAccess.h>
+#include <ObjectModelAccess.h>
+#include <StringAid.h>
+#include <VariantAid.h>
+
+#include "frame/KrToolsDll.h"
+
+HRESULT CClipboardCheck::CheckDestWnd(IKrUIWnd* pWnd, VARIANT_BOOL& bAccepted) {
+    bAccepted = VARIANT_FALSE;
+    if (pWnd == nullptr) return E_POINTER;
+    CComPtr<IKrMetaClass> pClass;
+    HRESULT hr = GetRelatedClass(pWnd, &pClass);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CClipboardCheck::CheckDestWnd failed at GetRelatedClass<0x%x>\n", hr);
+        return hr;
+    }
+    // A window without a related class takes everything.
+    if (!pClass) {
+        bAccepted = VARIANT_TRUE;
+        return S_OK;
+    }
+    CComPtr<IKrOtlObjectSet> pObjSet;
+    hr = pWnd->get_obj_set(&pObjSet);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CClipboardCheck::CheckDestWnd failed at get_obj_set<0x%x>\n", hr);
+        return hr;
+    }
+    hr = CheckDestObject(pObjSet);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CClipboardCheck::CheckDestWnd failed at CheckDestObject<0x%x>\n", hr);
+        return hr;
+    }
+    bAccepted = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT CClipboardCheck::GetRelatedClass(IKrUIWnd* pWnd, IKrMetaClass** ppClass) {
+    if (pWnd == nullptr || ppClass == nullptr) return E_POINTER;
+    *ppClass = nullptr;
+    CComPtr<IKrUIMetaWnd> pMetaWnd;
+    HRESULT hr = pWnd->get_uimeta_wnd(&pMetaWnd);
+    if (FAILED(hr) || !pMetaWnd) {
+        if (SUCCEEDED(hr)) hr = E_POINTER;
+        g_log.Print(1, L"---- CClipboardCheck::GetRelatedClass failed at get_uimeta_wnd<0x%x>\n", hr);
+        return hr;
+    }
+    hr = pMetaWnd->get_related_class(ppClass);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CClipboardCheck::GetRelatedClass failed at get_related_class<0x%x>\n", hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CClipboardCheck::CheckDestObject(IKrOtlObjectSet* pObjSet) {
+    if (pObjSet == nullptr) return E_PLM_NOT_HERE;
+    CComPtr<IKrOtlObject> pObject;
+    HRESULT hr = pObjSet->to_object(&pObject);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CClipboardCheck::CheckDestObject failed at to_object<0x%x>\n", hr);
+        return hr;
+    }
+    if (!pObject) return E_PLM_NOT_HERE;
+    COtlObjectRef objRef;
+    hr = objRef.CreateFrom(pObject);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CClipboardCheck::CheckDestObject failed at CreateFrom<0x%x>\n", hr);
+        return hr;
+    }
+    ULONG nId = 0;
+    hr = objRef.GetID(nId);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CClipboardCheck::CheckDestObject failed at GetID<0x%x>\n", hr);
+        return hr;
+    }
+    CComBSTR bstrClass;
+    hr = objRef.GetClassName(bstrClass);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CClipboardCheck::CheckDestObject failed at GetClassName<0x%x>\n", hr);
+        return hr;
+    }
+    // Unstored objects take nothing, except the product folder that the client shows before saving.
+    if (nId == 0) {
+        return CStringHelper::BSTRCompare(bstrClass, L"FolderOfProduct", 0) == 0 ? S_OK : E_PLM_NOT_HERE;
+    }
+    CComQIPtr<IKrOtlPersistObject> pPersist(pObject);
+    if (!pPersist) return E_POINTER;
+    VARIANT_BOOL bExist = VARIANT_FALSE;
+    hr = pPersist->is_exist(&bExist);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CClipboardCheck::CheckDestObject failed at is_exist<0x%x>\n", hr);
+        return hr;
+    }
+    if (bExist == VARIANT_FALSE) return E_PLM_OBJECT_GONE;
+    CComPtr<IKrOtlLink> pLink;
+    hr = pObjSet->to_link(&pLink);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CClipboardCheck::CheckDestObject failed at to_link<0x%x>\n", hr);
+        return hr;
+    }
+    if (!pLink) return S_OK;
+    COtlLinkRef linkRef;
+    hr = linkRef.CreateFrom(pLink);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CClipboardCheck::CheckDestObject failed at COtlLinkRef::CreateFrom<0x%x>\n",
+                    hr);
+        return hr;
+    }
+    CComVariant varRef;
+    hr = linkRef.GetPropertyValue(L"Reference", varRef);
+    if (FAILED(hr) && hr != E_PLM_NO_PROPERTY) {
+        g_log.Print(1, L"---- CClipboardCheck::CheckDestObject failed at GetPropertyValue<0x%x>\n", hr);
+        return hr;
+    }
+    // Nothing is pasted below a node that is only a reference to its object.
+    if (SUCCEEDED(hr) && CVariantHelper::VariantToBool(varRef)) return E_PLM_NOT_HERE;
+    return S_OK;
+}

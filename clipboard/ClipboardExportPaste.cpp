@@ -1,0 +1,742 @@
+// CClipboardExport: the paste of the platform clipboard onto a tree node or into a document list,
+// and what the copy and the reference of the pasted items need.
+#include "ClipboardExport.h"
+
+#include <ClipboardAccess.h>
+#include <ObjectModelAccess.h>
+#include <RuntimeAccess.h>
+#include <StringAid.h>
+
+#include "ClipboardCheck.h"
+#include "ClipboardDataToolsContent.h"
+#include "ImpCopy.h"
+#include "ImpReference.h"
+#include "frame/ArrHelper.h"
+#include "frame/BehaviorGuard.h"
+#include "frame/KrToolsDll.h"
+#include "frame/ObjectCreator.h"
+#include "frame/PlatformError.h"
+#include "frame/ResourceHandleSwitch.h"
+#include "resource.h"
+
+namespace {
+
+HRESULT LogFailed(const wchar_t* pszMethod, const wchar_t* pszStep, HRESULT hr) {
+    g_log.Print(1, L"---- CClipboardExport::%s failed at %s<0x%x>\n", pszMethod, pszStep, hr);
+    return hr;
+}
+
+// A null answer where the platform promised an object is the caller's E_POINTER.
+HRESULT NullIsPointer(HRESULT hr, const void* p) { return SUCCEEDED(hr) && p == nullptr ? E_POINTER : hr; }
+
+bool SameObject(IUnknown* pFirst, IUnknown* pSecond) {
+    if (pFirst == pSecond) return true;
+    if (pFirst == nullptr || pSecond == nullptr) return false;
+    CComPtr<IUnknown> pUnk1, pUnk2;
+    pFirst->QueryInterface(__uuidof(IUnknown), reinterpret_cast<void**>(&pUnk1));
+    pSecond->QueryInterface(__uuidof(IUnknown), reinterpret_cast<void**>(&pUnk2));
+    return pUnk1 == pUnk2;
+}
+
+HRESULT SetObjectClassName(IKrOtlObject* pObject, LPCWSTR pszClass) {
+    CComQIPtr<IKrOtlIdentifier> pIdentifier(pObject);
+    if (!pIdentifier) return E_POINTER;
+    return pIdentifier->set_class_name(CComBSTR(pszClass));
+}
+
+}  // namespace
+
+HRESULT CClipboardExport::TreePaste(IKrPlmBehaviorParameter* pParam) {
+    return CBehaviorGuard::Run(L"CClipboardExport::TreePaste", [&] {
+        CResourceHandleSwitch resourceSwitch;
+        return TreePasteBody(pParam);
+    });
+}
+
+HRESULT CClipboardExport::ListPaste(IKrPlmBehaviorParameter* pParam) {
+    return CBehaviorGuard::Run(L"CClipboardExport::ListPaste", [&] {
+        CResourceHandleSwitch resourceSwitch;
+        return ListPasteBody(pParam);
+    });
+}
+
+HRESULT CClipboardExport::TreePasteBody(IKrPlmBehaviorParameter* pParam) {
+    const wchar_t* const kMethod = L"TreePaste";
+    if (pParam == nullptr) return E_POINTER;
+    IKrUIWndPtr pCurWnd;
+    HRESULT hr = pParam->get_current_uiwnd(&pCurWnd);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_current_uiwnd", hr);
+    IKrUITreeViewPtr pTreeView = pCurWnd;
+
+    IKrUIClipboardPtr pClipboard;
+    hr = CStaticClipBoard::GetUIClipboard(pClipboard);
+    if (FAILED(hr)) return LogFailed(kMethod, L"CStaticClipBoard::GetUIClipboard", hr);
+    IKrUIClipboardDataPtr pData;
+    hr = pClipboard->get_clipboard_data(&pData);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
+    if (pData == nullptr) return S_OK;
+
+    CComVariant varSel;
+    hr = pTreeView->get_selected_node(&varSel);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_selected_node", hr);
+    std::list<CAdapt<CComPtr<IKrUITreeViewNode>>> lstNodes;
+    hr = CArrHelper::Var2List(varSel, lstNodes);
+    if (FAILED(hr)) return LogFailed(kMethod, L"CArrHelper::Var2List", hr);
+    if (lstNodes.empty() || !lstNodes.front().m_T) return S_OK;
+    IKrUITreeViewNodePtr pDestNode(lstNodes.front().m_T.p);
+    IKrUIWndPtr pDestWnd = pDestNode;
+
+    VARIANT_BOOL bAccepted = VARIANT_FALSE;
+    CClipboardCheck clipCheck;
+    hr = clipCheck.CheckDestWnd(pDestWnd, bAccepted);
+    if (FAILED(hr)) return LogFailed(kMethod, L"CClipboardCheck::CheckDestWnd", hr);
+
+    int nHandled = 0;
+    hr = TreePasteRecycleObject(pClipboard, pTreeView, pDestNode, nHandled);
+    if (FAILED(hr)) {
+        if (hr == E_PLM_NOT_HERE) return hr;
+        return LogFailed(kMethod, L"TreePasteRecycleObject", hr);
+    }
+    if (nHandled == 1) return S_OK;
+
+    hr = CheckClipboardData(pClipboard);
+    if (FAILED(hr)) return LogFailed(kMethod, L"CheckClipboardData", hr);
+
+    IKrOtlObjectPtr pDestObject;
+    IKrOtlObjectSetPtr pDestSet;
+    hr = pDestWnd->get_obj_set(&pDestSet);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_obj_set", hr);
+    if (pDestSet != nullptr) {
+        hr = pDestSet->to_object(&pDestObject);
+        if (FAILED(hr)) return LogFailed(kMethod, L"to_object", hr);
+    }
+
+    IKrUIClipboardItemPtr pFirstItem;
+    hr = pData->get_item(0, &pFirstItem);
+    hr = NullIsPointer(hr, pFirstItem.GetInterfacePtr());
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_item", hr);
+    IKrOtlObjectPtr pFirstObject;
+    IKrOtlLinkPtr pFirstLink;
+    hr = CStaticClipBoard::GetFromUIClipboardItem(pFirstItem, pFirstObject, pFirstLink);
+    if (FAILED(hr)) return LogFailed(kMethod, L"CStaticClipBoard::GetFromUIClipboardItem", hr);
+    if (SameObject(pFirstObject, pDestObject)) return E_PLM_NOT_HERE;
+
+    // The folder tree shows drawings and process documents as plain documents.
+    IKrUIWndPtr pTreeWnd = pTreeView;
+    IKrUIMetaWndPtr pTreeMeta;
+    hr = pTreeWnd->get_uimeta_wnd(&pTreeMeta);
+    hr = NullIsPointer(hr, pTreeMeta.GetInterfacePtr());
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_uimeta_wnd", hr);
+    IKrMetaElementPtr pTreeElement = pTreeMeta;
+    CComBSTR bstrTreeName;
+    hr = pTreeElement->get_internal_name(&bstrTreeName);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_internal_name", hr);
+    bool bMarked = false;
+    if (CStringHelper::BSTRCompare(bstrTreeName, L"TreeViewFolderTree", 0) == 0) {
+        CComVariant varItems;
+        hr = pData->get_all_items(&varItems);
+        if (FAILED(hr)) return LogFailed(kMethod, L"get_all_items", hr);
+        std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstItems;
+        hr = CArrHelper::Var2List(varItems, lstItems);
+        if (FAILED(hr)) return LogFailed(kMethod, L"CArrHelper::Var2List", hr);
+        for (auto& item : lstItems) {
+            IKrOtlObjectPtr pObject;
+            IKrOtlLinkPtr pLink;
+            hr = CStaticClipBoard::GetFromUIClipboardItem(item.m_T, pObject, pLink);
+            if (FAILED(hr)) return LogFailed(kMethod, L"CStaticClipBoard::GetFromUIClipboardItem", hr);
+            COtlObjectRef objRef;
+            CComBSTR bstrClass;
+            hr = objRef.CreateFrom(pObject);
+            if (SUCCEEDED(hr)) hr = objRef.GetClassName(bstrClass);
+            if (FAILED(hr)) return LogFailed(kMethod, L"COtlObjectRef::GetClassName", hr);
+            if (CStringHelper::BSTRCompare(bstrClass, L"drawing", 0) == 0 ||
+                CStringHelper::BSTRCompare(bstrClass, L"CappDocument", 0) == 0) {
+                bMarked = true;
+                hr = objRef.SetPropertyValue(L"*CLASS_NAME_REPLACE", CComVariant(L"Document"));
+                if (FAILED(hr)) return LogFailed(kMethod, L"COtlObjectRef::SetPropertyValue", hr);
+            }
+        }
+    }
+    CComBSTR bstrFirstClass;
+    if (bMarked) {
+        COtlObjectRef firstRef;
+        hr = firstRef.CreateFrom(pFirstObject);
+        if (SUCCEEDED(hr)) hr = firstRef.GetClassName(bstrFirstClass);
+        if (SUCCEEDED(hr)) hr = SetObjectClassName(pFirstObject, L"Document");
+        if (FAILED(hr)) return LogFailed(kMethod, L"set_class_name", hr);
+    }
+    IKrUITreeViewNodePtr pTrialNode;
+    hr = pTreeView->try_insert_node_by_object(pDestNode, pFirstObject, &pTrialNode);
+    // The first object gets its own class back on every way out of the trial.
+    if (bMarked) {
+        HRESULT hrBack = SetObjectClassName(pFirstObject, bstrFirstClass);
+        if (FAILED(hrBack)) LogFailed(kMethod, L"set_class_name back", hrBack);
+    }
+    if (FAILED(hr)) return LogFailed(kMethod, L"try_insert_node_by_object", hr);
+    if (pTrialNode == nullptr) return E_PLM_NOT_HERE;
+
+    IKrUIWndPtr pTrialWnd = pTrialNode;
+    IKrMetaLinkPtr pMetaLink;
+    CComBSTR bstrRole;
+    hr = GetMetaLinkByUIWnd(pTrialWnd, pMetaLink, &bstrRole);
+    if (FAILED(hr)) return LogFailed(kMethod, L"GetMetaLinkByUIWnd", hr);
+
+    LONG nAction = -1;
+    hr = pData->get_operate_type(&nAction);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_operate_type", hr);
+    if (nAction == CLIPBOARD_ACTION_COPY || nAction == CLIPBOARD_ACTION_REFERENCE) {
+        int nIsolated = 0;
+        hr = IsExistIsolatedRevisionObject(pClipboard, nIsolated);
+        if (FAILED(hr)) return LogFailed(kMethod, L"IsExistIsolatedRevisionObject", hr);
+        if (nIsolated == 1) return LogFailed(kMethod, L"IsExistIsolatedRevisionObject", E_PLM_OBJECT_GONE);
+    }
+    switch (nAction) {
+        case CLIPBOARD_ACTION_COPY:
+            hr = TreeCopyTo(pParam, pMetaLink, bstrRole, pClipboard);
+            if (FAILED(hr)) return LogFailed(kMethod, L"TreeCopyTo", hr);
+            return S_OK;
+        case CLIPBOARD_ACTION_REFERENCE:
+            hr = TreeReferenceTo(pParam, pMetaLink, bstrRole, pClipboard);
+            if (FAILED(hr)) {
+                if (hr == E_PLM_NOT_HERE) return hr;
+                return LogFailed(kMethod, L"TreeReferenceTo", hr);
+            }
+            return S_OK;
+        case CLIPBOARD_ACTION_CUT: {
+            hr = TreeCutTo(pDestNode, pMetaLink, bstrRole, pClipboard);
+            if (FAILED(hr)) {
+                if (hr == E_PLM_NOT_HERE) return hr;
+                return LogFailed(kMethod, L"TreeCutTo", hr);
+            }
+            // Nothing moved (refused, told, or declined): the clipboard keeps its items.
+            if (hr == S_FALSE) return S_OK;
+            // Emptied only now that the items have really moved.
+            hr = pClipboard->set_clipboard_data(nullptr);
+            if (FAILED(hr)) return LogFailed(kMethod, L"set_clipboard_data", hr);
+            CClipboardDataToolsContent toolsContent;
+            hr = toolsContent.ClearClipboardDataItem();
+            if (FAILED(hr)) return LogFailed(kMethod, L"ClearClipboardDataItem", hr);
+            LONG nCount = 0;
+            hr = pData->get_item_count(&nCount);
+            if (FAILED(hr)) return LogFailed(kMethod, L"get_item_count", hr);
+            for (LONG i = 0; i < nCount; ++i) {
+                IKrUIClipboardItemPtr pItem;
+                hr = pData->get_item(i, &pItem);
+                hr = NullIsPointer(hr, pItem.GetInterfacePtr());
+                if (FAILED(hr)) return LogFailed(kMethod, L"get_item", hr);
+                IKrOtlObjectPtr pObject;
+                IKrOtlLinkPtr pLink;
+                hr = CStaticClipBoard::GetFromUIClipboardItem(pItem, pObject, pLink);
+                if (FAILED(hr)) return LogFailed(kMethod, L"CStaticClipBoard::GetFromUIClipboardItem", hr);
+                COtlObjectRef objRef;
+                CComPtr<IKrPropertySet> pInfo;
+                hr = objRef.CreateFrom(pObject);
+                if (SUCCEEDED(hr)) hr = objRef.GetInfo(&pInfo);
+                hr = NullIsPointer(hr, pInfo.p);
+                if (FAILED(hr)) return LogFailed(kMethod, L"COtlObjectRef::GetInfo", hr);
+                hr = pInfo->delete_property(CComBSTR(L"*ATTACH_RESULT"));
+                if (FAILED(hr) && hr != E_PLM_NO_PROPERTY) LogFailed(kMethod, L"delete_property", hr);
+            }
+            return S_OK;
+        }
+        default:
+            return S_OK;
+    }
+}
+
+HRESULT CClipboardExport::ListPasteBody(IKrPlmBehaviorParameter* pParam) {
+    const wchar_t* const kMethod = L"ListPaste";
+    if (pParam == nullptr) return E_POINTER;
+    IKrUIWndPtr pCurWnd;
+    HRESULT hr = pParam->get_current_uiwnd(&pCurWnd);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_current_uiwnd", hr);
+    IKrUIListViewPtr pListView = pCurWnd;
+
+    VARIANT_BOOL bAccepted = VARIANT_FALSE;
+    CClipboardCheck clipCheck;
+    hr = clipCheck.CheckDestWnd(pCurWnd, bAccepted);
+    if (FAILED(hr)) return LogFailed(kMethod, L"CClipboardCheck::CheckDestWnd", hr);
+
+    IKrUIClipboardPtr pClipboard;
+    hr = CStaticClipBoard::GetUIClipboard(pClipboard);
+    if (FAILED(hr)) return LogFailed(kMethod, L"CStaticClipBoard::GetUIClipboard", hr);
+    IKrUIClipboardDataPtr pData;
+    hr = pClipboard->get_clipboard_data(&pData);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
+    if (pData == nullptr) return S_OK;
+
+    int nHandled = 0;
+    hr = ListPasteRecycleObject(pClipboard, pListView, nHandled);
+    if (FAILED(hr)) {
+        if (hr == E_PLM_NOT_HERE) return hr;
+        return LogFailed(kMethod, L"ListPasteRecycleObject", hr);
+    }
+    if (nHandled == 1) return S_OK;
+
+    hr = CheckClipboardData(pClipboard);
+    if (FAILED(hr)) return LogFailed(kMethod, L"CheckClipboardData", hr);
+
+    LONG nAction = -1;
+    hr = pData->get_operate_type(&nAction);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_operate_type", hr);
+
+    IKrUIClipboardItemPtr pFirstItem;
+    hr = pData->get_item(0, &pFirstItem);
+    hr = NullIsPointer(hr, pFirstItem.GetInterfacePtr());
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_item", hr);
+    IKrOtlObjectPtr pFirstObject;
+    IKrOtlLinkPtr pFirstLink;
+    hr = CStaticClipBoard::GetFromUIClipboardItem(pFirstItem, pFirstObject, pFirstLink);
+    if (FAILED(hr)) return LogFailed(kMethod, L"CStaticClipBoard::GetFromUIClipboardItem", hr);
+
+    // A copy into a list of one document class takes other documents as that class.
+    bool bMarked = false;
+    CComBSTR bstrListClass;
+    if (nAction == CLIPBOARD_ACTION_COPY) {
+        std::list<CComBSTR> lstClass, lstRole;
+        hr = GetListViewItemClassRoleName(pListView, lstClass, lstRole);
+        if (FAILED(hr)) return LogFailed(kMethod, L"GetListViewItemClassRoleName", hr);
+        if (lstClass.size() == 1) {
+            bstrListClass = lstClass.front();
+            CMetaClassRef listClass;
+            int nIsDoc = 0;
+            hr = listClass.Create(bstrListClass);
+            if (SUCCEEDED(hr)) hr = IsDocClassRef(listClass, nIsDoc);
+            if (FAILED(hr)) return LogFailed(kMethod, L"IsDocClassRef", hr);
+            if (nIsDoc) {
+                CComVariant varItems;
+                hr = pData->get_all_items(&varItems);
+                std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstItems;
+                if (SUCCEEDED(hr)) hr = CArrHelper::Var2List(varItems, lstItems);
+                if (FAILED(hr)) return LogFailed(kMethod, L"get_all_items", hr);
+                for (auto& item : lstItems) {
+                    IKrOtlObjectPtr pObject;
+                    IKrOtlLinkPtr pLink;
+                    hr = CStaticClipBoard::GetFromUIClipboardItem(item.m_T, pObject, pLink);
+                    if (FAILED(hr))
+                        return LogFailed(kMethod, L"CStaticClipBoard::GetFromUIClipboardItem", hr);
+                    COtlObjectRef objRef;
+                    CComBSTR bstrClass;
+                    hr = objRef.CreateFrom(pObject);
+                    if (SUCCEEDED(hr)) hr = objRef.GetClassName(bstrClass);
+                    if (FAILED(hr)) return LogFailed(kMethod, L"COtlObjectRef::GetClassName", hr);
+                    if (CStringHelper::BSTRCompare(bstrClass, bstrListClass, 0) == 0) continue;
+                    CMetaClassRef itemClass;
+                    int nItemIsDoc = 0;
+                    hr = itemClass.Create(bstrClass);
+                    if (SUCCEEDED(hr)) hr = IsDocClassRef(itemClass, nItemIsDoc);
+                    if (FAILED(hr)) return LogFailed(kMethod, L"IsDocClassRef", hr);
+                    if (!nItemIsDoc) continue;
+                    bMarked = true;
+                    hr = objRef.SetPropertyValue(L"*CLASS_NAME_REPLACE", CComVariant(bstrListClass));
+                    if (FAILED(hr)) return LogFailed(kMethod, L"COtlObjectRef::SetPropertyValue", hr);
+                }
+            }
+        }
+    }
+    CComBSTR bstrFirstClass;
+    if (bMarked) {
+        COtlObjectRef firstRef;
+        hr = firstRef.CreateFrom(pFirstObject);
+        if (SUCCEEDED(hr)) hr = firstRef.GetClassName(bstrFirstClass);
+        if (SUCCEEDED(hr)) hr = SetObjectClassName(pFirstObject, bstrListClass);
+        if (FAILED(hr)) return LogFailed(kMethod, L"set_class_name", hr);
+    }
+    IKrUIListViewItemPtr pTrialItem;
+    hr = pListView->try_insert_item_by_object(0, pFirstObject, &pTrialItem);
+    if (bMarked) {
+        HRESULT hrBack = SetObjectClassName(pFirstObject, bstrFirstClass);
+        if (FAILED(hrBack)) LogFailed(kMethod, L"set_class_name back", hrBack);
+    }
+    if (FAILED(hr)) return LogFailed(kMethod, L"try_insert_item_by_object", hr);
+    if (pTrialItem == nullptr) return E_PLM_NOT_HERE;
+
+    IKrUIWndPtr pTrialWnd = pTrialItem;
+    IKrMetaLinkPtr pMetaLink;
+    CComBSTR bstrRole;
+    hr = GetMetaLinkByUIWnd(pTrialWnd, pMetaLink, &bstrRole);
+    if (FAILED(hr)) return LogFailed(kMethod, L"GetMetaLinkByUIWnd", hr);
+
+    if (nAction == CLIPBOARD_ACTION_COPY || nAction == CLIPBOARD_ACTION_REFERENCE) {
+        int nIsolated = 0;
+        hr = IsExistIsolatedRevisionObject(pClipboard, nIsolated);
+        if (FAILED(hr)) return LogFailed(kMethod, L"IsExistIsolatedRevisionObject", hr);
+        if (nIsolated == 1) return LogFailed(kMethod, L"IsExistIsolatedRevisionObject", E_PLM_OBJECT_GONE);
+    }
+    switch (nAction) {
+        case CLIPBOARD_ACTION_COPY:
+            hr = ListCopyTo(pParam, pMetaLink, bstrRole, pClipboard);
+            if (FAILED(hr)) return LogFailed(kMethod, L"ListCopyTo", hr);
+            return S_OK;
+        case CLIPBOARD_ACTION_REFERENCE:
+            hr = ListReferenceTo(pParam, pMetaLink, bstrRole, pClipboard);
+            if (FAILED(hr)) return LogFailed(kMethod, L"ListReferenceTo", hr);
+            return S_OK;
+        case CLIPBOARD_ACTION_CUT: {
+            hr = ListCutTo(pParam, pMetaLink, bstrRole, pClipboard);
+            if (FAILED(hr)) {
+                if (hr == E_PLM_NOT_HERE) return hr;
+                return LogFailed(kMethod, L"ListCutTo", hr);
+            }
+            if (hr == S_FALSE) return S_OK;
+            hr = pClipboard->set_clipboard_data(nullptr);
+            if (FAILED(hr)) return LogFailed(kMethod, L"set_clipboard_data", hr);
+            CClipboardDataToolsContent toolsContent;
+            hr = toolsContent.ClearClipboardDataItem();
+            if (FAILED(hr)) return LogFailed(kMethod, L"ClearClipboardDataItem", hr);
+            return S_OK;
+        }
+        default:
+            return S_OK;
+    }
+}
+
+HRESULT CClipboardExport::CheckClipboardData(IKrUIClipboardPtr& pClipboard) {
+    const wchar_t* const kMethod = L"CheckClipboardData";
+    IKrUIClipboardDataPtr pData;
+    HRESULT hr = pClipboard->get_clipboard_data(&pData);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
+    if (pData == nullptr) return S_OK;
+    CComVariant varItems;
+    hr = pData->get_all_items(&varItems);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_all_items", hr);
+    std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstItems;
+    hr = CArrHelper::Var2List(varItems, lstItems);
+    if (FAILED(hr)) return LogFailed(kMethod, L"CArrHelper::Var2List", hr);
+    for (auto& item : lstItems) {
+        IKrOtlObjectPtr pObject;
+        IKrOtlLinkPtr pLink;
+        hr = CStaticClipBoard::GetFromUIClipboardItem(item.m_T, pObject, pLink);
+        if (FAILED(hr)) return LogFailed(kMethod, L"CStaticClipBoard::GetFromUIClipboardItem", hr);
+        COtlObjectRef objRef;
+        HRESULT hrRestore = objRef.CreateFrom(pObject);
+        if (SUCCEEDED(hrRestore)) hrRestore = objRef.Restore();
+        if (SUCCEEDED(hrRestore)) continue;
+        LogFailed(kMethod, L"COtlObjectRef::Restore", hrRestore);
+        hr = pClipboard->set_clipboard_data(nullptr);
+        if (FAILED(hr)) return LogFailed(kMethod, L"set_clipboard_data", hr);
+        CClipboardDataToolsContent toolsContent;
+        hr = toolsContent.ClearClipboardDataItem();
+        if (FAILED(hr)) return LogFailed(kMethod, L"ClearClipboardDataItem", hr);
+        if (hrRestore == E_PLM_OBJECT_GONE) {
+            CResourceHandleSwitch resourceSwitch;
+            QELUIMsgBox(IDS_CLIPBOARD_SOURCE_GONE, MB_ICONERROR | MB_OK, 0);
+            return E_PLM_SHOWN;
+        }
+        return hrRestore;
+    }
+    return S_OK;
+}
+
+HRESULT CClipboardExport::GetMetaLinkByUIWnd(IKrUIWndPtr& pWnd, IKrMetaLinkPtr& pMetaLink, BSTR* pbstrRole) {
+    const wchar_t* const kMethod = L"GetMetaLinkByUIWnd";
+    if (pWnd == nullptr || pbstrRole == nullptr) return E_POINTER;
+    IKrUIMetaWndPtr pMetaWnd;
+    HRESULT hr = pWnd->get_uimeta_wnd(&pMetaWnd);
+    hr = NullIsPointer(hr, pMetaWnd.GetInterfacePtr());
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_uimeta_wnd", hr);
+    IKrMetaClassPtr pClass;
+    hr = pMetaWnd->get_related_class(&pClass);
+    hr = NullIsPointer(hr, pClass.GetInterfacePtr());
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_related_class", hr);
+    IKrMetaElementPtr pElement = pClass;
+    if (pElement == nullptr) return LogFailed(kMethod, L"IKrMetaElement", E_POINTER);
+    CComBSTR bstrClass, bstrRole;
+    hr = pElement->get_internal_name(&bstrClass);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_internal_name", hr);
+    hr = pMetaWnd->get_related_class_role(&bstrRole);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_related_class_role", hr);
+    CMetaDictionaryRef dictionary;
+    hr = dictionary.Create();
+    if (FAILED(hr)) return LogFailed(kMethod, L"CMetaDictionaryRef::Create", hr);
+    CMetaClassRef metaClass;
+    hr = metaClass.Create(bstrClass);
+    if (FAILED(hr)) return LogFailed(kMethod, L"CMetaClassRef::Create", hr);
+    CMetaLinkRef metaLink;
+    hr = dictionary.GetLinkByClassAndRole(metaClass, bstrRole, metaLink);
+    if (FAILED(hr)) return LogFailed(kMethod, L"GetLinkByClassAndRole", hr);
+    pMetaLink = metaLink.GetMetaLink();
+    SysFreeString(*pbstrRole);
+    *pbstrRole = bstrRole.Detach();
+    return S_OK;
+}
+
+HRESULT CClipboardExport::IsExistIsolatedRevisionObject(const IKrUIClipboardPtr& pClipboard, int& nExists) {
+    const wchar_t* const kMethod = L"IsExistIsolatedRevisionObject";
+    nExists = 0;
+    IKrUIClipboardPtr pClip = pClipboard;
+    HRESULT hr = S_OK;
+    if (pClip == nullptr) {
+        hr = CStaticClipBoard::GetUIClipboard(pClip);
+        if (FAILED(hr)) return LogFailed(kMethod, L"CStaticClipBoard::GetUIClipboard", hr);
+    }
+    IKrUIClipboardDataPtr pData;
+    hr = pClip->get_clipboard_data(&pData);
+    hr = NullIsPointer(hr, pData.GetInterfacePtr());
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
+    CComVariant varItems;
+    hr = pData->get_all_items(&varItems);
+    std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstItems;
+    if (SUCCEEDED(hr)) hr = CArrHelper::Var2List(varItems, lstItems);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_all_items", hr);
+    for (auto& item : lstItems) {
+        IKrOtlObjectPtr pObject;
+        IKrOtlLinkPtr pLink;
+        hr = CStaticClipBoard::GetFromUIClipboardItem(item.m_T, pObject, pLink);
+        if (FAILED(hr)) return LogFailed(kMethod, L"CStaticClipBoard::GetFromUIClipboardItem", hr);
+        IKrOtlRevisionObjectPtr pRevision = pObject;
+        if (pRevision == nullptr) continue;
+        IKrOtlObjectPtr pMaster;
+        hr = pRevision->get_revision_master(&pMaster);
+        if (hr == static_cast<HRESULT>(0x83060119) || hr == E_PLM_OBJECT_GONE) {
+            nExists = 1;
+            return S_OK;
+        }
+        if (FAILED(hr)) return LogFailed(kMethod, L"get_revision_master", hr);
+        if (pMaster == nullptr) {
+            nExists = 1;
+            return S_OK;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CClipboardExport::CreateBehaviorParamInputObj(IKrOtlObjectSet* pDestSet, IKrMetaLink* pMetaLink,
+                                                      IKrOtlObjectSet** ppInput) {
+    const wchar_t* const kMethod = L"CreateBehaviorParamInputObj";
+    if (ppInput == nullptr) return E_POINTER;
+    CComPtr<IKrPropertySet> pRelated;
+    HRESULT hr = CObjectCreator::Create(CLSID_KrPropertySet, pRelated);
+    if (FAILED(hr)) return LogFailed(kMethod, L"create property set", hr);
+    CComVariant varDest(static_cast<IDispatch*>(pDestSet));
+    hr = pRelated->define_property(CComBSTR(L"KrOtlObjectSet"), &varDest);
+    if (FAILED(hr)) return LogFailed(kMethod, L"define_property KrOtlObjectSet", hr);
+    CComVariant varLink(static_cast<IDispatch*>(pMetaLink));
+    hr = pRelated->define_property(CComBSTR(L"MetaLink"), &varLink);
+    if (FAILED(hr)) return LogFailed(kMethod, L"define_property MetaLink", hr);
+    CComPtr<IKrOtlObjectSet> pInput;
+    hr = CObjectCreator::Create(CLSID_KrOtlObjectSet, pInput);
+    if (FAILED(hr)) return LogFailed(kMethod, L"create object set", hr);
+    hr = pInput->put_related_data(pRelated);
+    if (FAILED(hr)) return LogFailed(kMethod, L"put_related_data", hr);
+    *ppInput = pInput.Detach();
+    return S_OK;
+}
+
+HRESULT CClipboardExport::HaveLink(IKrMetaLink* pMetaLink, IKrOtlObjectPtr& pObjectA,
+                                   IKrOtlObjectPtr& pObjectB, VARIANT_BOOL& bHave) {
+    const wchar_t* const kMethod = L"HaveLink";
+    bHave = VARIANT_FALSE;
+    CComQIPtr<IKrMetaRelationship> pRelation(pMetaLink);
+    if (!pRelation) return LogFailed(kMethod, L"IKrMetaRelationship", E_POINTER);
+    CComBSTR bstrRoleA, bstrRoleB;
+    HRESULT hr = pRelation->get_roleA(&bstrRoleA);
+    if (SUCCEEDED(hr)) hr = pRelation->get_roleB(&bstrRoleB);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_role", hr);
+    CComPtr<IKrOtlLinkFactory> pFactory;
+    hr = CObjectCreator::Create(CLSID_KrOtlLinkFactory, pFactory);
+    if (FAILED(hr)) return LogFailed(kMethod, L"create link factory", hr);
+    CComPtr<IKrOtlLink> pLink;
+    hr = pFactory->find(pObjectA, bstrRoleA, pObjectB, bstrRoleB, &pLink);
+    if (FAILED(hr)) return LogFailed(kMethod, L"find", hr);
+    if (pLink) bHave = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT CClipboardExport::CheckNoLinkYet(IKrMetaLinkPtr& pMetaLink, IKrOtlObjectSet* pDestSet,
+                                         IKrUIClipboardData* pData, const wchar_t* pszFunction) {
+    if (pDestSet == nullptr) return LogFailed(pszFunction, L"get_obj_set", E_POINTER);
+    CComVariant varItems;
+    HRESULT hr = pData->get_all_items(&varItems);
+    std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstItems;
+    if (SUCCEEDED(hr)) hr = CArrHelper::Var2List(varItems, lstItems);
+    if (FAILED(hr)) return LogFailed(pszFunction, L"get_all_items", hr);
+    IKrOtlObjectPtr pDestObject;
+    hr = pDestSet->to_object(&pDestObject);
+    if (FAILED(hr)) return LogFailed(pszFunction, L"to_object", hr);
+    for (auto& item : lstItems) {
+        IKrOtlObjectPtr pObject;
+        IKrOtlLinkPtr pLink;
+        hr = CStaticClipBoard::GetFromUIClipboardItem(item.m_T, pObject, pLink);
+        if (FAILED(hr)) return LogFailed(pszFunction, L"CStaticClipBoard::GetFromUIClipboardItem", hr);
+        VARIANT_BOOL bHave = VARIANT_FALSE;
+        hr = HaveLink(pMetaLink, pDestObject, pObject, bHave);
+        if (FAILED(hr)) return LogFailed(pszFunction, L"HaveLink", hr);
+        if (bHave != VARIANT_FALSE) return E_PLM_LINK_EXISTS;
+    }
+    return S_OK;
+}
+
+HRESULT CClipboardExport::TreeCopyTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink,
+                                     LPCWSTR pszRole, IKrUIClipboardPtr& pClipboard) {
+    const wchar_t* const kMethod = L"TreeCopyTo";
+    IKrUIClipboardDataPtr pData;
+    HRESULT hr = pClipboard->get_clipboard_data(&pData);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
+    if (pData == nullptr) return E_INVALIDARG;
+    IKrUIWndPtr pCurWnd;
+    hr = pParam->get_current_uiwnd(&pCurWnd);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_current_uiwnd", hr);
+    IKrUITreeViewPtr pTreeView = pCurWnd;
+    CComVariant varSel;
+    hr = pTreeView->get_selected_node(&varSel);
+    std::list<CAdapt<CComPtr<IKrUITreeViewNode>>> lstNodes;
+    if (SUCCEEDED(hr)) hr = CArrHelper::Var2List(varSel, lstNodes);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_selected_node", hr);
+    // Nothing selected: no destination to copy to.
+    if (lstNodes.empty()) return LogFailed(kMethod, L"get_selected_node", E_PLM_NOT_HERE);
+    IKrUITreeViewNodePtr pDestNode(lstNodes.front().m_T.p);
+    IKrUIWndPtr pDestWnd = pDestNode;
+    IKrOtlObjectSetPtr pDestSet;
+    hr = pDestWnd->get_obj_set(&pDestSet);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_obj_set", hr);
+    CComPtr<IKrOtlObjectSet> pInput;
+    hr = CreateBehaviorParamInputObj(pDestSet, pMetaLink, &pInput);
+    if (FAILED(hr)) return LogFailed(kMethod, L"CreateBehaviorParamInputObj", hr);
+    hr = pParam->put_current_object_set(pInput);
+    if (FAILED(hr)) return LogFailed(kMethod, L"put_current_object_set", hr);
+    CImpCopy impCopy(pParam);
+    hr = impCopy.ExeBehaviorCopy(pszRole);
+    if (FAILED(hr)) return LogFailed(kMethod, L"ExeBehaviorCopy", hr);
+    hr = pTreeView->refresh(pDestNode, 0);
+    if (FAILED(hr)) return LogFailed(kMethod, L"refresh", hr);
+    return S_OK;
+}
+
+HRESULT CClipboardExport::TreeReferenceTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink,
+                                          LPCWSTR pszRole, IKrUIClipboardPtr& pClipboard) {
+    const wchar_t* const kMethod = L"TreeReferenceTo";
+    CMetaLinkRef linkRef(pMetaLink);
+    BOOL bHasBehavior = FALSE;
+    HRESULT hr = linkRef.GetBehavior(L"ReferenceRelationship", bHasBehavior);
+    if (FAILED(hr)) return LogFailed(kMethod, L"GetBehavior", hr);
+    if (!bHasBehavior) return E_PLM_NOT_HERE;
+    IKrUIClipboardDataPtr pData;
+    hr = pClipboard->get_clipboard_data(&pData);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
+    if (pData == nullptr) return E_INVALIDARG;
+    IKrUIWndPtr pCurWnd;
+    hr = pParam->get_current_uiwnd(&pCurWnd);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_current_uiwnd", hr);
+    IKrUITreeViewPtr pTreeView = pCurWnd;
+    CComVariant varSel;
+    hr = pTreeView->get_selected_node(&varSel);
+    std::list<CAdapt<CComPtr<IKrUITreeViewNode>>> lstNodes;
+    if (SUCCEEDED(hr)) hr = CArrHelper::Var2List(varSel, lstNodes);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_selected_node", hr);
+    if (lstNodes.empty()) return LogFailed(kMethod, L"get_selected_node", E_PLM_NOT_HERE);
+    IKrUITreeViewNodePtr pDestNode(lstNodes.front().m_T.p);
+    IKrUIWndPtr pDestWnd = pDestNode;
+    IKrOtlObjectSetPtr pDestSet;
+    hr = pDestWnd->get_obj_set(&pDestSet);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_obj_set", hr);
+    hr = CheckNoLinkYet(pMetaLink, pDestSet, pData, kMethod);
+    if (FAILED(hr)) return hr;
+    CComPtr<IKrOtlObjectSet> pInput;
+    hr = CreateBehaviorParamInputObj(pDestSet, pMetaLink, &pInput);
+    if (FAILED(hr)) return LogFailed(kMethod, L"CreateBehaviorParamInputObj", hr);
+    hr = pParam->put_current_object_set(pInput);
+    if (FAILED(hr)) return LogFailed(kMethod, L"put_current_object_set", hr);
+    CImpReference impReference(pParam);
+    hr = impReference.ExeBehaviorReference(pszRole);
+    if (FAILED(hr)) return LogFailed(kMethod, L"ExeBehaviorReference", hr);
+    hr = pTreeView->refresh(pDestNode, 0);
+    if (FAILED(hr)) return LogFailed(kMethod, L"refresh", hr);
+    return S_OK;
+}
+
+HRESULT CClipboardExport::ListCopyTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink,
+                                     LPCWSTR pszRole, IKrUIClipboardPtr& pClipboard) {
+    const wchar_t* const kMethod = L"ListCopyTo";
+    IKrUIClipboardDataPtr pData;
+    HRESULT hr = pClipboard->get_clipboard_data(&pData);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
+    if (pData == nullptr) return E_INVALIDARG;
+    IKrUIWndPtr pCurWnd;
+    hr = pParam->get_current_uiwnd(&pCurWnd);
+    hr = NullIsPointer(hr, pCurWnd.GetInterfacePtr());
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_current_uiwnd", hr);
+    IKrOtlObjectSetPtr pDestSet;
+    hr = pCurWnd->get_obj_set(&pDestSet);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_obj_set", hr);
+    CComPtr<IKrOtlObjectSet> pInput;
+    hr = CreateBehaviorParamInputObj(pDestSet, pMetaLink, &pInput);
+    if (FAILED(hr)) return LogFailed(kMethod, L"CreateBehaviorParamInputObj", hr);
+    hr = pParam->put_current_object_set(pInput);
+    if (FAILED(hr)) return LogFailed(kMethod, L"put_current_object_set", hr);
+    CImpCopy impCopy(pParam);
+    hr = impCopy.ExeBehaviorCopy(pszRole);
+    if (FAILED(hr)) return LogFailed(kMethod, L"ExeBehaviorCopy", hr);
+    return S_OK;
+}
+
+HRESULT CClipboardExport::ListReferenceTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink,
+                                          LPCWSTR pszRole, IKrUIClipboardPtr& pClipboard) {
+    const wchar_t* const kMethod = L"ListReferenceTo";
+    IKrUIClipboardDataPtr pData;
+    HRESULT hr = pClipboard->get_clipboard_data(&pData);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
+    if (pData == nullptr) return E_INVALIDARG;
+    IKrUIWndPtr pCurWnd;
+    hr = pParam->get_current_uiwnd(&pCurWnd);
+    hr = NullIsPointer(hr, pCurWnd.GetInterfacePtr());
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_current_uiwnd", hr);
+    IKrOtlObjectSetPtr pDestSet;
+    hr = pCurWnd->get_obj_set(&pDestSet);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_obj_set", hr);
+    hr = CheckNoLinkYet(pMetaLink, pDestSet, pData, kMethod);
+    if (FAILED(hr)) return hr;
+    CComPtr<IKrOtlObjectSet> pInput;
+    hr = CreateBehaviorParamInputObj(pDestSet, pMetaLink, &pInput);
+    if (FAILED(hr)) return LogFailed(kMethod, L"CreateBehaviorParamInputObj", hr);
+    hr = pParam->put_current_object_set(pInput);
+    if (FAILED(hr)) return LogFailed(kMethod, L"put_current_object_set", hr);
+    CImpReference impReference(pParam);
+    hr = impReference.ExeBehaviorReference(pszRole);
+    if (FAILED(hr)) return LogFailed(kMethod, L"ExeBehaviorReference", hr);
+    return S_OK;
+}
+
+HRESULT CClipboardExport::GetListViewItemClassRoleName(IKrUIListView* pListView,
+                                                       std::list<CComBSTR>& lstClass,
+                                                       std::list<CComBSTR>& lstRole) {
+    const wchar_t* const kMethod = L"GetListViewItemClassRoleName";
+    CComQIPtr<IKrUIWnd> pWnd(pListView);
+    if (!pWnd) return LogFailed(kMethod, L"IKrUIWnd", E_POINTER);
+    IKrUIMetaWndPtr pMetaWnd;
+    HRESULT hr = pWnd->get_uimeta_wnd(&pMetaWnd);
+    hr = NullIsPointer(hr, pMetaWnd.GetInterfacePtr());
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_uimeta_wnd", hr);
+    CComVariant varChildren;
+    hr = pMetaWnd->get_all_child_wnds(&varChildren);
+    std::list<CAdapt<CComPtr<IKrUIMetaWnd>>> lstChildren;
+    if (SUCCEEDED(hr)) hr = CArrHelper::Var2List(varChildren, lstChildren);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_all_child_wnds", hr);
+    for (auto& child : lstChildren) {
+        IKrMetaClassPtr pClass;
+        hr = child.m_T->get_related_class(&pClass);
+        hr = NullIsPointer(hr, pClass.GetInterfacePtr());
+        if (FAILED(hr)) return LogFailed(kMethod, L"get_related_class", hr);
+        IKrMetaElementPtr pElement = pClass;
+        if (pElement == nullptr) return LogFailed(kMethod, L"IKrMetaElement", E_POINTER);
+        CComBSTR bstrClass;
+        hr = pElement->get_internal_name(&bstrClass);
+        if (FAILED(hr)) return LogFailed(kMethod, L"get_internal_name", hr);
+        lstClass.push_back(bstrClass);
+        CComBSTR bstrRole;
+        hr = child.m_T->get_related_class_role(&bstrRole);
+        if (FAILED(hr)) return LogFailed(kMethod, L"get_related_class_role", hr);
+        // A definition without a role gives the empty role.
+        lstRole.push_back(bstrRole ? bstrRole : CComBSTR(L""));
+    }
+    return S_OK;
+}
+
+HRESULT CClipboardExport::IsDocClassRef(CMetaClassRef& metaClass, int& nIsDoc) {
+    CMetaClassRef docClass;
+    HRESULT hr = docClass.Create(L"Document");
+    if (FAILED(hr)) return LogFailed(L"IsDocClassRef", L"CMetaClassRef::Create", hr);
+    hr = docClass.IsDescendentOrSelfClass(metaClass, nIsDoc);
+    if (FAILED(hr)) return LogFailed(L"IsDocClassRef", L"IsDescendentOrSelfClass", hr);
+    return S_OK;
+}

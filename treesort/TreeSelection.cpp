@@ -1,0 +1,60 @@
+#include "TreeSelection.h"
+
+#include <UiObjectAccess.h>
+
+#include "frame/ArrHelper.h"
+#include "frame/KrToolsDll.h"
+
+HRESULT CTreeSelection::GetTreeSelNode(IKrUITreeViewNode** ppNode, const wchar_t* pszCaller) {
+    *ppNode = nullptr;
+    CComMainWnd* pMainWnd = CQuarnApp::m_app.GetMainWnd();
+    CComTreeBar* pTreeBar = pMainWnd != nullptr ? pMainWnd->GetTreeBar() : nullptr;
+    if (pTreeBar == nullptr) return S_OK;
+    CComTree* pTree = nullptr;
+    HRESULT hr = pTreeBar->GetShowTree(pTree);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- %s failed at GetShowTree<0x%x>\n", pszCaller, hr);
+        return hr;
+    }
+    if (pTree == nullptr) return S_OK;
+    CComPtr<IKrUITreeView> pTreeView;
+    hr = pTree->GetTreeView(pTreeView);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- %s failed at GetTreeView<0x%x>\n", pszCaller, hr);
+        return hr;
+    }
+    if (!pTreeView) return S_OK;
+    CComVariant selected;
+    hr = pTreeView->get_selected_node(&selected);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- %s failed at get_selected_node<0x%x>\n", pszCaller, hr);
+        return hr;
+    }
+    std::list<CAdapt<CComPtr<IKrUITreeViewNode>>> lstNode;
+    CArrHelper::Var2List(selected, lstNode);
+    if (lstNode.size() != 1) return S_OK;
+    hr = lstNode.front().m_T->QueryInterface(__uuidof(IKrUITreeViewNode), reinterpret_cast<void**>(ppNode));
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- %s failed at QueryInterface<0x%x>\n", pszCaller, hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CTreeSelection::SelectNode(IKrUITreeView* pTreeView, IKrUITreeViewNode* pNode,
+                                   const wchar_t* pszCaller) {
+    std::list<CAdapt<CComPtr<IKrUITreeViewNode>>> lstNode;
+    lstNode.push_back(CAdapt<CComPtr<IKrUITreeViewNode>>(CComPtr<IKrUITreeViewNode>(pNode)));
+    CComVariant nodes;
+    HRESULT hr = CArrHelper::List2Var(lstNode, &nodes);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- %s failed at List2Var<0x%x>\n", pszCaller, hr);
+        return hr;
+    }
+    hr = pTreeView->select_node(&nodes, VARIANT_TRUE);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- %s failed at select_node<0x%x>\n", pszCaller, hr);
+        return hr;
+    }
+    return S_OK;
+}
