@@ -19,6 +19,13 @@
 #include "host/testing/UiDriver.h"
 #include "host/testing/Views.h"
 #include "host/win/Utf.h"
+#include "host/win/PathLayer.h"
+#include "DataRoot.h"
+#include <Crc32Aid.h>
+#include <pugixml.hpp>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 
 using nlohmann::json;
 
@@ -59,7 +66,8 @@ int AnswerId(const std::string& name) {
 
 class Runner {
 public:
-    Runner(std::string file, KrModule& module, std::ostream& out) : m_file(std::move(file)), m_module(module), m_out(out) {
+    Runner(std::string file, std::string sample, KrModule& module, std::ostream& out)
+        : m_file(std::move(file)), m_sample(std::move(sample)), m_module(module), m_out(out) {
         m_siblingSort.emplace(m_module);
     }
 
@@ -94,7 +102,102 @@ private:
         if (step.contains("print")) return Print(Text(step, "print"));
         if (step.contains("delete")) return Delete(step);
         if (step.contains("restart")) return Restart();
+        if (step.contains("raise")) return Raise(step);
+        if (step.contains("client")) return SecondClient(step);
         Fail("", "unknown step " + step.dump());
+    }
+
+    // {"raise": "^krclient", "file": "readme.txt", "text": "..."}: the template administrator changes a
+    // file of a unit in the store and raises the unit's version, as another client's upload does.
+    void Raise(const json& step) {
+        std::string unit = Text(step, "raise");
+        std::string file = Text(step, "file");
+        if (unit.find('/') != std::string::npos || unit.find("..") != std::string::npos ||
+            file.find("..") != std::string::npos || (!file.empty() && file[0] == '/'))
+            Fail("raise", "a unit and a file inside it");
+        std::filesystem::path folder = StoreUnit(unit);
+        std::filesystem::path versionFile = folder / "TemplateVersion.xml";
+        pugi::xml_document doc;
+        if (!doc.load_file(versionFile.c_str())) Fail("raise", "no readable " + versionFile.string());
+        pugi::xml_node entry = doc.child("SERVER_SETTING").child("liveupdate");
+        std::string version = entry.attribute("version").as_string();
+        size_t dot = version.rfind('.');
+        if (dot == std::string::npos) Fail("raise", "the unit's version \"" + version + "\" has no parts");
+        std::string last = version.substr(dot + 1);
+        std::string raised = std::to_string(std::stoll(last.empty() ? "0" : last) + 1);
+        if (raised.size() < last.size()) raised.insert(0, last.size() - raised.size(), '0');
+        std::string newVersion = version.substr(0, dot + 1) + raised;
+        std::ofstream(folder / file, std::ios::binary) << (step.contains("text") ? Text(step, "text") : "");
+        entry.attribute("version").set_value(newVersion.c_str());
+        if (!doc.save_file(versionFile.c_str())) Fail("raise", "cannot write " + versionFile.string());
+        m_out << "-- the store's unit " << unit << " raised from " << version << " to " << newVersion << ", " << file
+              << " changed\n";
+    }
+
+    std::filesystem::path StoreUnit(const std::string& unit) const {
+        std::filesystem::path server(KrToUtf8(KrCurrentPlatform().Folders().templateServer));
+        std::string native = server.string();
+        std::replace(native.begin(), native.end(), '\\', '/');
+        return std::filesystem::path(native) / "template" / unit;
+    }
+
+    // {"client": "second"}: a second client, with a data root of its own made from the sample, that
+    // uses the same template store; the platform's folders become that client's.
+    void SecondClient(const json& step) {
+        std::string name = Text(step, "client");
+        if (name.empty() || name.find_first_of("/\\.") != std::string::npos) Fail("client", "a plain name");
+        KrSystemFolders folders = KrCurrentPlatform().Folders();
+        std::string first = KrToUtf8(folders.appUserData);
+        std::replace(first.begin(), first.end(), '\\', '/');
+        // Below the first client's data root, so that nothing is written outside it.
+        std::filesystem::path root = std::filesystem::path(first).parent_path() / "clients" / name;
+        KrDataRoot other = KrOpenDataRoot(root.string(), m_sample);
+        std::wstring store = folders.templateServer;
+        folders.application = KrNativeToWindows(other.applicationFolder);
+        folders.appConfig = KrNativeToWindows(other.configFolder);
+        folders.appUserData = KrNativeToWindows(other.userDataFolder);
+        folders.systemUserData = KrNativeToWindows(other.sysDataFolder);
+        folders.system = KrNativeToWindows(other.systemFolder);
+        folders.systemConfig = KrNativeToWindows(other.systemConfigFolder);
+        folders.templateServer = store;
+        KrCurrentPlatform().SetFolders(folders);
+        m_out << "-- client \"" << name << "\" on " << other.root << ", with the same template store\n";
+    }
+
+    // Every file of the store units' folders against the local copy of this client, by CRC.
+    void PrintTemplates() {
+        const KrSystemFolders& folders = KrCurrentPlatform().Folders();
+        std::pair<const char*, std::wstring> units[] = {{"^krclient", folders.appUserData},
+                                                        {"^QelClient", folders.systemUserData}};
+        for (auto& [unit, localWin] : units) {
+            std::filesystem::path store = StoreUnit(unit);
+            if (!std::filesystem::is_directory(store)) continue;
+            std::string local = KrToUtf8(localWin);
+            std::replace(local.begin(), local.end(), '\\', '/');
+            int same = 0, differ = 0;
+            for (auto it = std::filesystem::recursive_directory_iterator(store);
+                 it != std::filesystem::recursive_directory_iterator(); ++it) {
+                std::string leaf = it->path().filename().string();
+                if (!leaf.empty() && leaf[0] == '^') {  // hidden units and folders are not fetched
+                    if (it->is_directory()) it.disable_recursion_pending();
+                    continue;
+                }
+                // A live update fetches the unit's folders; files beside the version file stay in the store.
+                if (!it->is_regular_file() || it->path().parent_path() == store) continue;
+                std::filesystem::path relative = std::filesystem::relative(it->path(), store);
+                DWORD storeCrc = 0, localCrc = 0;
+                DWORD a = CCrc32Static::FileCrc32Win32(KrNativeToWindows(it->path().string()).c_str(), storeCrc);
+                DWORD b = CCrc32Static::FileCrc32Win32(
+                    KrNativeToWindows((std::filesystem::path(local) / relative).string()).c_str(), localCrc);
+                bool equal = a == 0 && b == 0 && storeCrc == localCrc;
+                (equal ? same : differ)++;
+                char crc[16];
+                std::snprintf(crc, sizeof crc, "%08x", storeCrc);
+                m_out << "   " << unit << "/" << relative.string() << " crc " << crc
+                      << (equal ? " = local copy" : b != 0 ? " (no local copy)" : " (local copy differs)") << "\n";
+            }
+            m_out << "   " << unit << ": " << same << " files as in the store, " << differ << " different\n";
+        }
     }
 
     // {"restart": true}: the client closes its windows, unloads the module and loads it again, as
@@ -252,6 +355,8 @@ private:
             CComPtr<IKrPlmBehaviorParameter> param = KrMakeBehaviorParameter(m_window);
             hr = m_module.Function<HRESULT(IKrPlmBehaviorParameter*)>(sig)(param);
             directive = KrExecutionDirectiveOf(param);
+        } else if (sig.find("(tagVARIANT*, tagVARIANT*)") != std::string::npos) {
+            hr = m_module.Function<LONG(VARIANT*, VARIANT*)>(sig)(nullptr, nullptr);
         } else if (sig.find("()") != std::string::npos) {
             m_module.Function<void()>(sig)();
         } else {
@@ -283,6 +388,8 @@ private:
                 m_out << (i ? "," : "") << " " << ObjectName(clip.objects[i].object);
             }
             m_out << (clip.objects.empty() ? " nothing" : "") << "\n";
+        } else if (what == "templates") {
+            PrintTemplates();
         } else if (what == "tree") {
             if (!m_tree) Fail("print", "choose a tree first");
             m_out << "   " << Narrow(m_treeName) << ":\n";
@@ -315,6 +422,7 @@ private:
     }
 
     std::string m_file;
+    std::string m_sample;
     KrModule& m_module;
     std::ostream& m_out;
     std::string m_place;
@@ -327,7 +435,7 @@ private:
 
 }  // namespace
 
-int KrRunScenario(const std::string& file, KrModule& module, std::ostream& out) {
+int KrRunScenario(const std::string& file, const std::string& sample, KrModule& module, std::ostream& out) {
     std::ifstream in(file);
     if (!in) throw KrScenarioError(file + ": cannot be read");
     json scenario;
@@ -353,7 +461,7 @@ int KrRunScenario(const std::string& file, KrModule& module, std::ostream& out) 
 
     // The whole scenario is one change of the database: a step that cannot be run leaves nothing.
     kr::store::Transaction transaction(*KrCurrentPlatform().Database());
-    Runner(file, module, out).Run(scenario);
+    Runner(file, sample, module, out).Run(scenario);
     if (!transaction.Commit().ok()) throw KrScenarioError(file + ": the changes could not be saved");
     return 0;
 }

@@ -25,4 +25,4 @@ public:
 
 // Runs the scenario file with the module on the open platform session. The database changes of a
 // scenario stay only when every step could be run. Returns 0, or throws KrScenarioError.
-int KrRunScenario(const std::string& file, KrModule& module, std::ostream& out);
+int KrRunScenario(const std::string& file, const std::string& sample, KrModule& module, std::ostream& out);

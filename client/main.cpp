@@ -92,7 +92,7 @@ int Run(const Options& o, const std::vector<std::string>& scenarios) {
         if (FAILED(hr)) throw std::runtime_error("the main window cannot be opened");
         for (const std::string& file : scenarios) {
             try {
-                KrRunScenario(file, module, std::cout);
+                KrRunScenario(file, o.sample, module, std::cout);
             } catch (const KrScenarioError& e) {
                 std::cerr << "krclient: " << e.what() << "\n";
                 status = 1;
