@@ -44,6 +44,9 @@ private:
     // VARIANT_TRUE when a link of the class joins object A (at role A) with object B (at role B).
     static HRESULT HaveLink(IKrMetaLink* pMetaLink, IKrOtlObjectPtr& pObjectA, IKrOtlObjectPtr& pObjectB,
                             VARIANT_BOOL& bHave);
+    static HRESULT GetTreeDestination(IKrPlmBehaviorParameter* pParam, const wchar_t* pszMethod,
+                                      IKrUITreeViewPtr& pTreeView, IKrUITreeViewNodePtr& pDestNode,
+                                      IKrOtlObjectSetPtr& pDestSet);
     static HRESULT TreeCopyTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink, LPCWSTR pszRole,
                               IKrUIClipboardPtr& pClipboard);
     static HRESULT TreeReferenceTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink,

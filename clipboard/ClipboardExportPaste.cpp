@@ -567,6 +567,28 @@ HRESULT CClipboardExport::CheckNoLinkYet(IKrMetaLinkPtr& pMetaLink, IKrOtlObject
     return S_OK;
 }
 
+// The tree of the behaviour, its first selected node (the destination) and that node's object set.
+// Nothing selected: there is no destination, E_PLM_NOT_HERE.
+HRESULT CClipboardExport::GetTreeDestination(IKrPlmBehaviorParameter* pParam, const wchar_t* pszMethod,
+                                             IKrUITreeViewPtr& pTreeView, IKrUITreeViewNodePtr& pDestNode,
+                                             IKrOtlObjectSetPtr& pDestSet) {
+    IKrUIWndPtr pCurWnd;
+    HRESULT hr = pParam->get_current_uiwnd(&pCurWnd);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_current_uiwnd", hr);
+    pTreeView = pCurWnd;
+    CComVariant varSel;
+    hr = pTreeView->get_selected_node(&varSel);
+    std::list<CAdapt<CComPtr<IKrUITreeViewNode>>> lstNodes;
+    if (SUCCEEDED(hr)) hr = CArrHelper::Var2List(varSel, lstNodes);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_selected_node", hr);
+    if (lstNodes.empty()) return LogFailed(pszMethod, L"get_selected_node", E_PLM_NOT_HERE);
+    pDestNode = lstNodes.front().m_T.p;
+    IKrUIWndPtr pDestWnd = pDestNode;
+    hr = pDestWnd->get_obj_set(&pDestSet);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_obj_set", hr);
+    return S_OK;
+}
+
 HRESULT CClipboardExport::TreeCopyTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink,
                                      LPCWSTR pszRole, IKrUIClipboardPtr& pClipboard) {
     const wchar_t* const kMethod = L"TreeCopyTo";
@@ -574,22 +596,11 @@ HRESULT CClipboardExport::TreeCopyTo(IKrPlmBehaviorParameter* pParam, IKrMetaLin
     HRESULT hr = pClipboard->get_clipboard_data(&pData);
     if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
     if (pData == nullptr) return E_INVALIDARG;
-    IKrUIWndPtr pCurWnd;
-    hr = pParam->get_current_uiwnd(&pCurWnd);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_current_uiwnd", hr);
-    IKrUITreeViewPtr pTreeView = pCurWnd;
-    CComVariant varSel;
-    hr = pTreeView->get_selected_node(&varSel);
-    std::list<CAdapt<CComPtr<IKrUITreeViewNode>>> lstNodes;
-    if (SUCCEEDED(hr)) hr = CArrHelper::Var2List(varSel, lstNodes);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_selected_node", hr);
-    // Nothing selected: no destination to copy to.
-    if (lstNodes.empty()) return LogFailed(kMethod, L"get_selected_node", E_PLM_NOT_HERE);
-    IKrUITreeViewNodePtr pDestNode(lstNodes.front().m_T.p);
-    IKrUIWndPtr pDestWnd = pDestNode;
+    IKrUITreeViewPtr pTreeView;
+    IKrUITreeViewNodePtr pDestNode;
     IKrOtlObjectSetPtr pDestSet;
-    hr = pDestWnd->get_obj_set(&pDestSet);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_obj_set", hr);
+    hr = GetTreeDestination(pParam, kMethod, pTreeView, pDestNode, pDestSet);
+    if (FAILED(hr)) return hr;
     CComPtr<IKrOtlObjectSet> pInput;
     hr = CreateBehaviorParamInputObj(pDestSet, pMetaLink, &pInput);
     if (FAILED(hr)) return LogFailed(kMethod, L"CreateBehaviorParamInputObj", hr);
@@ -615,21 +626,11 @@ HRESULT CClipboardExport::TreeReferenceTo(IKrPlmBehaviorParameter* pParam, IKrMe
     hr = pClipboard->get_clipboard_data(&pData);
     if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
     if (pData == nullptr) return E_INVALIDARG;
-    IKrUIWndPtr pCurWnd;
-    hr = pParam->get_current_uiwnd(&pCurWnd);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_current_uiwnd", hr);
-    IKrUITreeViewPtr pTreeView = pCurWnd;
-    CComVariant varSel;
-    hr = pTreeView->get_selected_node(&varSel);
-    std::list<CAdapt<CComPtr<IKrUITreeViewNode>>> lstNodes;
-    if (SUCCEEDED(hr)) hr = CArrHelper::Var2List(varSel, lstNodes);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_selected_node", hr);
-    if (lstNodes.empty()) return LogFailed(kMethod, L"get_selected_node", E_PLM_NOT_HERE);
-    IKrUITreeViewNodePtr pDestNode(lstNodes.front().m_T.p);
-    IKrUIWndPtr pDestWnd = pDestNode;
+    IKrUITreeViewPtr pTreeView;
+    IKrUITreeViewNodePtr pDestNode;
     IKrOtlObjectSetPtr pDestSet;
-    hr = pDestWnd->get_obj_set(&pDestSet);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_obj_set", hr);
+    hr = GetTreeDestination(pParam, kMethod, pTreeView, pDestNode, pDestSet);
+    if (FAILED(hr)) return hr;
     hr = CheckNoLinkYet(pMetaLink, pDestSet, pData, kMethod);
     if (FAILED(hr)) return hr;
     CComPtr<IKrOtlObjectSet> pInput;
