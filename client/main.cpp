@@ -17,6 +17,7 @@
 #include "ModuleLoader.h"
 #include "Scenario.h"
 #include "host/testing/Views.h"
+#include "host/win/Utf.h"
 #include "host/testing/LogCapture.h"
 #include "host/testing/Mfc.h"
 #include "host/win/ResourceTable.h"
@@ -87,7 +88,7 @@ int Run(const Options& o, const std::vector<std::string>& scenarios) {
 
     int status = 0;
     if (!scenarios.empty()) {
-        KrOpenClientSession(root, o.sample, std::wstring(o.user.begin(), o.user.end()));
+        KrOpenClientSession(root, o.sample, KrFromUtf8(o.user));
         HRESULT hr = KrOpenMainWindow();
         if (FAILED(hr)) throw std::runtime_error("the main window cannot be opened");
         for (const std::string& file : scenarios) {
