@@ -5,6 +5,7 @@
 
 #include <afxwin.h>
 
+#include "host/mfc/UiDriverListView.h"
 #include "host/mfc/WndInternal.h"
 #include "host/testing/UiDriver.h"
 #include "host/win/WindowHost.h"
@@ -132,6 +133,11 @@ std::vector<KrUiControl> KrUiDialog::Controls() const {
         if (combo || IsClass(h, L"ListBox")) {
             c.entries = EntriesOf(h, combo);
             c.selection = static_cast<int>(::SendMessageW(h, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0));
+        }
+        if (IsClass(h, L"SysListView32")) {
+            c.entries = KrListViewRows(h);
+            c.selection = static_cast<int>(
+                ::SendMessageW(h, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
         }
         controls.push_back(std::move(c));
     }

@@ -38,8 +38,8 @@ struct KrUiControl {
     bool enabled = false;
     bool visible = false;
     int check = 0;                      // buttons: BST_UNCHECKED, BST_CHECKED, BST_INDETERMINATE
-    std::vector<std::wstring> entries;  // combo and list boxes
-    int selection = -1;                 // combo and list boxes
+    std::vector<std::wstring> entries;  // combo and list boxes; list views: first column
+    int selection = -1;                 // combo and list boxes; list views: first selected
 };
 
 // A dialog (or property sheet) that is open for the user. Actions return false, with the reason in
@@ -76,6 +76,10 @@ public:
     // Clicks a check box or radio button until it shows the state (a radio button cannot be
     // unchecked by the user).
     bool Check(int id, bool checked = true);
+    // List views: clicks a row's check box until it shows the state, or clicks a row to select it
+    // (as a mouse click does: LVN_ITEMCHANGED, then NM_CLICK to the dialog).
+    bool CheckRow(int id, int row, bool checked = true);
+    bool SelectRow(int id, int row);
     // Clicks OK (or, without an OK button, presses Enter).
     bool PressOK();
     // Clicks Cancel (or, without a Cancel button, presses Escape).
