@@ -47,6 +47,8 @@ private:
     static HRESULT GetTreeDestination(IKrPlmBehaviorParameter* pParam, const wchar_t* pszMethod,
                                       IKrUITreeViewPtr& pTreeView, IKrUITreeViewNodePtr& pDestNode,
                                       IKrOtlObjectSetPtr& pDestSet);
+    static HRESULT GetListDestination(IKrPlmBehaviorParameter* pParam, const wchar_t* pszMethod,
+                                      IKrOtlObjectSetPtr& pDestSet);
     static HRESULT TreeCopyTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink, LPCWSTR pszRole,
                               IKrUIClipboardPtr& pClipboard);
     static HRESULT TreeReferenceTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink,

@@ -646,6 +646,18 @@ HRESULT CClipboardExport::TreeReferenceTo(IKrPlmBehaviorParameter* pParam, IKrMe
     return S_OK;
 }
 
+// The object set of the list the behaviour runs on: what the items are pasted into.
+HRESULT CClipboardExport::GetListDestination(IKrPlmBehaviorParameter* pParam, const wchar_t* pszMethod,
+                                             IKrOtlObjectSetPtr& pDestSet) {
+    IKrUIWndPtr pCurWnd;
+    HRESULT hr = pParam->get_current_uiwnd(&pCurWnd);
+    hr = NullIsPointer(hr, pCurWnd.GetInterfacePtr());
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_current_uiwnd", hr);
+    hr = pCurWnd->get_obj_set(&pDestSet);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_obj_set", hr);
+    return S_OK;
+}
+
 HRESULT CClipboardExport::ListCopyTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink,
                                      LPCWSTR pszRole, IKrUIClipboardPtr& pClipboard) {
     const wchar_t* const kMethod = L"ListCopyTo";
@@ -653,13 +665,9 @@ HRESULT CClipboardExport::ListCopyTo(IKrPlmBehaviorParameter* pParam, IKrMetaLin
     HRESULT hr = pClipboard->get_clipboard_data(&pData);
     if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
     if (pData == nullptr) return E_INVALIDARG;
-    IKrUIWndPtr pCurWnd;
-    hr = pParam->get_current_uiwnd(&pCurWnd);
-    hr = NullIsPointer(hr, pCurWnd.GetInterfacePtr());
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_current_uiwnd", hr);
     IKrOtlObjectSetPtr pDestSet;
-    hr = pCurWnd->get_obj_set(&pDestSet);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_obj_set", hr);
+    hr = GetListDestination(pParam, kMethod, pDestSet);
+    if (FAILED(hr)) return hr;
     CComPtr<IKrOtlObjectSet> pInput;
     hr = CreateBehaviorParamInputObj(pDestSet, pMetaLink, &pInput);
     if (FAILED(hr)) return LogFailed(kMethod, L"CreateBehaviorParamInputObj", hr);
@@ -678,13 +686,9 @@ HRESULT CClipboardExport::ListReferenceTo(IKrPlmBehaviorParameter* pParam, IKrMe
     HRESULT hr = pClipboard->get_clipboard_data(&pData);
     if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
     if (pData == nullptr) return E_INVALIDARG;
-    IKrUIWndPtr pCurWnd;
-    hr = pParam->get_current_uiwnd(&pCurWnd);
-    hr = NullIsPointer(hr, pCurWnd.GetInterfacePtr());
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_current_uiwnd", hr);
     IKrOtlObjectSetPtr pDestSet;
-    hr = pCurWnd->get_obj_set(&pDestSet);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_obj_set", hr);
+    hr = GetListDestination(pParam, kMethod, pDestSet);
+    if (FAILED(hr)) return hr;
     hr = CheckNoLinkYet(pMetaLink, pDestSet, pData, kMethod);
     if (FAILED(hr)) return hr;
     CComPtr<IKrOtlObjectSet> pInput;
