@@ -73,3 +73,4 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+#include "BCGPGridCtrl.h"
