@@ -4,6 +4,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "ModuleLoader.h"
+#include "host/plm/PartCopyCallback.h"
 #include "host/plm/Platform.h"
 #include "host/plm/store/ModelXml.h"
 #include "host/plm/store/ProductData.h"
@@ -51,3 +53,20 @@ void KrOpenClientSession(const KrDataRoot& root, const std::string& sampleFolder
 }
 
 void KrCloseClientSession() { KrCurrentPlatform().Close(); }
+
+KrModulePartCopy::KrModulePartCopy(const KrModule& module) {
+    for (const KrExport& e : module.Exports()) {
+        if (e.name != "CToolsExport::PartCopy" ||
+            e.signature.find("(tagVARIANT*, tagVARIANT*)") == std::string::npos)
+            continue;
+        auto* callback = module.Function<HRESULT(VARIANT*, VARIANT*)>(e.signature);
+        KrSetPartCopyCallback(
+            [callback](VARIANT* pInput, VARIANT* pOutput) { return callback(pInput, pOutput); });
+        m_registered = true;
+        return;
+    }
+}
+
+KrModulePartCopy::~KrModulePartCopy() {
+    if (m_registered) KrSetPartCopyCallback({});
+}

@@ -10,3 +10,20 @@
 // product data. Throws std::runtime_error naming the file at fault.
 void KrOpenClientSession(const KrDataRoot& root, const std::string& sampleFolder, const std::wstring& user);
 void KrCloseClientSession();
+
+class KrModule;
+
+// While it lives, the platform's copy of a part calls the module's part-copy callback
+// (CToolsExport::PartCopy(VARIANT*, VARIANT*)) when the module exports it; a module without it
+// leaves copies as the platform makes them. Removed before the module is unloaded.
+class KrModulePartCopy {
+public:
+    explicit KrModulePartCopy(const KrModule& module);
+    ~KrModulePartCopy();
+    KrModulePartCopy(const KrModulePartCopy&) = delete;
+    KrModulePartCopy& operator=(const KrModulePartCopy&) = delete;
+    bool Registered() const { return m_registered; }
+
+private:
+    bool m_registered = false;
+};

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "ClientSession.h"
 #include "ModuleLoader.h"
 #include "SiblingSort.h"
 #include "host/plm/Platform.h"
@@ -22,6 +23,7 @@
 #include "host/win/PathLayer.h"
 #include "DataRoot.h"
 #include <Crc32Aid.h>
+#include <commctrl.h>
 #include <pugixml.hpp>
 #include <algorithm>
 #include <cstdio>
@@ -64,11 +66,106 @@ int AnswerId(const std::string& name) {
     return 0;
 }
 
+// --- What a dialog shows, as the scenario prints it.
+
+std::wstring ListCell(HWND list, int row, int column) {
+    std::wstring text(512, L'\0');
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text.data();
+    item.cchTextMax = static_cast<int>(text.size());
+    SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    text.resize(wcslen(text.c_str()));
+    return text;
+}
+
+// A list view: one line per row with every column, and the tick where the rows have check boxes.
+std::string ListViewText(HWND list, int id) {
+    int columns = 0;
+    for (;; ++columns) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_FMT;
+        if (!SendMessageW(list, LVM_GETCOLUMNW, columns, reinterpret_cast<LPARAM>(&column))) break;
+    }
+    const bool checks = (SendMessageW(list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_CHECKBOXES) != 0;
+    const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    std::ostringstream out;
+    out << "   list " << id << ": " << rows << (rows == 1 ? " row" : " rows") << "\n";
+    for (int r = 0; r < rows; ++r) {
+        out << "     " << r << ".";
+        if (checks) {
+            UINT state = static_cast<UINT>(SendMessageW(list, LVM_GETITEMSTATE, r, LVIS_STATEIMAGEMASK));
+            out << ((state >> 12) == 2 ? " [x]" : " [ ]");
+        }
+        for (int c = 0; c < std::max(columns, 1); ++c)
+            out << (c ? " |" : "") << " " << Narrow(ListCell(list, r, c));
+        out << "\n";
+    }
+    return out.str();
+}
+
+std::string ComboText(const KrUiControl& combo) {
+    std::ostringstream out;
+    out << "   combo " << combo.id << ":";
+    for (const std::wstring& entry : combo.entries) out << " [" << Narrow(entry) << "]";
+    if (combo.entries.empty()) out << " no entries";
+    out << (combo.selection >= 0 ? ", chosen " + std::to_string(combo.selection) : ", none chosen") << "\n";
+    return out.str();
+}
+
+std::optional<std::string> ControlText(KrUiDialog& dlg, int id) {
+    std::optional<KrUiControl> control = dlg.Control(id);
+    if (!control) return std::nullopt;
+    if (control->className == L"SysListView32") return ListViewText(control->hwnd, id);
+    if (control->className == L"ComboBox" || control->className == L"ListBox") return ComboText(*control);
+    std::string check =
+        (control->className == L"Button" && control->check == BST_CHECKED) ? " (checked)" : "";
+    return "   control " + std::to_string(id) + ": \"" + Narrow(control->text) + "\"" + check + "\n";
+}
+
+// The control kit's grid of the dialog: its columns, then one line per row, a check cell as [x] or [ ].
+std::optional<std::string> GridText(KrUiDialog& dlg) {
+    const int rows = dlg.GridRowCount();
+    if (rows < 0) return std::nullopt;
+    const std::vector<std::wstring> columns = dlg.GridColumns();
+    std::ostringstream out;
+    out << "   grid: " << rows << (rows == 1 ? " row" : " rows") << " x " << columns.size() << " columns:";
+    for (size_t c = 0; c < columns.size(); ++c) out << (c ? " |" : "") << " " << Narrow(columns[c]);
+    out << "\n";
+    for (int r = 0; r < rows; ++r) {
+        out << "     " << r << ".";
+        for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+            std::optional<bool> checked = dlg.GridChecked(r, c);
+            out << (c ? " |" : "") << " "
+                << (checked ? (*checked ? "[x]" : "[ ]") : Narrow(dlg.GridText(r, c)));
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
+// A relative path below the data root: no drive, no root, and no component of only dots and blanks
+// (the path layer drops trailing dots and blanks, so "..." or ".. " would climb like "..").
+bool IsPlainRelativePath(const std::string& path) {
+    if (path.empty() || path[0] == '/' || path[0] == '\\' || path.find(':') != std::string::npos)
+        return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find_first_of("/\\", start);
+        if (end == std::string::npos) end = path.size();
+        std::string_view name(path.data() + start, end - start);
+        if (!name.empty() && name.find_first_not_of(". ") == std::string_view::npos) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 class Runner {
 public:
     Runner(std::string file, std::string sample, KrModule& module, std::ostream& out)
         : m_file(std::move(file)), m_sample(std::move(sample)), m_module(module), m_out(out) {
         m_siblingSort.emplace(m_module);
+        m_partCopy.emplace(m_module);
     }
 
     void Run(const json& scenario) {
@@ -95,11 +192,12 @@ private:
 
     void Step(const json& step) {
         if (!step.is_object()) Fail("", "a step is an object");
+        if (step.contains("run")) return RunBehavior(step);  // (its "user" is a script, not a log-on)
         if (step.contains("user")) return User(step);
         if (step.contains("tree")) return Tree(step);
         if (step.contains("list")) return List(step);
-        if (step.contains("run")) return RunBehavior(step);
-        if (step.contains("print")) return Print(Text(step, "print"));
+        if (step.contains("print"))
+            return Text(step, "print") == "file" ? PrintFile(step) : Print(Text(step, "print"));
         if (step.contains("delete")) return Delete(step);
         if (step.contains("restart")) return Restart();
         if (step.contains("raise")) return Raise(step);
@@ -209,6 +307,7 @@ private:
         m_window.Release();
         KrCloseMainWindow();
         m_siblingSort.reset();
+        m_partCopy.reset();
         try {
             m_module.Function<void()>("CToolsExport::Close")();
         } catch (const std::runtime_error&) {
@@ -220,6 +319,7 @@ private:
             Fail("restart", e.what());
         }
         m_siblingSort.emplace(m_module);
+        m_partCopy.emplace(m_module);
         if (FAILED(KrOpenMainWindow())) Fail("restart", "the main window cannot be opened");
         if (!m_treeName.empty() && KrShowTree(m_treeName)) {
             m_tree = KrFindTree(m_treeName);
@@ -342,10 +442,19 @@ private:
             if (e.name == name || e.signature == name) target = &e;
         if (target == nullptr) Fail("run", "the module exports no behaviour " + name);
 
+        // The user: either answers to message boxes only, or a script of the dialogs and message
+        // boxes the behaviour shows, in the order they are shown.
+        if (step.contains("user") && step.contains("answers"))
+            Fail("user", "give \"user\" or \"answers\", not both");
+        KrScriptedDriver scripted;
+        if (step.contains("user")) Script(scripted, step["user"]);
+        ScenarioUser answering(std::move(answers));
+        KrUiDriver& user = step.contains("user") ? static_cast<KrUiDriver&>(scripted) : answering;
+
         KrClearUiEvents();
         KrClearShownErrors();
+        m_dialogPrints.clear();
         size_t logBefore = KrLogLines().size();
-        ScenarioUser user(std::move(answers));
         KrUiDriverScope scope(user);
         HRESULT hr = S_OK;
         LONG directive = -1;
@@ -353,26 +462,185 @@ private:
         if (sig.find("(IKrPlmBehaviorParameter*)") != std::string::npos) {
             if (!m_window) Fail("run", "choose a tree or a list first");
             CComPtr<IKrPlmBehaviorParameter> param = KrMakeBehaviorParameter(m_window);
-            hr = m_module.Function<HRESULT(IKrPlmBehaviorParameter*)>(sig)(param);
+            // As the client's behaviour framework does: a behaviour that put new data on the
+            // clipboard is followed by the clipboard toolbar's refresh.
+            hr = KrRunBehavior(param, m_module.Function<HRESULT(IKrPlmBehaviorParameter*)>(sig));
             directive = KrExecutionDirectiveOf(param);
         } else if (sig.find("(tagVARIANT*, tagVARIANT*)") != std::string::npos) {
             hr = m_module.Function<LONG(VARIANT*, VARIANT*)>(sig)(nullptr, nullptr);
         } else if (sig.find("()") != std::string::npos) {
-            m_module.Function<void()>(sig)();
+            // A demangled name carries no result type: the few exports without arguments that
+            // return no HRESULT are known by name.
+            if (sig == "CToolsExport::Close()") {
+                m_module.Function<void()>(sig)();
+            } else if (sig == "CTreeViewSorter::GetSortManager()") {
+                hr = m_module.Function<void*()>(sig)() != nullptr ? S_OK : S_FALSE;
+            } else {
+                hr = m_module.Function<HRESULT()>(sig)();
+            }
         } else {
             Fail("run", "the scenario cannot call " + sig);
         }
         m_out << "> " << name << " -> " << Hex(hr) << (hr == S_OK ? " (S_OK)" : hr == S_FALSE ? " (S_FALSE)" : "")
               << (directive == 3 ? ", behaviour chain stopped (directive 3)" : "") << "\n";
-        for (const KrUiEvent& e : KrUiEvents()) {
+        // What the dialogs showed when the script printed them, after the event they belong to.
+        auto printsAfter = [this](size_t events) {
+            for (const auto& [at, text] : m_dialogPrints)
+                if (at == events) m_out << text;
+        };
+        printsAfter(0);
+        std::vector<KrUiEvent> events = KrUiEvents();
+        for (size_t i = 0; i < events.size(); ++i) {
+            const KrUiEvent& e = events[i];
             if (e.kind == KrUiEvent::Kind::MessageBox)
                 m_out << "   message box (style " << Hex(e.style) << "): " << Narrow(e.text) << "\n";
             else
                 m_out << "   dialog " << e.templateId << " \"" << Narrow(e.caption) << "\" -> " << e.result << "\n";
+            printsAfter(i + 1);
         }
         for (const KrShownError& e : KrShownErrors()) m_out << "   error display: " << Narrow(e.text) << "\n";
         auto lines = KrLogLines();
         for (size_t i = logBefore; i < lines.size(); ++i) m_out << "   log: " << Narrow(lines[i].text);
+
+        std::string problems;
+        for (const std::wstring& problem : scripted.Problems()) problems += "\n  " + Narrow(problem);
+        if (scripted.Pending() > 0)
+            problems += "\n  " + std::to_string(scripted.Pending()) + " step(s) of \"user\" were not used";
+        if (!problems.empty()) Fail("user", "the user could not do as written:" + problems);
+    }
+
+    // {"user": [{"dialog": 4060, "do": [...]}, {"answer": "IDYES"}, ...]}: the steps in the order the
+    // behaviour shows dialogs and message boxes. A dialog's actions run while it is open, so the
+    // message boxes (and dialogs) that they raise take the steps after it.
+    void Script(KrScriptedDriver& user, const json& steps) {
+        if (!steps.is_array()) Fail("user", "a list of {\"dialog\": ...} and {\"answer\": ...} steps");
+        for (size_t i = 0; i < steps.size(); ++i) {
+            const json& s = steps[i];
+            const std::string where = "user[" + std::to_string(i) + "]";
+            if (s.is_object() && s.contains("answer")) {
+                int id = s["answer"].is_string() ? AnswerId(s["answer"].get<std::string>()) : 0;
+                if (id == 0)
+                    Fail(where, "answers are IDOK, IDCANCEL, IDYES, IDNO, IDABORT, IDRETRY or IDIGNORE");
+                std::string text;
+                if (s.contains("text")) {
+                    if (!s["text"].is_string()) Fail(where + ".text", "a text the message contains");
+                    text = s["text"].get<std::string>();
+                }
+                user.AnswerMessageBox(id, Wide(text));
+            } else if (s.is_object() && s.contains("dialog")) {
+                const json& which = s["dialog"];
+                if (!which.is_number_integer() && !which.is_string())
+                    Fail(where + ".dialog", "a dialog template id or caption");
+                KrScriptedDriver::DialogScript& dialog =
+                    which.is_string() ? user.ExpectDialog(Wide(which.get<std::string>()))
+                                      : user.ExpectDialog(static_cast<UINT>(which.get<int>()));
+                if (!s.contains("do")) continue;
+                if (!s["do"].is_array()) Fail(where + ".do", "a list of actions");
+                for (size_t j = 0; j < s["do"].size(); ++j)
+                    Action(dialog, s["do"][j], where + ".do[" + std::to_string(j) + "]");
+            } else {
+                Fail(where,
+                     "a step is {\"dialog\": ID or caption, \"do\": [...]} or {\"answer\": \"IDYES\"}");
+            }
+        }
+    }
+
+    // One action of the user in a dialog: {"click": 4042}, {"choose": [4039, "text"]},
+    // {"choose-index": [4039, 0]}, {"check": 1003} or {"check": [1003, false]}, {"check-row": [4035, 1]}
+    // (or [4035, 1, false]), {"select-row": [4035, 1]}, {"type": [1001, "text"]}, {"grid-check": [row,
+    // column]} (or [row, column, false]), {"grid-choose": [row, column, "option"]}, "OK", "Cancel" (or
+    // {"press": "OK"}), and {"print": [4035, 4039]} or {"print": "grid"} for what the dialog shows.
+    void Action(KrScriptedDriver::DialogScript& d, const json& a, const std::string& where) {
+        if (a.is_string()) return Press(d, a.get<std::string>(), where);
+        if (!a.is_object() || a.size() != 1)
+            Fail(where, "an action is \"OK\", \"Cancel\" or {\"kind\": arguments}");
+        const std::string kind = a.begin().key();
+        const json& v = a.begin().value();
+        auto arg = [&](size_t n, auto&& test, const char* what) -> const json& {
+            if (!v.is_array() || v.size() <= n || !test(v[n])) Fail(where + "." + kind, what);
+            return v[n];
+        };
+        auto integer = [](const json& j) { return j.is_number_integer(); };
+        auto text = [](const json& j) { return j.is_string(); };
+        auto flag = [&](size_t n) {
+            if (!v.is_array() || v.size() <= n) return true;
+            if (!v[n].is_boolean()) Fail(where + "." + kind, "the last value is true or false");
+            return v[n].get<bool>();
+        };
+        if (kind == "click") {
+            if (!v.is_number_integer()) Fail(where + ".click", "a control id");
+            d.Click(v.get<int>());
+        } else if (kind == "choose") {
+            const char* what = "[control id, entry text]";
+            d.Choose(arg(0, integer, what).get<int>(), Wide(arg(1, text, what).get<std::string>()));
+        } else if (kind == "choose-index") {
+            const char* what = "[control id, entry index]";
+            d.ChooseIndex(arg(0, integer, what).get<int>(), arg(1, integer, what).get<int>());
+        } else if (kind == "check") {
+            if (v.is_number_integer())
+                d.Check(v.get<int>());
+            else
+                d.Check(arg(0, integer, "a control id or [control id, true or false]").get<int>(), flag(1));
+        } else if (kind == "check-row" || kind == "select-row") {
+            const char* what = "[list id, row] (check-row: and true or false)";
+            int id = arg(0, integer, what).get<int>(), row = arg(1, integer, what).get<int>();
+            bool checked = kind == "check-row" ? flag(2) : true;
+            bool select = kind == "select-row";
+            d.Do(Wide(kind) + L"(" + std::to_wstring(id) + L", " + std::to_wstring(row) + L")",
+                 [=](KrUiDialog& dlg) {
+                     return select ? dlg.SelectRow(id, row) : dlg.CheckRow(id, row, checked);
+                 });
+        } else if (kind == "type") {
+            const char* what = "[control id, text]";
+            d.Type(arg(0, integer, what).get<int>(), Wide(arg(1, text, what).get<std::string>()));
+        } else if (kind == "grid-check") {
+            const char* what = "[row, column] or [row, column, true or false]";
+            d.GridCheck(arg(0, integer, what).get<int>(), arg(1, integer, what).get<int>(), flag(2));
+        } else if (kind == "grid-choose") {
+            const char* what = "[row, column, option text]";
+            d.GridChoose(arg(0, integer, what).get<int>(), arg(1, integer, what).get<int>(),
+                         Wide(arg(2, text, what).get<std::string>()));
+        } else if (kind == "press") {
+            if (!v.is_string()) Fail(where + ".press", "\"OK\" or \"Cancel\"");
+            Press(d, v.get<std::string>(), where);
+        } else if (kind == "print") {
+            PrintInDialog(d, v, where);
+        } else {
+            Fail(where, "unknown action \"" + kind + "\"");
+        }
+    }
+
+    void Press(KrScriptedDriver::DialogScript& d, const std::string& button, const std::string& where) {
+        if (button == "OK")
+            d.PressOK();
+        else if (button == "Cancel")
+            d.PressCancel();
+        else
+            Fail(where, "press \"OK\" or \"Cancel\"");
+    }
+
+    void PrintInDialog(KrScriptedDriver::DialogScript& d, const json& v, const std::string& where) {
+        if (v.is_string() && v.get<std::string>() == "grid") {
+            d.Do(L"print(grid)", [this](KrUiDialog& dlg) {
+                std::optional<std::string> text = GridText(dlg);
+                if (text) m_dialogPrints.emplace_back(KrUiEvents().size(), *text);
+                return text.has_value();
+            });
+            return;
+        }
+        std::vector<int> ids;
+        if (v.is_array())
+            for (const json& id : v)
+                if (id.is_number_integer()) ids.push_back(id.get<int>());
+        if (ids.empty() || ids.size() != v.size())
+            Fail(where + ".print", "a list of control ids, or \"grid\"");
+        for (int id : ids) {
+            d.Do(L"print(" + std::to_wstring(id) + L")", [this, id](KrUiDialog& dlg) {
+                std::optional<std::string> text = ControlText(dlg, id);
+                if (text) m_dialogPrints.emplace_back(KrUiEvents().size(), *text);
+                return text.has_value();
+            });
+        }
     }
 
     void Print(const std::string& what) {
@@ -388,6 +656,13 @@ private:
                 m_out << (i ? "," : "") << " " << ObjectName(clip.objects[i].object);
             }
             m_out << (clip.objects.empty() ? " nothing" : "") << "\n";
+        } else if (what == "toolbar") {
+            // The clipboard-content toolbar's combo box: its entries and the one selected.
+            KrToolBarView bar = KrReadClipboardToolBar();
+            m_out << "   toolbar:";
+            for (const std::wstring& entry : bar.strings) m_out << " [" << Narrow(entry) << "]";
+            if (bar.strings.empty()) m_out << " no entries";
+            m_out << (bar.selection >= 0 ? ", selected " + std::to_string(bar.selection) : ", none selected") << "\n";
         } else if (what == "templates") {
             PrintTemplates();
         } else if (what == "tree") {
@@ -400,7 +675,35 @@ private:
             for (const std::wstring& label : KrItemLabels(m_list)) m_out << " [" << Narrow(label) << "]";
             m_out << "\n";
         } else {
-            Fail("print", "print what? clipboard, tree or list");
+            Fail("print", "print what? clipboard, toolbar, tree, list, templates or file");
+        }
+    }
+
+    // {"print": "file", "file": "config/bufdata/sort.xml"}: a file below the client's data root, as it
+    // is now. Paths that would leave the root are refused.
+    void PrintFile(const json& step) {
+        std::string relative = Text(step, "file");
+        if (!IsPlainRelativePath(relative))
+            Fail("file", "a path below the data root (no \"..\", no root or drive)");
+        const std::wstring config = KrCurrentPlatform().Folders().appConfig;
+        std::string root = KrResolvePath(config);
+        if (config.empty() || root.empty()) Fail("file", "the client has no data root");
+        root =
+            std::filesystem::path(root).parent_path().string();  // the configuration folder is below the root
+        std::string native = KrResolvePath(KrNativeToWindows(root) + L"\\" + Wide(relative));
+        if (native.empty() || native.compare(0, root.size() + 1, root + "/") != 0)
+            Fail("file", "a path below the data root");
+        std::ifstream in(native, std::ios::binary);
+        if (!in) {
+            m_out << "   file " << relative << ": not there\n";
+            return;
+        }
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        m_out << "   file " << relative << ":\n";
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            m_out << "     " << line << "\n";
         }
     }
 
@@ -431,6 +734,10 @@ private:
     CComPtr<IKrUIListView> m_list;
     CComPtr<IUnknown> m_window;
     std::optional<KrModuleSiblingSort> m_siblingSort;  // the client's sibling order, from the module
+    std::optional<KrModulePartCopy> m_partCopy;        // the module's part-copy callback, if it has one
+    // What the user's script printed inside dialogs, with the number of dialogs and message boxes
+    // shown by then.
+    std::vector<std::pair<size_t, std::string>> m_dialogPrints;
 };
 
 }  // namespace

@@ -6,6 +6,28 @@
 #include <VariantAid.h>
 
 #include "frame/KrToolsDll.h"
+#include "frame/ObjectCreator.h"
+
+namespace {
+
+// Leaves a record for whatever error display runs next; the caller answers the same code whether
+// or not the record could be made.
+void PushGoneDestination(IKrOtlObject* pObject, int nLine) {
+    CComPtr<IKrErrorCollector> pCollector;
+    CComPtr<IKrErrorRecord> pRecord;
+    if (FAILED(CObjectCreator::Create(CLSID_KrErrorCollector, pCollector)) ||
+        FAILED(CObjectCreator::Create(CLSID_KrErrorRecord, pRecord)))
+        return;
+    CString strSource;
+    strSource.Format(L"ClipboardCheck:%d", nLine);
+    CComQIPtr<IDispatch> pDisp(pObject);
+    pRecord->put_code(E_PLM_OBJECT_GONE);
+    pRecord->put_source(CComBSTR(strSource));
+    pRecord->put_object(pDisp);
+    pCollector->add_record(pRecord);
+}
+
+}  // namespace
 
 HRESULT CClipboardCheck::CheckDestWnd(IKrUIWnd* pWnd, VARIANT_BOOL& bAccepted) {
     bAccepted = VARIANT_FALSE;
@@ -93,7 +115,10 @@ HRESULT CClipboardCheck::CheckDestObject(IKrOtlObjectSet* pObjSet) {
         g_log.Print(1, L"---- CClipboardCheck::CheckDestObject failed at is_exist<0x%x>\n", hr);
         return hr;
     }
-    if (bExist == VARIANT_FALSE) return E_PLM_OBJECT_GONE;
+    if (bExist == VARIANT_FALSE) {
+        PushGoneDestination(pObject, __LINE__);
+        return E_PLM_OBJECT_GONE;
+    }
     CComPtr<IKrOtlLink> pLink;
     hr = pObjSet->to_link(&pLink);
     if (FAILED(hr)) {

@@ -3,9 +3,14 @@
 #include <UiObjectAccess.h>
 #include <commctrl.h>
 
+#include "DlgDeleteSort.h"
+#include "DlgSortByProp.h"
 #include "TreeSelection.h"
+#include "TreeSort.h"
+#include "frame/ArrHelper.h"
 #include "frame/BehaviorGuard.h"
 #include "frame/KrToolsDll.h"
+#include "frame/ModalEntry.h"
 #include "frame/ObjectCreator.h"
 
 CSorterManager CTreeViewSorter::m_SorterManager;
@@ -137,6 +142,15 @@ HRESULT CTreeViewSorter::SaveSort() {
     });
 }
 
+HRESULT CTreeViewSorter::DeleteSort() {
+    CBehaviorGuard::Run(L"CTreeViewSorter::DeleteSort", []() -> HRESULT {
+        CDlgDeleteSort dlg;
+        CModalEntry::DoModalKit(dlg);
+        return S_OK;
+    });
+    return S_OK;
+}
+
 CSorterManager* CTreeViewSorter::GetSortManager() {
     CSorterManager* pManager = nullptr;
     CBehaviorGuard::Run(L"CTreeViewSorter::GetSortManager", [&]() -> HRESULT {
@@ -148,3 +162,58 @@ CSorterManager* CTreeViewSorter::GetSortManager() {
 }
 
 HRESULT CTreeViewSorter::UpdateTreeView(IKrUITreeView* pTreeView, IKrUITreeViewNode* pNode) { return S_OK; }
+
+HRESULT CTreeViewSorter::SortByProp() {
+    return CBehaviorGuard::Run(L"CTreeViewSorter::SortByProp", []() -> HRESULT {
+        CComPtr<IKrUITreeViewNode> pNode;
+        HRESULT hr = GetTreeSelNode(&pNode);
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CTreeViewSorter::SortByProp failed at GetTreeSelNode<0x%x>\n", hr);
+            return hr;
+        }
+        if (!pNode) return S_FALSE;
+        {
+            CDlgSortByProp dlg;
+            dlg.m_pNode = pNode;
+            if (dlg.DoModal() != IDOK) return S_FALSE;
+        }
+        CComPtr<IKrUITreeView> pTreeView;
+        hr = pNode->get_tree(&pTreeView);
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CTreeViewSorter::SortByProp failed at get_tree<0x%x>\n", hr);
+            return hr;
+        }
+        CWaitCursor waitCursor;
+        CTreeSort sort(pTreeView);
+        hr = sort.ExeSort(pNode);
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CTreeViewSorter::SortByProp failed at ExeSort<0x%x>\n", hr);
+            return hr;
+        }
+        std::list<CAdapt<CComPtr<IKrUITreeViewNode>>> lstSelect;
+        lstSelect.push_back(CAdapt<CComPtr<IKrUITreeViewNode>>(pNode));
+        CComVariant varSelect;
+        hr = CArrHelper::List2Var(lstSelect, &varSelect);
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CTreeViewSorter::SortByProp failed at List2Var<0x%x>\n", hr);
+            return hr;
+        }
+        hr = pTreeView->select_node(&varSelect, VARIANT_TRUE);
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CTreeViewSorter::SortByProp failed at select_node<0x%x>\n", hr);
+            return hr;
+        }
+        // Collapsed and expanded again, the tree shows the children in their new order.
+        hr = pTreeView->expand(pNode, VARIANT_FALSE);
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CTreeViewSorter::SortByProp failed at expand<0x%x>\n", hr);
+            return hr;
+        }
+        hr = pTreeView->expand(pNode, VARIANT_TRUE);
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CTreeViewSorter::SortByProp failed at expand<0x%x>\n", hr);
+            return hr;
+        }
+        return S_OK;
+    });
+}

@@ -19,8 +19,13 @@ public:
     static HRESULT MoveTail();
     // Records the orders the open trees show and writes "sort.xml".
     static HRESULT SaveSort();
+    // Shows the dialog in which the user deletes by-hand orders; always S_OK.
+    static HRESULT DeleteSort();
     // The loaded sort manager (also while "sort.xml" cannot be read), or null.
     static CSorterManager* GetSortManager();
+    // Asks the user for the by-property rules of the selected node and orders its subtree by them:
+    // S_FALSE when no single node is selected or the user cancelled.
+    static HRESULT SortByProp();
     static HRESULT UpdateTreeView(IKrUITreeView* pTreeView, IKrUITreeViewNode* pNode);
 
     static CSorterManager m_SorterManager;

@@ -38,6 +38,17 @@ KrScriptedDriver::DialogScript& KrScriptedDriver::DialogScript::Check(int id, bo
     return Add(L"Check(" + std::to_wstring(id) + L")",
                [id, checked](KrUiDialog& d) { return d.Check(id, checked); });
 }
+KrScriptedDriver::DialogScript& KrScriptedDriver::DialogScript::GridCheck(int row, int column, bool checked) {
+    return Add(L"GridCheck(" + std::to_wstring(row) + L", " + std::to_wstring(column) + L", " +
+                   (checked ? L"true" : L"false") + L")",
+               [row, column, checked](KrUiDialog& d) { return d.GridCheck(row, column, checked); });
+}
+KrScriptedDriver::DialogScript& KrScriptedDriver::DialogScript::GridChoose(int row, int column,
+                                                                           std::wstring option) {
+    return Add(L"GridChoose(" + std::to_wstring(row) + L", " + std::to_wstring(column) + L", " +
+                   Quoted(option) + L")",
+               [row, column, option](KrUiDialog& d) { return d.GridChoose(row, column, option); });
+}
 KrScriptedDriver::DialogScript& KrScriptedDriver::DialogScript::Click(int id) {
     return Add(L"Click(" + std::to_wstring(id) + L")", [id](KrUiDialog& d) { return d.Click(id); });
 }

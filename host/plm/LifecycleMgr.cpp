@@ -1,7 +1,8 @@
 // The lifecycle manager's copy and reference: the paste of copied and referenced clipboard items.
 // The behaviour parameter's current object set names the destination ("KrOtlObjectSet"), the link
 // class ("MetaLink") and the items ("*ListObjSet", each with the role it takes, "*FirstObjRole").
-// Each call changes the database all or nothing.
+// Each call changes the database all or nothing. Every copied part goes through the part-copy
+// callback the client registered (PartCopyCallback.h), inside the same transaction.
 #include <atlbase.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "host/plm/ComObject.h"
 #include "host/plm/Objects.h"
 #include "host/plm/Platform.h"
+#include "host/plm/PartCopyCallback.h"
 #include "host/plm/PlatformCodes.h"
 #include "host/plm/UiArray.h"
 
@@ -119,36 +121,61 @@ kr::store::NewLink LinkFor(const PasteRequest& request, const PasteItem& item, I
     return link;
 }
 
+// The part-copy callback for every copied part: the pasted copy with the link that joins it to the
+// destination, each copy below it with the new link it hangs by.
+HRESULT CallPartCopies(const kr::store::Database& db, const kr::store::CopyResult& copied, Id pasteLink) {
+    for (const auto& [original, copy] : copied.objects) {
+        Id link = copy == copied.root ? pasteLink : kNoId;
+        for (size_t i = 0; link == kNoId && i < copied.links.size(); ++i) {
+            auto record = db.GetLink(copied.links[i].second);
+            if (record && record->b == copy) link = record->id;
+        }
+        CComPtr<IKrOtlObject> pObject;
+        CComPtr<IKrOtlLink> pLink;
+        HRESULT hr = KrNewObject(copy, &pObject);
+        if (SUCCEEDED(hr) && link != kNoId) hr = KrNewLink(link, &pLink);
+        if (SUCCEEDED(hr)) hr = KrCallPartCopy(pObject, pLink);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
 class KrLifecycleMgr final : public KrComObject<IKrCslLifecycleMgr> {
 public:
     // A copy takes along what the object owns: below it, links of reference relationships join the
     // copy to the same objects, every other link brings a copy of its child.
     HRESULT STDMETHODCALLTYPE copy(VARIANT* pParameter) override {
-        return Paste(pParameter,
-                     [](kr::store::Database& db, const kr::store::Model* model, Id source, Id& made) {
-                         kr::store::CopyOptions options;
-                         options.structure = [model](const kr::store::LinkRecord& link) {
-                             if (model && model->LinkHasBehavior(link.linkClass, L"ReferenceRelationship"))
-                                 return kr::store::CopyStep::LinkToSame;
-                             return kr::store::CopyStep::CopyChild;
-                         };
-                         auto copied = db.CopyObject(source, options);
-                         if (!copied) return KrHresultOf(copied.status());
-                         made = copied->root;
-                         return S_OK;
-                     });
+        return Paste(
+            pParameter,
+            [](kr::store::Database& db, const kr::store::Model* model, Id source,
+               kr::store::CopyResult& made) {
+                kr::store::CopyOptions options;
+                options.structure = [model](const kr::store::LinkRecord& link) {
+                    if (model && model->LinkHasBehavior(link.linkClass, L"ReferenceRelationship"))
+                        return kr::store::CopyStep::LinkToSame;
+                    return kr::store::CopyStep::CopyChild;
+                };
+                auto copied = db.CopyObject(source, options);
+                if (!copied) return KrHresultOf(copied.status());
+                made = std::move(copied).value();
+                return S_OK;
+            },
+            CallPartCopies);
     }
 
     HRESULT STDMETHODCALLTYPE reference(VARIANT* pParameter) override {
-        return Paste(pParameter, [](kr::store::Database&, const kr::store::Model*, Id source, Id& made) {
-            made = source;
-            return S_OK;
-        });
+        return Paste(
+            pParameter,
+            [](kr::store::Database&, const kr::store::Model*, Id source, kr::store::CopyResult& made) {
+                made.root = source;
+                return S_OK;
+            },
+            [](const kr::store::Database&, const kr::store::CopyResult&, Id) { return S_OK; });
     }
 
 private:
-    template <class MakeObject>
-    static HRESULT Paste(VARIANT* pParameter, MakeObject makeObject) {
+    template <class MakeObject, class AfterLink>
+    static HRESULT Paste(VARIANT* pParameter, MakeObject makeObject, AfterLink afterLink) {
         KrPlatform& platform = KrCurrentPlatform();
         kr::store::Database* db = platform.Database();
         if (db == nullptr) return E_UNEXPECTED;
@@ -158,11 +185,12 @@ private:
         kr::store::Transaction transaction(*db);
         if (!transaction.status()) return KrHresultOf(transaction.status());
         for (const PasteItem& item : request.items) {
-            Id object = kNoId;
-            hr = makeObject(*db, platform.Model(), item.object, object);
+            kr::store::CopyResult made;
+            hr = makeObject(*db, platform.Model(), item.object, made);
             if (FAILED(hr)) return hr;
-            auto link = db->CreateLink(LinkFor(request, item, object));
+            auto link = db->CreateLink(LinkFor(request, item, made.root));
             if (!link) return KrHresultOf(link.status());
+            if (FAILED(hr = afterLink(*db, made, *link))) return hr;
         }
         return KrHresultOf(transaction.Commit());
     }

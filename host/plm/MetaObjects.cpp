@@ -50,6 +50,7 @@ public:
 
     HRESULT STDMETHODCALLTYPE get_internal_name(BSTR* pName) override { return HandText(m_def.name, pName); }
     HRESULT STDMETHODCALLTYPE get_display_name(BSTR* pName) override {
+        if (m_def.noDisplayName) return HandText(std::wstring(), pName);
         return HandText(m_def.displayName.empty() ? m_def.name : m_def.displayName, pName);
     }
     HRESULT STDMETHODCALLTYPE get_type(LONG* pType) override {

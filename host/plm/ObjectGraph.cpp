@@ -10,6 +10,7 @@
 #include "host/plm/Platform.h"
 #include "host/plm/PlatformCodes.h"
 #include "host/plm/UiArray.h"
+#include "host/plm/UiMainWnd.h"
 
 namespace {
 
@@ -170,6 +171,10 @@ HRESULT KrObjectGraph::Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGr
     if (FAILED(hr = KrHresultOf(savepoint.Commit()))) return hr;
     // The links in memory now name what was stored.
     for (auto& [pLink, id] : made) CComQIPtr<IKrOtlIdentifier>(pLink)->set_id(static_cast<ULONG>(id));
+    // A restored object comes back in every tree that shows the target's structure, not only in the
+    // view the paste was made in (which updates itself). The trees are only a view of what is
+    // stored: their failure to read does not undo the restore.
+    if (attached->m_recycleEntry != kNoId) KrShowStructureChangeBelow(target);
     return S_OK;
 }
 

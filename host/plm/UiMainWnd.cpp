@@ -3,6 +3,7 @@
 #include "host/plm/ComObject.h"
 #include "host/plm/Platform.h"
 #include "host/plm/UiArray.h"
+#include "host/plm/UiToolBar.h"
 #include "host/plm/UiTreeObjects.h"
 #include "host/plm/UiWindows.h"
 #include "host/plm/store/StoreText.h"
@@ -32,7 +33,9 @@ HRESULT KrMainWnd::Create(std::unique_ptr<KrMainWnd>& wnd) {
         }
     }
     if (!main->m_treeBar.Trees().empty()) main->m_treeBar.Show(main->m_treeBar.Trees().front().get());
-    HRESULT hr = KrNewMainPlatformWnd(*main, &main->m_platformWnd);
+    HRESULT hr = KrNewClipboardToolBarItem(KrCreateToolBarCombo(main->m_frame), &main->m_clipboardToolBar);
+    if (FAILED(hr)) return hr;
+    hr = KrNewMainPlatformWnd(*main, &main->m_platformWnd);
     if (FAILED(hr)) return hr;
     wnd = std::move(main);
     return S_OK;
@@ -40,6 +43,7 @@ HRESULT KrMainWnd::Create(std::unique_ptr<KrMainWnd>& wnd) {
 
 KrMainWnd::~KrMainWnd() {
     if (m_platformWnd) KrDetachMainPlatformWnd(m_platformWnd);
+    if (m_clipboardToolBar) KrDetachClipboardToolBarItem(m_clipboardToolBar);
     // Destroying the frame destroys the trees' and lists' windows with it.
     if (m_frame != nullptr && IsWindow(m_frame)) DestroyWindow(m_frame);
 }
@@ -54,6 +58,7 @@ HRESULT KrMainWnd::FindWnd(LPCWSTR pszName, IKrUIWnd** ppWnd) {
     if (ppWnd == nullptr) return E_POINTER;
     *ppWnd = nullptr;
     std::wstring_view name = pszName ? pszName : L"";
+    if (kr::store::SameName(name, kKrClipboardToolBarName)) return m_clipboardToolBar.CopyTo(ppWnd);
     if (KrComTree* tree = m_treeBar.Find(name)) {
         CComPtr<IKrUITreeView> pView;
         HRESULT hr = tree->GetTreeView(&pView);
@@ -74,6 +79,19 @@ HRESULT KrMainWnd::FindWnd(LPCWSTR pszName, IKrUIWnd** ppWnd) {
         if (FAILED(hr) || *ppWnd != nullptr) return hr;
     }
     return S_OK;
+}
+
+HRESULT KrMainWnd::RefreshBelow(kr::store::Id object) {
+    for (const auto& tree : m_treeBar.Trees()) {
+        HRESULT hr = tree->Model()->RefreshBelow(object);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT KrShowStructureChangeBelow(kr::store::Id object) {
+    KrMainWnd* wnd = KrCurrentMainWnd();
+    return wnd != nullptr ? wnd->RefreshBelow(object) : S_OK;
 }
 
 HRESULT KrMainWnd::GetPlatformWnd(IDispatch** ppWnd) {

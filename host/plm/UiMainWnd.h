@@ -1,6 +1,6 @@
 // The client's main window as the host builds it for the platform session: a frame window, the
-// tree bar with one tree per tree definition of the model (the first one shown), and one document
-// list per list definition.
+// tree bar with one tree per tree definition of the model (the first one shown), one document
+// list per list definition, and the clipboard-content toolbar item (UiToolBar.h).
 #pragma once
 
 #include <UiObjectAccess.h>
@@ -66,6 +66,10 @@ public:
     std::shared_ptr<KrListModel> List(std::wstring_view name) const;
     const std::vector<std::shared_ptr<KrListModel>>& Lists() const { return m_lists; }
     HWND Frame() const { return m_frame; }
+    // The trees read again what hangs below the stored object, after a change made elsewhere.
+    HRESULT RefreshBelow(kr::store::Id object);
+    // The clipboard-content toolbar item.
+    IKrUIWnd* ClipboardToolBar() const { return m_clipboardToolBar; }
 
 private:
     KrMainWnd() = default;
@@ -75,6 +79,7 @@ private:
     std::vector<std::shared_ptr<KrListModel>> m_lists;
     std::vector<CComPtr<IKrUIListView>> m_listViews;  // one view object per list while open
     CComPtr<IKrUIWnd> m_platformWnd;
+    CComPtr<IKrUIWnd> m_clipboardToolBar;
 };
 
 // The main window's own platform window (IKrUIWnd): its children are the trees and the lists.
@@ -84,3 +89,6 @@ void KrDetachMainPlatformWnd(IKrUIWnd* pWnd);
 
 // The main window CQuarnApp::m_app shows (UiApp.cpp); null while none is open.
 KrMainWnd* KrCurrentMainWnd();
+// What the platform does after it changed the structure below the object outside the views (a
+// restore from the recycle bin): the open main window's trees show it. S_OK without a main window.
+HRESULT KrShowStructureChangeBelow(kr::store::Id object);

@@ -70,12 +70,14 @@ private:
         return *pOut == nullptr ? E_OUTOFMEMORY : S_OK;
     }
 
-    // What may appear below the definition (a node that repeats its parent's class takes its
-    // parent's children).
+    // The definitions written below this one. A node that repeats its parent's class has none of
+    // its own: the client shows below it what its parent's definition names, and callers that walk
+    // the definitions go to the parent themselves. Handing out the parent's children here would
+    // make the definition tree cyclic for every walk that descends into such a node.
     HRESULT Children(VARIANT* pChildren) {
         if (pChildren == nullptr) return E_POINTER;
         std::vector<CComPtr<IKrUIMetaWnd>> children;
-        for (const UiDef* child : m_model->ChildDefsBelow(*m_def)) {
+        for (const auto& child : m_def->children) {
             CComPtr<IKrUIMetaWnd> pChild;
             HRESULT hr = KrNewMetaWnd(m_model, *child, &pChild);
             if (FAILED(hr)) return hr;

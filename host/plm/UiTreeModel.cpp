@@ -129,6 +129,20 @@ void KrTreeModel::TakeOut(Node& node) {
     for (KrNodeHandle child : node.children) TakeOut(*Find(child));
 }
 
+HRESULT KrTreeModel::RefreshBelow(Id object) {
+    std::vector<KrNodeHandle> below;
+    for (const auto& node : m_nodes)
+        if (node->handle != 0 && node->inTree && node->loaded && SourceOf(*node) == object)
+            below.push_back(node->handle);
+    for (KrNodeHandle handle : below) {
+        // An earlier refresh of this round may have taken the node out.
+        if (FindInTree(handle) == nullptr) continue;
+        HRESULT hr = Refresh(handle);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
 HRESULT KrTreeModel::Refresh(KrNodeHandle handle) {
     Node* node = handle == 0 ? Find(0) : FindInTree(handle);
     if (node == nullptr) return E_INVALIDARG;

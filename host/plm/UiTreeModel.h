@@ -63,6 +63,9 @@ public:
     // below them and their place in the display order), the others leave the tree, new ones come
     // last in the display order. A node never read is left for its first use.
     HRESULT Refresh(KrNodeHandle parent);
+    // Refreshes every node read so far whose children hang below the stored object (the nodes that
+    // show it and the placeholders below them): what a change made elsewhere asks of the tree.
+    HRESULT RefreshBelow(kr::store::Id object);
 
     HRESULT Label(KrNodeHandle node, std::wstring& label);
     // S_OK with null for a node that shows no object.

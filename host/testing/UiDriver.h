@@ -28,6 +28,9 @@
 
 #include <windows.h>
 
+class CBCGPGridCtrl;
+class CBCGPGridItem;
+
 // A control as the user sees it.
 struct KrUiControl {
     HWND hwnd{};
@@ -80,6 +83,19 @@ public:
     // (as a mouse click does: LVN_ITEMCHANGED, then NM_CLICK to the dialog).
     bool CheckRow(int id, int row, bool checked = true);
     bool SelectRow(int id, int row);
+    // The control kit's grids of the dialog (and of the page it shows), numbered in dialog order.
+    // Rows and columns count from 0; what is not there reads as empty.
+    int GridRowCount(size_t grid = 0) const;  // -1: no such grid
+    std::vector<std::wstring> GridColumns(size_t grid = 0) const;
+    // What the cell shows (a check cell shows no text).
+    std::wstring GridText(int row, int column, size_t grid = 0) const;
+    std::optional<bool> GridChecked(int row, int column, size_t grid = 0) const;  // nullopt: no check cell
+    std::vector<std::wstring> GridOptions(int row, int column, size_t grid = 0) const;
+    bool GridCellEnabled(int row, int column, size_t grid = 0) const;
+    // Clicks a check cell when it does not show the state.
+    bool GridCheck(int row, int column, bool checked = true, size_t grid = 0);
+    // Picks one of the options the cell offers, by its text (exact, then without regard to case).
+    bool GridChoose(int row, int column, std::wstring_view option, size_t grid = 0);
     // Clicks OK (or, without an OK button, presses Enter).
     bool PressOK();
     // Clicks Cancel (or, without a Cancel button, presses Escape).
@@ -102,6 +118,10 @@ private:
     bool Fail(std::wstring error);
     bool ClickButton(HWND button);
     bool PressKey(WPARAM key);
+    CBCGPGridCtrl* Grid(size_t grid) const;
+    // The cell the user is about to act on, with the row selected and the grid focused; nullptr
+    // (and LastError()) when the user cannot act on it.
+    CBCGPGridItem* GridCellToUse(const std::wstring& what, int row, int column, size_t grid);
 
     HWND m_hwnd;
     std::function<bool()> m_isOpen;
@@ -153,6 +173,9 @@ public:
         DialogScript& Choose(int id, std::wstring entry);
         DialogScript& ChooseIndex(int id, int index);
         DialogScript& Check(int id, bool checked = true);
+        // The first grid of the dialog (see KrUiDialog::GridCheck, GridChoose).
+        DialogScript& GridCheck(int row, int column, bool checked = true);
+        DialogScript& GridChoose(int row, int column, std::wstring option);
         DialogScript& Click(int id);
         DialogScript& ClickText(std::wstring text);
         DialogScript& PressOK();

@@ -117,5 +117,26 @@ CComPtr<IKrPlmBehaviorParameter> KrMakeBehaviorParameter(IUnknown* pWnd, std::ws
                                                          std::wstring_view method = {});
 // The result's execution directive after a behaviour ran (-1 when it cannot be read).
 LONG KrExecutionDirectiveOf(IKrPlmBehaviorParameter* pParameter);
+
+using KrBehaviorFn = std::function<HRESULT(IKrPlmBehaviorParameter*)>;
+// Runs a behaviour as the client's behaviour framework does and returns its answer. When the
+// behaviour put new data on the client's clipboard (copy, cut, reference), the clipboard-content
+// toolbar then shows it (its method "ShowClipboardItems"); the toolbar's own failure is not the
+// behaviour's and is left out of the answer.
+HRESULT KrRunBehavior(IKrPlmBehaviorParameter* pParameter, const KrBehaviorFn& behavior);
+
+// --- The clipboard-content toolbar ("TOOLBAR_DOCTREE_SHOWCOPYCONTENT") of the main window.
+
+struct KrToolBarView {
+    bool present = false;  // false: no main window
+    std::vector<std::wstring> strings;
+    int selection = -1;  // -1: nothing selected
+};
+KrToolBarView KrReadClipboardToolBar();
+// Runs a method of the toolbar through the client's controller, as the module's clear does.
+HRESULT KrRunToolBarMethod(std::wstring_view method);
+// Binds a behaviour to a method of the toolbar in place of the client's own (for the open main
+// window); it runs with a parameter whose current window is the toolbar item. Empty: unbound.
+HRESULT KrBindToolBarBehavior(std::wstring_view method, KrBehaviorFn behavior);
 // The parameter of an event behaviour.
 CComPtr<IKrPlmEventParameter> KrMakeEventParameter();

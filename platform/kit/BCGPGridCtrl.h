@@ -63,7 +63,13 @@ public:
 
 protected:
     friend class CBCGPGridRow;
+    friend class CBCGPGridCtrl;
+    // Tells the grid (OnItemChanged) and then the grid's parent (BCGM_GRID_ITEM_CHANGED) that the
+    // user changed the cell. The parent may delete the cell while it hears of it.
     void NotifyChanged();
+    // The user's new value: taken (converted to the cell's type when it has one) and notified when
+    // it differs. FALSE when the cell does not take it (disabled, read-only, not convertible).
+    BOOL ApplyUserValue(const _variant_t& varValue);
 
     _variant_t m_varValue;
     DWORD_PTR m_dwData = 0;
@@ -85,6 +91,9 @@ public:
     CBCGPGridCheckItem();
     explicit CBCGPGridCheckItem(bool bValue, DWORD_PTR dwData = 0);
 
+    // The value stays a VT_BOOL: other values are converted, or refused when they cannot be.
+    void SetValue(const _variant_t& varValue, BOOL bRedraw = TRUE) override;
+    // A check box shows no text.
     CString FormatItem() override;
     BOOL OnClickValue(UINT uiMsg, CPoint point) override;
     BOOL OnSelectOption(int nIndex) override;
@@ -99,7 +108,8 @@ public:
 
     int GetItemCount() const { return static_cast<int>(m_items.size()); }
     CBCGPGridItem* GetItem(int nColumn) const;
-    // The row owns pItem from now on; the cell it replaces is deleted.
+    // The row owns pItem from now on; the cell it replaces is deleted. When nColumn is no cell of the
+    // row, pItem is deleted and FALSE returned; a cell of another row is refused (and left there).
     BOOL ReplaceItem(int nColumn, CBCGPGridItem* pItem, BOOL bRedraw = FALSE, BOOL bRepos = FALSE);
 
     void SetData(DWORD_PTR dwData) { m_dwData = dwData; }
@@ -128,6 +138,7 @@ public:
     void EnableHeader(BOOL bEnable = TRUE, DWORD dwFlags = 0);
     BOOL IsHeaderEnabled() const { return m_bHeader; }
 
+    // nPos out of range appends; rows already there get a plain cell in the new column.
     int InsertColumn(int nPos, LPCTSTR lpszColumn, int nWidth, int iImage = -1,
                      BOOL bHideNameWithImage = TRUE);
     int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
@@ -137,7 +148,8 @@ public:
 
     // A new row with nColumns plain cells, not yet in the grid.
     virtual CBCGPGridRow* CreateRow(int nColumns);
-    // The grid owns pRow from now on; returns its index, or -1.
+    // The grid owns pRow from now on; returns its index, or -1 (no row, or a row of another grid or
+    // already in this one). A row with fewer cells than columns gets plain cells at its end.
     int AddRow(CBCGPGridRow* pRow, BOOL bRecalcLayout = TRUE);
     int GetRowCount(BOOL bIncludeAutoGroups = FALSE) const;
     CBCGPGridRow* GetRow(int nPos) const;
@@ -154,6 +166,8 @@ public:
 
 protected:
     friend class CBCGPGridItem;
+    // The user changed a cell. The grid's parent hears of it (BCGM_GRID_ITEM_CHANGED) after this
+    // returns, whether an override calls the base or not.
     virtual void OnItemChanged(CBCGPGridItem* pItem, int nRow, int nColumn);
 
     struct Column {

@@ -7,10 +7,15 @@
 #include <functional>
 
 #include <ClipboardAccess.h>
+#include <ObjectModelAccess.h>
 
+#include "clipboard/ClipboardCheck.h"
+#include "clipboard/ClipboardDataToolsContent.h"
 #include "clipboard/ClipboardExport.h"
 #include "frame/KrToolsDll.h"
 #include "frame/PlatformError.h"
+#include "host/plm/Objects.h"
+#include "host/plm/PartCopyCallback.h"
 #include "host/win/ResourceTable.h"
 #include "host/testing/ClassRegistry.h"
 #include "host/testing/LogCapture.h"
@@ -93,12 +98,16 @@ protected:
         EXPECT_TRUE(node) << "no such node";
         return node;
     }
-    // Puts the nodes on the clipboard through the user's copy, cut or reference.
+    // Puts the nodes on the clipboard through the user's copy, cut or reference; the client's
+    // toolbar then shows them.
     void Put(Behavior behavior, std::initializer_list<IKrUITreeViewNode*> nodes) {
         ASSERT_EQ(KrSelectNodes(m_tree, nodes), S_OK);
-        ASSERT_EQ(behavior(KrMakeBehaviorParameter(m_tree)), S_OK);
+        ASSERT_EQ(KrRunBehavior(KrMakeBehaviorParameter(m_tree), behavior), S_OK);
         ASSERT_TRUE(KrReadClipboard().hasData);
+        ASSERT_EQ(ToolBar().size(), nodes.size());
     }
+    // What the clipboard-content toolbar lists.
+    static std::vector<std::wstring> ToolBar() { return KrReadClipboardToolBar().strings; }
     HRESULT PasteOnto(IKrUITreeViewNode* pNode) {
         KrSelectNodes(m_tree, {pNode});
         HRESULT hr = CClipboardExport::TreePaste(KrMakeBehaviorParameter(m_tree));
@@ -154,6 +163,93 @@ TEST_F(ClipboardPaste, ACopyMakesANewPartWithItsDrawingUnderTheDestinationAndKee
     EXPECT_EQ(KrReadClipboard().objects.size(), 1u);
     EXPECT_EQ(PasteOnto(Node({L"Bike"})), S_OK);
     EXPECT_EQ(Children(m_product.product, L"TopAssemblyInProd").size(), 3u);
+}
+
+TEST_F(ClipboardPaste, TheCopyOfEveryPartGoesThroughThePartCopyCallbackInsideTheCopy) {
+    struct Call {
+        Id object = 0, link = 0;
+        std::vector<std::wstring> names;
+    };
+    std::vector<Call> calls;
+    HRESULT answer = S_OK;
+    KrPartCopyCallbackScope callback([&](VARIANT* pInput, VARIANT* pOutput) {
+        Call call;
+        CComPtr<IKrIDispatchArray> array;
+        EXPECT_EQ(array.CoCreateInstance(CLSID_KrIDispatchArray), S_OK);
+        EXPECT_EQ(array->create_from(pInput), S_OK);
+        EXPECT_NE(pOutput, nullptr);
+        ULONG n = 0;
+        array->size(&n);
+        for (ULONG i = 0; i < n; ++i) {
+            CComPtr<IDispatch> element;
+            array->get_element(static_cast<LONG>(i), &element);
+            CComQIPtr<IKrProperty> property(element);
+            CComBSTR name;
+            CComVariant value;
+            property->get_property_name(&name);
+            property->get_property_value(&value);
+            call.names.emplace_back(name.m_str);
+            if (value.vt != VT_DISPATCH) continue;
+            if (call.names.back() == L"*COPYOBJ")
+                call.object = KrIdOf(CComQIPtr<IKrOtlObject>(value.pdispVal));
+            if (call.names.back() == L"*COPYLINK") call.link = KrIdOf(CComQIPtr<IKrOtlLink>(value.pdispVal));
+        }
+        // What the callback changes on the object is stored with the copy.
+        COtlObjectRef copy;
+        CComPtr<IKrOtlObject> object;
+        KrNewObject(call.object, &object);
+        copy.CreateFrom(object);
+        copy.SetPropertyValue(L"IdentityNo", CComVariant(L"P-COPY"));
+        calls.push_back(call);
+        return answer;
+    });
+
+    // A part with its drawing: the drawing is copied along but is no part.
+    Put(&CClipboardExport::TreeCopy, {Node({L"Bike", L"Frame", L"Bracket"})});
+    EXPECT_EQ(PasteOnto(Node({L"Bike"})), S_OK);
+    auto top = Children(m_product.product, L"TopAssemblyInProd");
+    ASSERT_EQ(top.size(), 2u);
+    ASSERT_EQ(Children(top[1], L"PartDrawing").size(), 1u);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].names, (std::vector<std::wstring>{L"*COPYOBJ", L"*COPYLINK"}));
+    EXPECT_EQ(calls[0].object, top[1]);
+    EXPECT_NE(calls[0].object, m_product.part);
+    auto link =
+        m_world.Db().FindLink(m_product.product, L"ProductWithAssemblies", top[1], L"AssemblyInProduct");
+    ASSERT_TRUE(link.ok());
+    EXPECT_EQ(calls[0].link, link->id);
+    // What the callback changed on the object is stored with the copy.
+    EXPECT_EQ(kr::store::FormatValue(*m_world.Db().GetProperty(top[1], L"IdentityNo")), L"P-COPY");
+    EXPECT_NE(kr::store::FormatValue(*m_world.Db().GetProperty(m_product.part, L"IdentityNo")), L"P-COPY");
+
+    // No call for what is no part: a drawing, an assembly whose parts the copy links again, a
+    // reference.
+    calls.clear();
+    Put(&CClipboardExport::TreeCopy, {Node({L"Bike", L"Frame"})});
+    EXPECT_EQ(PasteOnto(Node({L"Bike"})), S_OK);
+    Put(&CClipboardExport::TreeCopy, {Node({L"Bike", L"Frame", L"Bracket", L"Bracket drawing"})});
+    EXPECT_EQ(PasteOnto(Node({L"Bike", L"Frame", L"Bracket"})), S_OK);
+    Put(&CClipboardExport::TreeReference, {Node({L"Bike", L"Frame", L"Bracket"})});
+    EXPECT_EQ(PasteOnto(Node({L"Bike"})), S_OK);
+    EXPECT_TRUE(calls.empty());
+
+    // A failing callback fails the copy, and nothing of it stays.
+    answer = E_ACCESSDENIED;
+    Put(&CClipboardExport::TreeCopy, {Node({L"Bike", L"Frame", L"Bracket"})});
+    const auto objects = *m_world.Db().CountObjects();
+    const auto links = *m_world.Db().CountLinks();
+    EXPECT_EQ(PasteOnto(Node({L"Bike"})), E_ACCESSDENIED);
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(*m_world.Db().CountObjects(), objects);
+    EXPECT_EQ(*m_world.Db().CountLinks(), links);
+
+    // Without a registration the copy calls nobody.
+    KrPartCopyCallback registered = KrSetPartCopyCallback({});
+    calls.clear();
+    EXPECT_EQ(PasteOnto(Node({L"Bike"})), S_OK);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_GT(*m_world.Db().CountObjects(), objects);
+    KrSetPartCopyCallback(std::move(registered));
 }
 
 TEST_F(ClipboardPaste, AReferenceLinksTheSameObjectOnceAndRefusesASecondLinkBeforeAnythingChanges) {
@@ -244,6 +340,7 @@ TEST_F(ClipboardPaste, ACutMovesEveryItemWithItsOldAttributesInOneTransactionAnd
     Put(&CClipboardExport::TreeCut,
         {Node({L"Bike", L"Frame", L"Bracket"}), Node({L"Bike", L"Frame", L"Bolt"})});
     const auto changesBefore = m_world.Db().ChangeCount();
+    EXPECT_EQ(ToolBar(), (std::vector<std::wstring>{L"Bracket", L"Bolt"}));
 
     EXPECT_EQ(PasteOnto(Node({L"Bike"})), S_OK);
 
@@ -258,6 +355,8 @@ TEST_F(ClipboardPaste, ACutMovesEveryItemWithItsOldAttributesInOneTransactionAnd
     EXPECT_EQ(Children(m_product.part, L"PartDrawing"), std::vector<Id>{m_product.drawing});
     EXPECT_GT(m_world.Db().ChangeCount(), changesBefore);
     EXPECT_FALSE(KrReadClipboard().hasData);
+    EXPECT_TRUE(ToolBar().empty());
+    EXPECT_EQ(KrReadClipboardToolBar().selection, -1);
     EXPECT_EQ(KrChildLabels(m_tree, Node({L"Bike"})),
               (std::vector<std::wstring>{L"Frame", L"Bracket", L"Bolt", L"Documents"}));
     EXPECT_TRUE(KrChildLabels(m_tree, Node({L"Bike", L"Frame"})).empty());
@@ -272,6 +371,7 @@ TEST_F(ClipboardPaste, ACutThatStopsLeavesEveryOldLinkAndTheClipboard) {
     Put(&CClipboardExport::TreeCut,
         {Node({L"Bike", L"Frame", L"Bracket"}), Node({L"Bike", L"Frame", L"Bolt"})});
     const std::vector<Id> before{m_product.part, bolt};
+    const std::vector<std::wstring> listed{L"Bracket", L"Bolt"};
 
     {
         SCOPED_TRACE("the platform declines the move");
@@ -283,6 +383,7 @@ TEST_F(ClipboardPaste, ACutThatStopsLeavesEveryOldLinkAndTheClipboard) {
         EXPECT_EQ(Children(m_product.assembly, L"AssemblyStructure"), before);
         EXPECT_EQ(Children(m_product.product, L"TopAssemblyInProd"), std::vector<Id>{m_product.assembly});
         EXPECT_TRUE(KrReadClipboard().hasData);
+        EXPECT_EQ(ToolBar(), listed);
     }
     {
         SCOPED_TRACE("the parent's state forbids the cut");
@@ -293,6 +394,7 @@ TEST_F(ClipboardPaste, ACutThatStopsLeavesEveryOldLinkAndTheClipboard) {
         auto records = KrCollectedErrors();
         ASSERT_FALSE(records.empty());
         EXPECT_TRUE(KrReadClipboard().hasData);
+        EXPECT_EQ(ToolBar(), listed);
         ASSERT_TRUE(m_world.Db().SetState(m_product.assembly, L"Working").ok());
     }
     {
@@ -310,6 +412,7 @@ TEST_F(ClipboardPaste, ACutThatStopsLeavesEveryOldLinkAndTheClipboard) {
         EXPECT_NE(boxes[0].text.find(L"source node is not exist"), std::wstring::npos);
         EXPECT_EQ(Children(m_product.assembly, L"AssemblyStructure"), std::vector<Id>{bolt});
         EXPECT_TRUE(KrReadClipboard().hasData);
+        EXPECT_EQ(ToolBar(), listed);
     }
 }
 
@@ -327,6 +430,7 @@ TEST_F(ClipboardPaste, ACutRefusedByRightsShowsOneMessageMovesNothingAndKeepsThe
     EXPECT_EQ(boxes[0].style, static_cast<UINT>(MB_ICONWARNING));
     EXPECT_EQ(Children(m_product.assembly, L"AssemblyStructure"), std::vector<Id>{m_product.part});
     EXPECT_TRUE(KrReadClipboard().hasData);
+    EXPECT_EQ(ToolBar(), std::vector<std::wstring>{L"Bracket"});
 }
 
 TEST_F(ClipboardPaste, ASourceDeletedMeanwhileEmptiesTheClipboardAndIsToldOnce) {
@@ -340,7 +444,51 @@ TEST_F(ClipboardPaste, ASourceDeletedMeanwhileEmptiesTheClipboardAndIsToldOnce) 
 
     EXPECT_EQ(MessageBoxes().size(), 1u);
     EXPECT_FALSE(KrReadClipboard().hasData);
+    EXPECT_TRUE(ToolBar().empty());
     EXPECT_EQ(Children(m_product.product, L"TopAssemblyInProd").size(), 0u);
+}
+
+TEST_F(ClipboardPaste, ADestinationDeletedMeanwhileLeavesOneErrorRecordAndShowsNothing) {
+    Put(&CClipboardExport::TreeCopy, {Node({L"Bike", L"Frame", L"Bracket"})});
+    auto frame = Node({L"Bike", L"Frame"});
+    // The node has shown its object before another user erases it; it is not read again.
+    ASSERT_EQ(KrShownObjectOf(frame).object, m_product.assembly);
+    ASSERT_TRUE(m_world.Db().EraseObject(m_product.assembly).ok());
+    KrClearCollectedErrors();
+    KrClearShownErrors();
+    const auto links = *m_world.Db().CountLinks();
+
+    EXPECT_EQ(PasteOnto(frame), E_PLM_OBJECT_GONE);
+
+    auto records = KrCollectedErrors();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].code, E_PLM_OBJECT_GONE);
+    EXPECT_EQ(records[0].object, m_product.assembly);
+    EXPECT_TRUE(records[0].parameters.empty());
+    ASSERT_TRUE(records[0].source.starts_with(L"ClipboardCheck:"));
+    EXPECT_GT(std::stoi(records[0].source.substr(15)), 0);
+    EXPECT_TRUE(MessageBoxes().empty());
+    EXPECT_TRUE(KrShownErrors().empty());
+    EXPECT_EQ(*m_world.Db().CountLinks(), links);
+    EXPECT_EQ(ToolBar(), std::vector<std::wstring>{L"Bracket"});
+    KrClearCollectedErrors();
+}
+
+TEST_F(ClipboardPaste, ClearingTheClipboardItemsEmptiesTheToolBarAndLeavesTheClipboard) {
+    Put(&CClipboardExport::TreeCopy, {Node({L"Bike", L"Frame", L"Bracket"}), Node({L"Bike", L"Frame"})});
+    CClipboardDataToolsContent toolsContent;
+    EXPECT_EQ(toolsContent.ClearClipboardDataItem(), S_OK);
+    EXPECT_TRUE(ToolBar().empty());
+    EXPECT_EQ(KrReadClipboardToolBar().selection, -1);
+    EXPECT_EQ(KrReadClipboard().objects.size(), 2u);
+    EXPECT_EQ(toolsContent.ClearClipboardDataItem(), S_OK);  // nothing left to clear
+
+    // A failure of the client's toolbar reaches the caller.
+    ASSERT_EQ(KrBindToolBarBehavior(L"ClearClipboardItems", [](IKrPlmBehaviorParameter*) { return E_FAIL; }),
+              S_OK);
+    KrClearLogLines();
+    EXPECT_EQ(toolsContent.ClearClipboardDataItem(), E_FAIL);
+    EXPECT_EQ(KrLogLines().size(), 1u);
 }
 
 TEST_F(ClipboardPaste, TheListPasteCopiesReferencesAndMovesDocumentsToTheListsObject) {
@@ -373,7 +521,8 @@ TEST_F(ClipboardPaste, AListCutMovesTheDocumentAndEmptiesTheClipboard) {
     CComPtr<IKrUIListView> source = KrShowList(L"ListViewDocument", m_product.product);
     ASSERT_TRUE(source);
     KrSelectItems(source, {KrFindItem(source, L"Manual")});
-    ASSERT_EQ(CClipboardExport::ListCut(KrMakeBehaviorParameter(source)), S_OK);
+    ASSERT_EQ(KrRunBehavior(KrMakeBehaviorParameter(source), &CClipboardExport::ListCut), S_OK);
+    EXPECT_EQ(ToolBar(), std::vector<std::wstring>{L"Manual"});
     CComPtr<IKrUIListView> target = KrShowList(L"ListViewDocument", m_bike2);
 
     EXPECT_EQ(CClipboardExport::ListPaste(KrMakeBehaviorParameter(target)), S_OK);
@@ -381,6 +530,7 @@ TEST_F(ClipboardPaste, AListCutMovesTheDocumentAndEmptiesTheClipboard) {
     EXPECT_TRUE(Children(m_product.product, L"ProductDocument").empty());
     EXPECT_EQ(Children(m_bike2, L"ProductDocument"), std::vector<Id>{m_product.document});
     EXPECT_FALSE(KrReadClipboard().hasData);
+    EXPECT_TRUE(ToolBar().empty());
 }
 
 TEST_F(ClipboardPaste, ARecycleBinItemPastedOnANodeComesBackThereUnlessTheNodeDoesNotShowIt) {
@@ -429,14 +579,20 @@ TEST_F(ClipboardPaste, RecycleBinItemsAreRestoredUnderTheDestinationAndTheRestIs
             KrSelectItems(source, {KrFindItem(source, L"Manual"), KrFindItem(source, L"Spare list")});
         else
             KrSelectItems(source, {KrFindItem(source, L"Manual")});
-        ASSERT_EQ(CClipboardExport::ListCopy(KrMakeBehaviorParameter(source)), S_OK);
+        ASSERT_EQ(KrRunBehavior(KrMakeBehaviorParameter(source), &CClipboardExport::ListCopy), S_OK);
         auto link = m_world.Db().FindLink(m_product.product, L"ProductWithDocuments", m_product.document,
                                           L"DocumentInProduct");
         ASSERT_TRUE(link.ok());
         ASSERT_TRUE(m_world.Db().DeleteToRecycleBin(m_product.document, link->id).ok());
         CComPtr<IKrUIListView> target = KrShowList(L"ListViewDocument", m_bike2);
+        auto trikeDocuments = Node({L"Trike", L"Documents"});
+        m_tree->refresh(trikeDocuments, 0);
+        ASSERT_TRUE(KrChildLabels(m_tree, trikeDocuments).empty());  // read before the paste
 
         EXPECT_EQ(CClipboardExport::ListPaste(KrMakeBehaviorParameter(target)), S_OK);
+        // The tree that shows the trike's documents shows the restored one too.
+        auto trikeDocs = KrChildLabels(m_tree, trikeDocuments);
+        EXPECT_EQ(trikeDocs.empty() ? L"" : trikeDocs.front(), L"Manual");
 
         EXPECT_TRUE(m_world.Db().Exists(m_product.document));
         EXPECT_TRUE(m_world.Db().RecycleBin()->empty());
@@ -450,6 +606,7 @@ TEST_F(ClipboardPaste, RecycleBinItemsAreRestoredUnderTheDestinationAndTheRestIs
         } else {
             EXPECT_EQ(docs.size(), 1u);
             EXPECT_FALSE(KrReadClipboard().hasData);
+            EXPECT_TRUE(ToolBar().empty());
         }
         // Back to the start for the next case.
         for (Id d : docs) {

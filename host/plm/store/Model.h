@@ -28,6 +28,8 @@ struct PropertyDef {
     ValueType type = ValueType::Text;
     bool internal = false;  // the platform's own property: not offered to users (not visible)
     std::string origin;     // where it was defined ("model.xml:12"), for messages
+    // The metadata answer an empty display name (else an empty displayName falls back to name).
+    bool noDisplayName = false;
 };
 
 struct BehaviorDef {

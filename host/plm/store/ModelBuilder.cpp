@@ -18,6 +18,11 @@ ModelBuilder::ClassRef& ModelBuilder::ClassRef::Property(std::wstring name, Valu
     return *this;
 }
 
+ModelBuilder::ClassRef& ModelBuilder::ClassRef::NoDisplayName() {
+    if (!Def().properties.empty()) Def().properties.back().noDisplayName = true;
+    return *this;
+}
+
 ModelBuilder::ClassRef& ModelBuilder::ClassRef::Behavior(std::wstring name,
                                                          std::vector<std::wstring> methods) {
     Def().behaviors.push_back({std::move(name), std::move(methods)});

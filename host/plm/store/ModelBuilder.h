@@ -31,6 +31,8 @@ public:
         ClassRef& Display(std::wstring displayName);
         ClassRef& Property(std::wstring name, ValueType type = ValueType::Text, std::wstring displayName = {},
                            bool internal = false);
+        // The property added last has no display name at all (not even its internal name).
+        ClassRef& NoDisplayName();
         ClassRef& Behavior(std::wstring name, std::vector<std::wstring> methods = {});
 
     private:
