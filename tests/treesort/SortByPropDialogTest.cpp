@@ -409,6 +409,32 @@ TEST_F(SortByPropDialog, ACheckedRowWithoutPropertyKeepsTheDialogOpen) {
     EXPECT_FALSE(m_folder.Exists("config/bufdata/sort.xml"));
 }
 
+// The rule cell offers only the two rules, so a user cannot empty it; the check still stands for a
+// cell that holds no text (here emptied by code), and only the first incomplete row is reported.
+TEST_F(SortByPropDialog, ACheckedRowWithoutRuleIsReportedAfterTheFirstIncompleteRowOnly) {
+    KrScriptedDriver user;
+    std::vector<Row> seen;
+    Expect(user, seen)
+        .GridCheck(0, 0, true)
+        .GridChoose(0, 2, L"Name")
+        .GridCheck(1, 0, true)
+        .GridChoose(1, 2, L"Name")
+        .Do(L"empty the rule cells of rows 0 and 1",
+            [](KrUiDialog& dlg) {
+                auto* pDlg = dynamic_cast<CDlgSortByProp*>(CWnd::FromHandlePermanent(dlg.Handle()));
+                if (pDlg == nullptr) return false;
+                for (int nRow : {0, 1}) pDlg->m_wndGrid.GetRow(nRow)->GetItem(3)->SetValue(_variant_t(L""));
+                return true;
+            })
+        .PressOK()
+        .PressCancel();
+    user.AnswerMessageBox(IDOK, L"please select");
+    EXPECT_EQ(Show({L"Lib"}, user), IDCANCEL);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(MessageBoxes(), Labels{seen[0].cls + L" please select sort rule!"});
+    EXPECT_FALSE(m_folder.Exists("config/bufdata/sort.xml"));
+}
+
 // With no row checked, the node's own item goes (also from a node below which no class can
 // appear, whose grid has no rows); a node without one keeps inheriting. All save.
 TEST_F(SortByPropDialog, NoRowCheckedDeletesTheOwnItemOnly) {
