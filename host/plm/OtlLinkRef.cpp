@@ -2,6 +2,7 @@
 #include <ObjectModelAccess.h>
 
 #include "host/plm/Objects.h"
+#include "host/plm/OtlAspects.h"
 #include "host/plm/OtlObjects.h"
 
 COtlLinkRef::COtlLinkRef() = default;
@@ -33,47 +34,20 @@ HRESULT COtlLinkRef::Find(const COtlObjectRef& objectA, LPCWSTR pszRoleA, const 
     return S_OK;
 }
 
-HRESULT COtlLinkRef::GetID(ULONG& nId) const {
-    CComQIPtr<IKrOtlIdentifier> identifier{m_pLink.p};
-    if (!identifier) return E_POINTER;
-    return identifier->get_id(&nId);
-}
+HRESULT COtlLinkRef::GetID(ULONG& nId) const { return KrOtlGetID(m_pLink, nId); }
 
 HRESULT COtlLinkRef::GetClassName(CComBSTR& bstrClassName) const {
-    CComQIPtr<IKrOtlIdentifier> identifier{m_pLink.p};
-    if (!identifier) return E_POINTER;
-    CComBSTR name;
-    HRESULT hr = identifier->get_class_name(&name);
-    if (SUCCEEDED(hr)) bstrClassName = name;
-    return hr;
+    return KrOtlGetClassName(m_pLink, bstrClassName);
 }
 
-HRESULT COtlLinkRef::GetInfo(IKrPropertySet** ppInfo) const {
-    if (ppInfo == nullptr) return E_POINTER;
-    *ppInfo = nullptr;
-    CComQIPtr<IKrOtlAttribute> attribute{m_pLink.p};
-    if (!attribute) return E_POINTER;
-    return attribute->get_info(ppInfo);
-}
+HRESULT COtlLinkRef::GetInfo(IKrPropertySet** ppInfo) const { return KrOtlGetInfo(m_pLink, ppInfo); }
 
 HRESULT COtlLinkRef::GetPropertyValue(LPCWSTR pszName, VARIANT& value) const {
-    VariantClear(&value);
-    CComPtr<IKrPropertySet> info;
-    HRESULT hr = GetInfo(&info);
-    if (FAILED(hr)) return hr;
-    CComBSTR name(pszName);
-    hr = info->get_property_value(name, &value);
-    if (FAILED(hr)) VariantClear(&value);
-    return hr;
+    return KrOtlGetPropertyValue(m_pLink, pszName, value);
 }
 
 HRESULT COtlLinkRef::SetPropertyValue(LPCWSTR pszName, const VARIANT& value) {
-    CComPtr<IKrPropertySet> info;
-    HRESULT hr = GetInfo(&info);
-    if (FAILED(hr)) return hr;
-    CComBSTR name(pszName);
-    CComVariant copy(value);
-    return info->define_property(name, &copy);
+    return KrOtlSetPropertyValue(m_pLink, pszName, value);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 #include <ObjectModelAccess.h>
 
 #include "host/plm/Objects.h"
+#include "host/plm/OtlAspects.h"
 #include "host/plm/OtlObjects.h"
 #include "host/plm/Platform.h"
 #include "host/plm/PlatformCodes.h"
@@ -40,11 +41,7 @@ HRESULT COtlObjectRef::Restore() {
     return exists ? S_OK : KR_E_OBJECT_GONE;
 }
 
-HRESULT COtlObjectRef::GetID(ULONG& nId) const {
-    CComQIPtr<IKrOtlIdentifier> identifier{m_pObject.p};
-    if (!identifier) return E_POINTER;
-    return identifier->get_id(&nId);
-}
+HRESULT COtlObjectRef::GetID(ULONG& nId) const { return KrOtlGetID(m_pObject, nId); }
 
 HRESULT COtlObjectRef::SetID(ULONG nId) {
     CComQIPtr<IKrOtlIdentifier> identifier{m_pObject.p};
@@ -53,40 +50,17 @@ HRESULT COtlObjectRef::SetID(ULONG nId) {
 }
 
 HRESULT COtlObjectRef::GetClassName(CComBSTR& bstrClassName) const {
-    CComQIPtr<IKrOtlIdentifier> identifier{m_pObject.p};
-    if (!identifier) return E_POINTER;
-    CComBSTR name;
-    HRESULT hr = identifier->get_class_name(&name);
-    if (SUCCEEDED(hr)) bstrClassName = name;
-    return hr;
+    return KrOtlGetClassName(m_pObject, bstrClassName);
 }
 
-HRESULT COtlObjectRef::GetInfo(IKrPropertySet** ppInfo) const {
-    if (ppInfo == nullptr) return E_POINTER;
-    *ppInfo = nullptr;
-    CComQIPtr<IKrOtlAttribute> attribute{m_pObject.p};
-    if (!attribute) return E_POINTER;
-    return attribute->get_info(ppInfo);
-}
+HRESULT COtlObjectRef::GetInfo(IKrPropertySet** ppInfo) const { return KrOtlGetInfo(m_pObject, ppInfo); }
 
 HRESULT COtlObjectRef::GetPropertyValue(LPCWSTR pszName, VARIANT& value) const {
-    VariantClear(&value);
-    CComPtr<IKrPropertySet> info;
-    HRESULT hr = GetInfo(&info);
-    if (FAILED(hr)) return hr;
-    CComBSTR name(pszName);
-    hr = info->get_property_value(name, &value);
-    if (FAILED(hr)) VariantClear(&value);
-    return hr;
+    return KrOtlGetPropertyValue(m_pObject, pszName, value);
 }
 
 HRESULT COtlObjectRef::SetPropertyValue(LPCWSTR pszName, const VARIANT& value) {
-    CComPtr<IKrPropertySet> info;
-    HRESULT hr = GetInfo(&info);
-    if (FAILED(hr)) return hr;
-    CComBSTR name(pszName);
-    CComVariant copy(value);
-    return info->define_property(name, &copy);
+    return KrOtlSetPropertyValue(m_pObject, pszName, value);
 }
 
 HRESULT COtlObjectRef::GetState(short& nState) const {
