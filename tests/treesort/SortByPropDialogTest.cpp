@@ -34,6 +34,7 @@
 #include "resource.h"
 #include "support/TestFolder.h"
 #include "treesort/DlgSortByProp.h"
+#include "SortClient.h"
 #include "treesort/TreeViewSorter.h"
 
 namespace {
@@ -134,13 +135,8 @@ std::string Narrow(const std::wstring& text) { return std::string(text.begin(), 
 class SortByPropDialog : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_module = KrInstanceOfAddress(std::bit_cast<const void*>(&DllMain));
-        ASSERT_TRUE(DllMain(m_module, DLL_PROCESS_ATTACH, nullptr));
-        KrSystemFolders folders;
-        folders.appConfig = m_folder.Windows() + L"\\config";
-        folders.systemUserData = m_folder.Windows() + L"\\sysdata";
-        KrCurrentPlatform().SetFolders(folders);
-        KrCurrentParamValues().Reset();
+        m_module = AttachSortClient(m_folder);
+        ASSERT_NE(m_module, nullptr);
         ASSERT_EQ(m_platform.Result(), S_OK);
 
         m_lib = Make(L"Folder", L"Lib");
@@ -170,9 +166,7 @@ protected:
     void TearDown() override {
         KrCloseMainWindow();
         Manager().Load();  // drops what the test left in memory (the folder goes with the test)
-        KrCurrentParamValues().Reset();
-        KrCurrentPlatform().SetFolders({});
-        DllMain(m_module, DLL_PROCESS_DETACH, nullptr);
+        DetachSortClient(m_module);
     }
 
     static CSorterManager& Manager() { return CTreeViewSorter::m_SorterManager; }

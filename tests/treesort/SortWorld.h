@@ -19,18 +19,14 @@
 #include "host/win/ResourceTable.h"
 #include "support/TestFolder.h"
 #include "support/World.h"
+#include "SortClient.h"
 #include "treesort/TreeViewSorter.h"
 
 class SortWorld : public ::testing::Test {
 protected:
     void SetUp() override {
-        m_module = KrInstanceOfAddress(std::bit_cast<const void*>(&DllMain));
-        ASSERT_TRUE(DllMain(m_module, DLL_PROCESS_ATTACH, nullptr));
-        KrSystemFolders folders;
-        folders.appConfig = m_folder.Windows() + L"\\config";
-        folders.systemUserData = m_folder.Windows() + L"\\sysdata";
-        KrCurrentPlatform().SetFolders(folders);
-        KrCurrentParamValues().Reset();
+        m_module = AttachSortClient(m_folder);
+        ASSERT_NE(m_module, nullptr);
         m_p = m_world.MakeProduct();
         m_bolt = AddPart(L"Bolt", L"P-104", 3);
         m_nut = AddPart(L"Nut", L"P-102", 1);
@@ -46,9 +42,7 @@ protected:
     }
     void TearDown() override {
         KrCloseMainWindow();
-        KrCurrentParamValues().Reset();
-        KrCurrentPlatform().SetFolders({});
-        DllMain(m_module, DLL_PROCESS_DETACH, nullptr);
+        DetachSortClient(m_module);
     }
 
     kr::store::Id AddPart(const wchar_t* name, const wchar_t* code, int serial) {
