@@ -2,8 +2,8 @@
 
 #include <StringAid.h>
 
+#include "SortXmlList.h"
 #include "SortXmlValue.h"
-#include "frame/KrToolsDll.h"
 #include "frame/ListAutoClean.h"
 
 CSortItem::CSortItem() {}
@@ -13,27 +13,6 @@ CSortItem::~CSortItem() {
     CListAutoClean<CSortItemByProp> cleanByProp(m_lstByProp);
 }
 
-namespace {
-
-template <class Item>
-HRESULT LoadItems(CXmlNode& list, std::list<Item*>& items, const wchar_t* pszStep) {
-    CXmlNodeList children = list.GetChilds();
-    for (LONG i = 0; i < children.GetLength(); ++i) {
-        CXmlNode child = children.GetNode(i);
-        Item* pItem = new Item;
-        HRESULT hr = pItem->Load(child);
-        if (FAILED(hr)) {
-            delete pItem;
-            g_log.Print(1, L"---- CSortItem::Load failed at %s<0x%x>\n", pszStep, hr);
-            return hr;
-        }
-        items.push_back(pItem);
-    }
-    return S_OK;
-}
-
-}  // namespace
-
 HRESULT CSortItem::Load(CXmlNode& node) {
     m_strName = CSortXmlValue::Attribute(node, L"Name");
     CXmlNodeList children = node.GetChilds();
@@ -42,9 +21,9 @@ HRESULT CSortItem::Load(CXmlNode& node) {
         CString strName = child.GetNodeName();
         HRESULT hr = S_OK;
         if (CStringHelper::BSTRCompare(strName, L"SortByHand", 0) == 0)
-            hr = LoadItems(child, m_lstByHand, L"pSortItemByHand->Load");
+            hr = CSortXmlList::Load(child, m_lstByHand, L"CSortItem::Load", L"pSortItemByHand->Load");
         else if (CStringHelper::BSTRCompare(strName, L"SortByProp", 0) == 0)
-            hr = LoadItems(child, m_lstByProp, L"pSortItemByProp->Load");
+            hr = CSortXmlList::Load(child, m_lstByProp, L"CSortItem::Load", L"pSortItemByProp->Load");
         if (FAILED(hr)) return hr;
     }
     return S_OK;
@@ -54,22 +33,12 @@ HRESULT CSortItem::Save(CXmlWriter& writer) {
     writer.WriteStartElement(L"TREESORT");
     writer.WriteAttributeString(L"name", m_strName);
     writer.WriteStartElement(L"SortByHand");
-    for (CSortItemByHand* pItem : m_lstByHand) {
-        HRESULT hr = pItem->Save(writer);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CSortItem::Save failed at pSortItemByHand->Save<0x%x>\n", hr);
-            return hr;
-        }
-    }
+    HRESULT hr = CSortXmlList::Save(writer, m_lstByHand, L"CSortItem::Save", L"pSortItemByHand->Save");
+    if (FAILED(hr)) return hr;
     writer.WriteEndElement();
     writer.WriteStartElement(L"SortByProp");
-    for (CSortItemByProp* pItem : m_lstByProp) {
-        HRESULT hr = pItem->Save(writer);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CSortItem::Save failed at pSortItemByProp->Save<0x%x>\n", hr);
-            return hr;
-        }
-    }
+    hr = CSortXmlList::Save(writer, m_lstByProp, L"CSortItem::Save", L"pSortItemByProp->Save");
+    if (FAILED(hr)) return hr;
     writer.WriteEndElement();
     writer.WriteEndElement();
     return S_OK;

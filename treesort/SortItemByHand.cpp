@@ -1,7 +1,6 @@
 #include "SortItemByHand.h"
 
-#include "SortXmlValue.h"
-#include "frame/KrToolsDll.h"
+#include "SortParentXml.h"
 #include "frame/ListAutoClean.h"
 
 CSortItemByHand::CSortItemByHand() : m_uObjID(0) {}
@@ -9,38 +8,11 @@ CSortItemByHand::CSortItemByHand() : m_uObjID(0) {}
 CSortItemByHand::~CSortItemByHand() { CListAutoClean<CChildSortItemByHand> clean(m_lstChild); }
 
 HRESULT CSortItemByHand::Load(CXmlNode& node) {
-    m_uObjID = static_cast<unsigned>(CSortXmlValue::ToInt(CSortXmlValue::Attribute(node, L"objid")));
-    m_strMoniker = CSortXmlValue::Attribute(node, L"moniker");
-    m_strWndName = CSortXmlValue::Attribute(node, L"wndname");
-    CXmlNodeList children = node.GetChilds();
-    for (LONG i = 0; i < children.GetLength(); ++i) {
-        CXmlNode child = children.GetNode(i);
-        CChildSortItemByHand* pChild = new CChildSortItemByHand;
-        HRESULT hr = pChild->Load(child);
-        if (FAILED(hr)) {
-            delete pChild;
-            g_log.Print(1, L"---- CSortItemByHand::Load failed at pChild->Load<0x%x>\n", hr);
-            return hr;
-        }
-        m_lstChild.push_back(pChild);
-    }
-    return S_OK;
+    return CSortParentXml::Load(*this, node, L"CSortItemByHand::Load");
 }
 
 HRESULT CSortItemByHand::Save(CXmlWriter& writer) {
-    writer.WriteStartElement(L"SORTITEM");
-    writer.WriteAttributeString(L"objid", CSortXmlValue::FromInt(static_cast<int>(m_uObjID)));
-    writer.WriteAttributeString(L"moniker", m_strMoniker);
-    writer.WriteAttributeString(L"wndname", m_strWndName);
-    for (CChildSortItemByHand* pChild : m_lstChild) {
-        HRESULT hr = pChild->Save(writer);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CSortItemByHand::Save failed at pChild->Save<0x%x>\n", hr);
-            return hr;
-        }
-    }
-    writer.WriteEndElement();
-    return S_OK;
+    return CSortParentXml::Save(*this, writer, L"CSortItemByHand::Save");
 }
 
 CChildSortItemByHand* CSortItemByHand::FindChild(unsigned uObjID) {

@@ -213,6 +213,17 @@ long CSorterManager::LocateSortItemByHand(const CString& strView, IKrUITreeView*
     CComVariant nodes;
     HRESULT hr = S_OK;
     if (pStart == nullptr) {
+        // A parent recorded with a class the model does not have (a renamed class, a hand edit)
+        // cannot be compared with any node: it stays as it was read, and the others are still saved.
+        if (uObjID != kNoObjectSet && uObjID != 0) {
+            COtlObjectRef recorded;
+            hr = recorded.RawCreate(strMoniker);
+            if (FAILED(hr)) {
+                g_log.Print(1, L"---- %s kept the sort item %u of class '%s' in %s as read<0x%x>\n", kCaller,
+                            uObjID, strMoniker.GetString(), strView.GetString(), hr);
+                return S_FALSE;
+            }
+        }
         hr = pTreeView->get_root_node(&nodes);
         if (FAILED(hr)) {
             g_log.Print(1, L"---- %s failed at get_root_node<0x%x>\n", kCaller, hr);

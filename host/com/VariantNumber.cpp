@@ -20,6 +20,8 @@ constexpr u128 kDecimalLimit = (static_cast<u128>(1) << 96);  // mantissas are b
 // m / 10^scale rounded half to even.
 u128 RoundScaled(u128 m, int scale) {
     if (scale <= 0) return m;
+    // 10^39 does not fit in 128 bits, and every m is below half of it: the result is 0.
+    if (scale > 38) return 0;
     u128 p = Pow10(scale);
     u128 q = m / p, r = m % p, half = p / 2;
     if (r > half || (r == half && (q & 1))) ++q;

@@ -97,12 +97,17 @@ CString CFilePathHelper::TrimFileNameToValid(LPCWSTR pszName) {
     };
     size_t start = name.find_first_not_of(L' ');
     name.erase(0, start == std::wstring::npos ? name.size() : start);
+    // Cut to length first: the cut can leave trailing dots or blanks, an empty name or a device
+    // name, which the steps below then mend.
+    if (name.size() > kMaxName) name.resize(kMaxName);
     trimEnd();
     if (name.empty()) name = L"_";
-    if (IsDeviceName(name)) name.insert(0, 1, L'_');
-    if (name.size() > kMaxName) {
-        name.resize(kMaxName);
-        trimEnd();
+    if (IsDeviceName(name)) {
+        name.insert(0, 1, L'_');
+        if (name.size() > kMaxName) {  // "_" before a device name is never one itself
+            name.resize(kMaxName);
+            trimEnd();
+        }
     }
     return CString(name.data(), static_cast<int>(name.size()));
 }

@@ -2,28 +2,74 @@
 #include "host/win/PathLayer.h"
 #include "host/win/PathText.h"
 
+#include <string>
+#include <vector>
+
 namespace {
 
-// '*' and '?' over whole names, letter case ignored. Backtracks only to the last '*', which is
-// enough for these two wildcards.
-bool WildMatch(std::wstring_view p, std::wstring_view n) {
-    size_t pi = 0, ni = 0, starP = std::wstring_view::npos, starN = 0;
-    while (ni < n.size()) {
-        if (pi < p.size() && p[pi] == L'*') {
-            starP = pi++;
-            starN = ni;
-        } else if (pi < p.size() && (p[pi] == L'?' || KrUpperChar(p[pi]) == KrUpperChar(n[ni]))) {
-            ++pi;
-            ++ni;
-        } else if (starP != std::wstring_view::npos) {
-            pi = starP + 1;
-            ni = ++starN;
-        } else {
-            return false;
-        }
+bool SameChar(wchar_t p, wchar_t n) { return p == L'?' || p == n; }
+
+bool SameAt(std::wstring_view segment, std::wstring_view text, size_t at) {
+    for (size_t i = 0; i < segment.size(); ++i)
+        if (!SameChar(segment[i], text[at + i])) return false;
+    return true;
+}
+
+// The first place at or after `from` where `segment` (no '*') stands in text[from, end), or npos.
+// Without '?' a Knuth-Morris-Pratt search, linear in both lengths.
+size_t FindSegment(std::wstring_view segment, std::wstring_view text, size_t from, size_t end) {
+    if (end - from < segment.size()) return std::wstring_view::npos;
+    if (segment.find(L'?') != std::wstring_view::npos) {
+        for (size_t at = from; at + segment.size() <= end; ++at)
+            if (SameAt(segment, text, at)) return at;
+        return std::wstring_view::npos;
     }
-    while (pi < p.size() && p[pi] == L'*') ++pi;
-    return pi == p.size();
+    std::vector<size_t> border(segment.size(), 0);
+    for (size_t i = 1, k = 0; i < segment.size(); ++i) {
+        while (k > 0 && segment[i] != segment[k]) k = border[k - 1];
+        if (segment[i] == segment[k]) ++k;
+        border[i] = k;
+    }
+    for (size_t i = from, k = 0; i < end; ++i) {
+        while (k > 0 && text[i] != segment[k]) k = border[k - 1];
+        if (text[i] == segment[k]) ++k;
+        if (k == segment.size()) return i + 1 - k;
+    }
+    return std::wstring_view::npos;
+}
+
+std::wstring Folded(std::wstring_view text) {
+    std::wstring out(text.size(), L'\0');
+    for (size_t i = 0; i < text.size(); ++i) out[i] = KrUpperChar(text[i]);
+    return out;
+}
+
+// '*' and '?' over whole names, letter case ignored. The pieces between the stars are matched
+// greedily: the first at the start, the last at the end, each other one at its first place after
+// the one before, which finds a match whenever there is one.
+bool WildMatch(std::wstring_view pattern, std::wstring_view name) {
+    const std::wstring p = Folded(pattern), n = Folded(name);
+    const size_t firstStar = p.find(L'*');
+    if (firstStar == std::wstring::npos) return p.size() == n.size() && SameAt(p, n, 0);
+    const size_t lastStar = p.rfind(L'*');
+    const std::wstring_view head = std::wstring_view(p).substr(0, firstStar);
+    const std::wstring_view tail = std::wstring_view(p).substr(lastStar + 1);
+    if (head.size() + tail.size() > n.size() || !SameAt(head, n, 0) ||
+        !SameAt(tail, n, n.size() - tail.size()))
+        return false;
+    size_t at = head.size();
+    const size_t end = n.size() - tail.size();
+    std::wstring_view middle = std::wstring_view(p).substr(firstStar + 1, lastStar - firstStar);
+    while (!middle.empty()) {
+        const size_t star = middle.find(L'*');
+        const std::wstring_view segment = middle.substr(0, star);
+        middle.remove_prefix(star + 1);
+        if (segment.empty()) continue;
+        const size_t found = FindSegment(segment, n, at, end);
+        if (found == std::wstring_view::npos) return false;
+        at = found + segment.size();
+    }
+    return true;
 }
 
 // A file with a long extension also has a short name whose extension is its first three letters;

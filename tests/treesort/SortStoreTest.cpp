@@ -145,6 +145,37 @@ TEST_F(SortStore, UnreadableFileKeepsTheMovesAndIsKeptBesideTheNewOne) {
     EXPECT_TRUE(logged);
 }
 
+// A parent entry whose class cannot be made any more (no class, or one renamed since) is written
+// back as it was read; the user's moves elsewhere are saved with it.
+TEST_F(SortStore, EntryOfAnUnknownClassIsKeptAndTheRestSaved) {
+    const char* monikers[] = {"", "RenamedClass"};
+    for (const char* moniker : monikers) {
+        SCOPED_TRACE(moniker);
+        const std::string entry = std::string(R"(<SORTITEM objid="4242" moniker=")") + moniker +
+                                  R"(" wndname=""><CHILDSORTITEM objid="77" moniker="Part" sort="3"/>)";
+        WriteStore(R"(<ALLSORT><TREESORT name="TreeViewPrdTree"><SortByHand>)" + entry +
+                   "</SORTITEM></SortByHand></TREESORT></ALLSORT>");
+        ASSERT_EQ(Manager().Load(), S_OK);
+        Select({L"Bike", L"Frame", L"Nut"});
+        ASSERT_EQ(CTreeViewSorter::MoveHead(), S_OK);
+        KrClearLogLines();
+        ASSERT_EQ(CTreeViewSorter::SaveSort(), S_OK);
+        const std::string saved = m_folder.Read("config/bufdata/sort.xml");
+        const std::string kept =
+            std::string(R"(<SORTITEM objid="4242" moniker=")") + moniker +
+            "\" wndname=\"\">\n\t\t\t\t<CHILDSORTITEM objid=\"77\" moniker=\"Part\" sort=\"3\" />";
+        EXPECT_NE(saved.find(kept), std::string::npos) << saved;
+        EXPECT_NE(saved.find(R"(objid=")" + std::to_string(m_nut) + R"(" moniker="Part" sort="1")"),
+                  std::string::npos)
+            << saved;
+        bool logged = false;
+        for (const KrLogLine& line : KrLogLines())
+            logged |= line.text.find(L"4242") != std::wstring::npos &&
+                      line.text.find(L"as read") != std::wstring::npos;
+        EXPECT_TRUE(logged);
+    }
+}
+
 // Exposes the registration by names.
 class RegisteringManager : public CSorterManager {
 public:

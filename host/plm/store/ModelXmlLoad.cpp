@@ -1,5 +1,6 @@
 // Reading the model file into a ModelBuilder, then building (which checks the whole).
 #include <cstring>
+#include <string>
 
 #include "host/plm/store/ModelBuilder.h"
 #include "host/plm/store/ModelXml.h"
@@ -10,6 +11,10 @@ namespace kr::store {
 namespace {
 
 bool Is(const pugi::xml_node& node, const char* name) { return std::strcmp(node.name(), name) == 0; }
+
+// How deep <step> and <node>/<item> may nest. Real models use a handful of levels; the reader (and
+// everything after it that walks these trees) recurses once a level, so deeper files are refused.
+constexpr int kMaxNesting = 100;
 
 class ModelReader {
 public:
@@ -46,6 +51,11 @@ public:
     }
 
 private:
+    Status TooDeep(const pugi::xml_node& node) const {
+        return m_src.Error(node, std::string("<") + node.name() + "> nests deeper than " +
+                                     std::to_string(kMaxNesting) + " levels");
+    }
+
     ModelBuilder& At(const pugi::xml_node& node) { return m_b.At(m_src.Where(node)); }
 
     Result<ValueType> Type(const pugi::xml_node& node) {
@@ -150,8 +160,9 @@ private:
         return {};
     }
 
-    Status Steps(const pugi::xml_node& parent, ModelBuilder::StepRef step) {
+    Status Steps(const pugi::xml_node& parent, ModelBuilder::StepRef step, int depth = 1) {
         for (const pugi::xml_node& node : parent.children("step")) {
+            if (depth > kMaxNesting) return TooDeep(node);
             if (auto s = m_src.CheckShape(node, {"link", "repeat"}, {"step"}); !s) return s;
             auto link = m_src.Required(node, "link");
             if (!link) return link.status();
@@ -159,7 +170,7 @@ private:
             if (!repeat) return repeat.status();
             auto child = step.Step(*link);
             child.Repeat(*repeat);
-            if (auto s = Steps(node, child); !s) return s;
+            if (auto s = Steps(node, child, depth + 1); !s) return s;
         }
         return {};
     }
@@ -181,9 +192,11 @@ private:
         return {};
     }
 
-    Status UiChildren(const pugi::xml_node& parent, ModelBuilder::UiRef ui, const char* element) {
+    Status UiChildren(const pugi::xml_node& parent, ModelBuilder::UiRef ui, const char* element,
+                      int depth = 1) {
         for (const pugi::xml_node& node : parent.children()) {
             if (node.type() != pugi::node_element || !Is(node, element)) continue;
+            if (depth > kMaxNesting) return TooDeep(node);
             if (auto s = m_src.CheckShape(
                     node, {"name", "class", "link", "role", "label", "display", "subclasses", "placeholder"},
                     {element});
@@ -203,7 +216,7 @@ private:
                 .Label(XmlSource::Attr(node, "label").value_or(L""))
                 .Subclasses(*subclasses)
                 .Placeholder(*placeholder);
-            if (auto s = UiChildren(node, def, element); !s) return s;
+            if (auto s = UiChildren(node, def, element, depth + 1); !s) return s;
         }
         return {};
     }

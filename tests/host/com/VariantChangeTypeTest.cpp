@@ -193,6 +193,20 @@ TEST(VariantChangeType, DecimalsKeepAllDigits) {
     EXPECT_EQ(static_cast<double>(real), 2.5);
 }
 
+// Reals far below the decimal's last place round to zero, whatever their exponent.
+TEST(VariantChangeType, TinyRealsBecomeDecimalZero) {
+    const _variant_t sources[] = {_variant_t(1e-141), _variant_t(-1e-150), _variant_t(4.9e-324),
+                                  _variant_t(L"1e-150"), _variant_t(L"-2.5E-300")};
+    for (const _variant_t& source : sources) {
+        _variant_t v(source);
+        ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_DECIMAL), S_OK);
+        ASSERT_EQ(v.vt, VT_DECIMAL);
+        EXPECT_EQ(v.decVal.Lo64, 0u);
+        EXPECT_EQ(v.decVal.Hi32, 0u);
+        EXPECT_EQ(v.decVal.sign, 0);
+    }
+}
+
 TEST(VariantChangeType, InPlaceAndFailureLeaveNoDamage) {
     _variant_t v(L"7");
     ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_I4), S_OK);

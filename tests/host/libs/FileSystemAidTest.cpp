@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <FileSystemAid.h>
@@ -55,8 +56,18 @@ TEST(FileSystemAidTest, NamesCleanedToValidOnes) {
         EXPECT_EQ(c.cleaned, Str(cleaned)) << (c.wanted ? c.wanted : L"(null)");
         EXPECT_TRUE(CFilePathHelper::IsFileNameValid(cleaned));
     }
-    CString longName = CFilePathHelper::TrimFileNameToValid((std::wstring(254, L'x') + L" .y").c_str());
-    EXPECT_EQ(std::wstring(254, L'x'), Str(longName));
+    // The cut to 255 characters comes before the other repairs, which then mend what it leaves.
+    const std::vector<std::pair<std::wstring, std::wstring>> longCases = {
+        {std::wstring(254, L'x') + L" .y", std::wstring(254, L'x')},
+        {std::wstring(300, L'.') + L"x", L"_"},
+        {L"NUL" + std::wstring(260, L' ') + L"x", L"_NUL"},
+        {L"lpt1." + std::wstring(260, L'y'), L"_lpt1." + std::wstring(249, L'y')},
+    };
+    for (const auto& [wanted, cleaned] : longCases) {
+        CString result = CFilePathHelper::TrimFileNameToValid(wanted.c_str());
+        EXPECT_EQ(cleaned, Str(result)) << wanted.size();
+        EXPECT_TRUE(CFilePathHelper::IsFileNameValid(result)) << wanted.size();
+    }
 }
 
 TEST(FileSystemAidTest, PathsCheckedAndCleaned) {

@@ -3,6 +3,8 @@
 
 #include <shlwapi.h>
 
+#include <string>
+
 #include "host/win/PathLayer.h"
 
 namespace {
@@ -50,6 +52,27 @@ TEST(PatternMatch, FollowsTheWindowsRules) {
                      testing::PrintToString(std::wstring(c.name)));
         EXPECT_EQ(KrPatternMatch(c.pattern, c.name), c.matches);
     }
+}
+
+// Long names and patterns whose pieces nearly match everywhere: every piece is looked for once, so
+// these answer at once rather than after minutes of retrying from each later start.
+TEST(PatternMatch, LongNearMissesAnswerCorrectly) {
+    const std::wstring as(77000, L'a');
+    const std::wstring almost = std::wstring(38500, L'A') + L"b";
+    struct LongCase {
+        std::wstring pattern, name;
+        bool matches;
+    };
+    const LongCase cases[] = {
+        {L"*" + almost, as, false},
+        {L"*" + almost + L"*", as, false},
+        {L"*" + almost + L"*", as + L"b" + as, true},
+        {L"*" + almost, as + L"B", true},
+        {L"a*a*a*" + almost, as, false},
+        {L"*" + std::wstring(38500, L'?') + L"*b*", as + L"b", true},
+    };
+    for (const LongCase& c : cases)
+        EXPECT_EQ(KrPatternMatch(c.pattern, c.name), c.matches) << c.pattern.size() << " " << c.name.size();
 }
 
 TEST(PatternMatch, PathMatchSpecTakesSeveralPatterns) {

@@ -107,6 +107,48 @@ TEST(ModelFileTest, ABrokenFileLoadsNothingAndSaysWhere) {
     }
 }
 
+// Steps and tree nodes nest at most 100 levels; a deeper file (here up to 1 MB of nesting) is refused
+// at the first level too deep, rather than taking the reader's stack.
+std::string DeepSteps(int levels) {
+    std::string steps;
+    for (int i = 0; i < levels; ++i) steps += "<step link=\"PartDrawing\">\n";
+    for (int i = 0; i < levels; ++i) steps += "</step>";
+    return Replace(kGood, "  <windows>",
+                   "<compositeTrees><compositeTree name=\"C\" type=\"1\" root=\"Part\">\n" + steps +
+                       "</compositeTree></compositeTrees><windows>");
+}
+
+std::string DeepNodes(int levels) {
+    std::string nodes;
+    for (int i = 0; i < levels; ++i) nodes += "<node name=\"D\" class=\"drawing\">\n";
+    for (int i = 0; i < levels; ++i) nodes += "</node>";
+    return Replace(kGood,
+                   "      <node name=\"D\" class=\"drawing\" link=\"PartDrawing\" role=\"DrawingInPart\"/>\n",
+                   nodes);
+}
+
+TEST(ModelFileTest, NestingDeeperThanItsLimitIsRefused) {
+    struct Case {
+        const char* what;
+        std::string xml;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"steps at the limit", DeepSteps(100), false}, {"steps past it", DeepSteps(101), true},
+        {"30,000 steps", DeepSteps(30000), true},      {"nodes at the limit", DeepNodes(99), false},
+        {"nodes past it", DeepNodes(100), true},       {"30,000 nodes", DeepNodes(30000), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto model = ParseModelXml(c.xml, "deep.xml");
+        const std::string message = model ? "" : model.status().message();
+        EXPECT_EQ(message.find("nests deeper than 100 levels") != std::string::npos, c.refused) << message;
+        if (c.refused) {
+            EXPECT_EQ(message.rfind("deep.xml:113:", 0), 0u) << message;
+        }
+    }
+}
+
 TEST(ModelFileTest, FilesAreNamedInMessages) {
     testing::TempFolder folder;
     const std::string path = folder.File("model.xml");
