@@ -2,7 +2,10 @@
 #include "host/win/PathLayer.h"
 #include "host/win/PathText.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -15,15 +18,8 @@ bool SameAt(std::wstring_view segment, std::wstring_view text, size_t at) {
     return true;
 }
 
-// The first place at or after `from` where `segment` (no '*') stands in text[from, end), or npos.
-// Without '?' a Knuth-Morris-Pratt search, linear in both lengths.
-size_t FindSegment(std::wstring_view segment, std::wstring_view text, size_t from, size_t end) {
-    if (end - from < segment.size()) return std::wstring_view::npos;
-    if (segment.find(L'?') != std::wstring_view::npos) {
-        for (size_t at = from; at + segment.size() <= end; ++at)
-            if (SameAt(segment, text, at)) return at;
-        return std::wstring_view::npos;
-    }
+// Knuth-Morris-Pratt for a segment without '?': linear in both lengths.
+size_t FindExact(std::wstring_view segment, std::wstring_view text, size_t from, size_t end) {
     std::vector<size_t> border(segment.size(), 0);
     for (size_t i = 1, k = 0; i < segment.size(); ++i) {
         while (k > 0 && segment[i] != segment[k]) k = border[k - 1];
@@ -36,6 +32,59 @@ size_t FindSegment(std::wstring_view segment, std::wstring_view text, size_t fro
         if (k == segment.size()) return i + 1 - k;
     }
     return std::wstring_view::npos;
+}
+
+// Shift-and for a segment with '?': bit j of the state says that the segment's first j+1
+// characters end at the current character, so a step costs one pass over m/64 words. A character
+// that stands in many places of the segment keeps a whole mask; a rarer one adds its few places
+// to the '?' mask as it is read, so the masks take no more than about m words together.
+size_t FindWithAnyChar(std::wstring_view segment, std::wstring_view text, size_t from, size_t end) {
+    const size_t m = segment.size(), words = (m + 63) / 64;
+    const size_t dense = std::max<size_t>(words, 1);
+    struct Places {
+        std::vector<size_t> at;
+        std::vector<uint64_t> mask;  // the '?' mask with these places, for frequent characters
+    };
+    std::vector<uint64_t> any(words, 0);
+    std::unordered_map<wchar_t, Places> places;
+    for (size_t j = 0; j < m; ++j) {
+        if (segment[j] == L'?')
+            any[j / 64] |= uint64_t{1} << (j % 64);
+        else
+            places[segment[j]].at.push_back(j);
+    }
+    for (auto& [c, p] : places) {
+        if (p.at.size() < dense) continue;
+        p.mask = any;
+        for (size_t j : p.at) p.mask[j / 64] |= uint64_t{1} << (j % 64);
+    }
+    std::vector<uint64_t> state(words, 0), shifted(words, 0);
+    const uint64_t last = uint64_t{1} << ((m - 1) % 64);
+    for (size_t i = from; i < end; ++i) {
+        uint64_t carry = 1;
+        for (size_t w = 0; w < words; ++w) {
+            shifted[w] = (state[w] << 1) | carry;
+            carry = state[w] >> 63;
+        }
+        auto it = places.find(text[i]);
+        if (it != places.end() && !it->second.mask.empty()) {
+            for (size_t w = 0; w < words; ++w) state[w] = shifted[w] & it->second.mask[w];
+        } else {
+            for (size_t w = 0; w < words; ++w) state[w] = shifted[w] & any[w];
+            if (it != places.end())
+                for (size_t j : it->second.at) state[j / 64] |= shifted[j / 64] & (uint64_t{1} << (j % 64));
+        }
+        if (state[words - 1] & last) return i + 1 - m;
+    }
+    return std::wstring_view::npos;
+}
+
+// The first place at or after `from` where `segment` (not empty, no '*') stands in
+// text[from, end), or npos.
+size_t FindSegment(std::wstring_view segment, std::wstring_view text, size_t from, size_t end) {
+    if (end - from < segment.size()) return std::wstring_view::npos;
+    return segment.find(L'?') == std::wstring_view::npos ? FindExact(segment, text, from, end)
+                                                         : FindWithAnyChar(segment, text, from, end);
 }
 
 std::wstring Folded(std::wstring_view text) {

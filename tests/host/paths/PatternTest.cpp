@@ -3,7 +3,10 @@
 
 #include <shlwapi.h>
 
+#include <cwctype>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "host/win/PathLayer.h"
 
@@ -59,6 +62,8 @@ TEST(PatternMatch, FollowsTheWindowsRules) {
 TEST(PatternMatch, LongNearMissesAnswerCorrectly) {
     const std::wstring as(77000, L'a');
     const std::wstring almost = std::wstring(38500, L'A') + L"b";
+    std::wstring a_any;
+    for (int i = 0; i < 19250; ++i) a_any += L"a?";
     struct LongCase {
         std::wstring pattern, name;
         bool matches;
@@ -70,9 +75,40 @@ TEST(PatternMatch, LongNearMissesAnswerCorrectly) {
         {L"*" + almost, as + L"B", true},
         {L"a*a*a*" + almost, as, false},
         {L"*" + std::wstring(38500, L'?') + L"*b*", as + L"b", true},
+        {L"*" + a_any + L"b*", as, false},
+        {L"*" + a_any + L"b*", as + L"b" + as, true},
+        {L"*a?c*", L"xxABCxx", true},
+        {L"*a?c*", L"xxacxx", false},
     };
     for (const LongCase& c : cases)
         EXPECT_EQ(KrPatternMatch(c.pattern, c.name), c.matches) << c.pattern.size() << " " << c.name.size();
+}
+
+// Without dots only '*' and '?' count: every short pattern over "ab?*" against every short name
+// over "abB" answers as a plain backtracking matcher does.
+bool Reference(std::wstring_view p, std::wstring_view n) {
+    if (p.empty()) return n.empty();
+    if (p[0] == L'*') return Reference(p.substr(1), n) || (!n.empty() && Reference(p, n.substr(1)));
+    if (n.empty()) return false;
+    const bool same = p[0] == L'?' || std::towupper(p[0]) == std::towupper(n[0]);
+    return same && Reference(p.substr(1), n.substr(1));
+}
+
+void AllWords(std::wstring_view letters, size_t longest, std::vector<std::wstring>& out) {
+    out = {L""};
+    for (size_t first = 0; first < out.size(); ++first)
+        if (out[first].size() < longest)
+            for (wchar_t c : letters) out.push_back(out[first] + c);
+}
+
+TEST(PatternMatch, StarsAndQuestionMarksAgreeWithBacktracking) {
+    std::vector<std::wstring> patterns, names;
+    AllWords(L"ab?*", 5, patterns);
+    AllWords(L"abB", 6, names);
+    for (const std::wstring& p : patterns)
+        for (const std::wstring& n : names)
+            ASSERT_EQ(KrPatternMatch(p, n), Reference(p, n))
+                << testing::PrintToString(p) << " / " << testing::PrintToString(n);
 }
 
 TEST(PatternMatch, PathMatchSpecTakesSeveralPatterns) {
