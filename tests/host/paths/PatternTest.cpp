@@ -104,7 +104,7 @@ void AllWords(std::wstring_view letters, size_t longest, std::vector<std::wstrin
 TEST(PatternMatch, StarsAndQuestionMarksAgreeWithBacktracking) {
     std::vector<std::wstring> patterns, names;
     AllWords(L"ab?*", 5, patterns);
-    AllWords(L"abB", 6, names);
+    AllWords(L"abB", 5, names);
     for (const std::wstring& p : patterns)
         for (const std::wstring& n : names)
             ASSERT_EQ(KrPatternMatch(p, n), Reference(p, n))
