@@ -46,6 +46,7 @@ struct Client {
     ~Client() {
         KrCloseMainWindow();
         KrCloseClientSession();
+        if (module->IsLoaded()) module->Function<void()>("CToolsExport::Close")();
         module.reset();
         std::error_code ec;
         fs::remove_all(folder, ec);
