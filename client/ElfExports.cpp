@@ -63,7 +63,8 @@ std::vector<KrExport> KrReadExports(const std::string& libraryPath) {
             const Elf64_Sym& sym = symbols[s];
             int type = ELF64_ST_TYPE(sym.st_info);
             int bind = ELF64_ST_BIND(sym.st_info);
-            if (sym.st_shndx == SHN_UNDEF || (type != STT_FUNC && type != STT_OBJECT)) continue;
+            // Only code can be called: data (type information, tables, static members) is left out.
+            if (sym.st_shndx == SHN_UNDEF || type != STT_FUNC) continue;
             if (bind != STB_GLOBAL && bind != STB_WEAK) continue;
             if (ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT) continue;
             if (sym.st_name >= strtab.sh_size) continue;

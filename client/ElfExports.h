@@ -10,6 +10,6 @@ struct KrExport {
     std::string name;       // the qualified name without parameters: "CToolsExport::Close"
 };
 
-// Every defined, visible function and object of the library file. Throws std::runtime_error when
+// Every defined, visible function of the library file (data symbols are not listed). Throws std::runtime_error when
 // the file is not a readable ELF shared library.
 std::vector<KrExport> KrReadExports(const std::string& libraryPath);

@@ -27,9 +27,13 @@
 #include <pugixml.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <charconv>
 #include <filesystem>
+#include <limits>
 
 using nlohmann::json;
+
+constexpr size_t kMaxScenarioDepth = 100;
 
 namespace {
 
@@ -144,6 +148,16 @@ std::optional<std::string> GridText(KrUiDialog& dlg) {
     return out.str();
 }
 
+// An integer of the scenario that the type can hold (get<> would wrap a larger one silently).
+template <class T>
+bool FitsIn(const json& j) {
+    if (j.is_number_unsigned()) return j.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<T>::max());
+    if (!j.is_number_integer()) return false;
+    const int64_t v = j.get<int64_t>();
+    return v >= static_cast<int64_t>(std::numeric_limits<T>::min()) &&
+           (v < 0 || static_cast<uint64_t>(v) <= static_cast<uint64_t>(std::numeric_limits<T>::max()));
+}
+
 // A relative path below the data root: no drive, no root, and no component of only dots and blanks
 // (the path layer drops trailing dots and blanks, so "..." or ".. " would climb like "..").
 bool IsPlainRelativePath(const std::string& path) {
@@ -160,6 +174,51 @@ bool IsPlainRelativePath(const std::string& path) {
     return true;
 }
 
+// How the client calls an export. A demangled name tells neither the result type nor whether a
+// member is static, so only the signatures the client itself calls are accepted.
+enum class EntryKind { Behavior, Hresult, Void, Pointer, Variants };
+
+// The module's export classes: every member of theirs that takes the behaviour parameter is a
+// static behaviour function.
+constexpr const char* kBehaviorClasses[] = {"CClipboardExport", "CTreeViewSorter", "CTemplateMgrExport",
+                                            "CToolsExport", "CBomExport"};
+
+// The entry points without a behaviour parameter that the client knows, with their real types.
+constexpr std::pair<const char*, EntryKind> kEntryPoints[] = {
+    {"CTreeViewSorter::MovePrev()", EntryKind::Hresult},
+    {"CTreeViewSorter::MoveNext()", EntryKind::Hresult},
+    {"CTreeViewSorter::MoveHead()", EntryKind::Hresult},
+    {"CTreeViewSorter::MoveTail()", EntryKind::Hresult},
+    {"CTreeViewSorter::SaveSort()", EntryKind::Hresult},
+    {"CTreeViewSorter::DeleteSort()", EntryKind::Hresult},
+    {"CTreeViewSorter::SortByProp()", EntryKind::Hresult},
+    {"CTreeViewSorter::GetSortManager()", EntryKind::Pointer},
+    {"CToolsExport::Close()", EntryKind::Void},
+    {"CTemplateMgrExport::LiveUpdateTemplate(tagVARIANT*, tagVARIANT*)", EntryKind::Variants},
+};
+
+std::optional<EntryKind> CallableAs(const std::string& signature) {
+    for (const auto& [known, kind] : kEntryPoints)
+        if (signature == known) return kind;
+    static const std::string parameter = "(IKrPlmBehaviorParameter*)";
+    if (signature.size() <= parameter.size() ||
+        signature.compare(signature.size() - parameter.size(), parameter.size(), parameter) != 0)
+        return std::nullopt;
+    const std::string name = signature.substr(0, signature.size() - parameter.size());
+    for (const char* cls : kBehaviorClasses) {
+        const std::string prefix = std::string(cls) + "::";
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string member = name.substr(prefix.size());
+        // A plain identifier: no constructor, destructor, operator or nested name.
+        if (member == cls || member.find_first_not_of(
+                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") !=
+                                 std::string::npos)
+            return std::nullopt;
+        return EntryKind::Behavior;
+    }
+    return std::nullopt;
+}
+
 class Runner {
 public:
     Runner(std::string file, std::string sample, KrModule& module, std::ostream& out)
@@ -171,17 +230,23 @@ public:
     void Run(const json& scenario) {
         if (!scenario.is_object() || !scenario.contains("steps") || !scenario["steps"].is_array())
             Fail("", "a scenario is an object with a list \"steps\"");
-        if (scenario.contains("title")) m_out << "== " << scenario["title"].get<std::string>() << "\n";
+        if (scenario.contains("title")) m_out << "== " << Text(scenario, "title") << "\n";
         const json& steps = scenario["steps"];
         for (size_t i = 0; i < steps.size(); ++i) {
             m_place = "steps[" + std::to_string(i) + "]";
-            Step(steps[i]);
+            try {
+                Step(steps[i]);
+            } catch (const KrScenarioError&) {
+                throw;
+            } catch (const std::exception& e) {
+                Fail("", e.what());  // what the step ran into, at its place
+            }
         }
     }
 
 private:
     [[noreturn]] void Fail(const std::string& where, const std::string& what) const {
-        std::string place = m_place + (where.empty() ? "" : "." + where);
+        std::string place = m_place + (where.empty() || m_place.empty() ? "" : ".") + where;
         throw KrScenarioError(m_file + ": " + (place.empty() ? "" : place + ": ") + what);
     }
 
@@ -202,7 +267,10 @@ private:
         if (step.contains("restart")) return Restart();
         if (step.contains("raise")) return Raise(step);
         if (step.contains("client")) return SecondClient(step);
-        Fail("", "unknown step " + step.dump());
+        // The step's keys only: its values may be nested without bound.
+        std::string keys;
+        for (auto it = step.begin(); it != step.end(); ++it) keys += (keys.empty() ? "\"" : ", \"") + it.key() + "\"";
+        Fail("", keys.empty() ? "an empty step" : "unknown step with " + keys);
     }
 
     // {"raise": "^krclient", "file": "readme.txt", "text": "..."}: the template administrator changes a
@@ -210,10 +278,18 @@ private:
     void Raise(const json& step) {
         std::string unit = Text(step, "raise");
         std::string file = Text(step, "file");
-        if (unit.find('/') != std::string::npos || unit.find("..") != std::string::npos ||
-            file.find("..") != std::string::npos || (!file.empty() && file[0] == '/'))
+        if (unit.find_first_of("/\\") != std::string::npos || !IsPlainRelativePath(unit) ||
+            !IsPlainRelativePath(file))
             Fail("raise", "a unit and a file inside it");
         std::filesystem::path folder = StoreUnit(unit);
+        // Nothing is written through a link: the file stays inside the unit's folder in the store.
+        std::error_code ec;
+        for (std::filesystem::path at = folder / file;; at = at.parent_path()) {
+            if (std::filesystem::is_symlink(at, ec)) Fail("file", "a link in the store: " + at.string());
+            if (at == folder || !at.has_relative_path() || at == at.parent_path()) break;
+        }
+        if (!std::filesystem::is_directory((folder / file).parent_path(), ec))
+            Fail("file", "no folder " + (folder / file).parent_path().string() + " in the store");
         std::filesystem::path versionFile = folder / "TemplateVersion.xml";
         pugi::xml_document doc;
         if (!doc.load_file(versionFile.c_str())) Fail("raise", "no readable " + versionFile.string());
@@ -222,10 +298,21 @@ private:
         size_t dot = version.rfind('.');
         if (dot == std::string::npos) Fail("raise", "the unit's version \"" + version + "\" has no parts");
         std::string last = version.substr(dot + 1);
-        std::string raised = std::to_string(std::stoll(last.empty() ? "0" : last) + 1);
+        long long number = 0;
+        auto [end, error] = std::from_chars(last.data(), last.data() + last.size(), number);
+        if (!last.empty() && (error != std::errc() || end != last.data() + last.size() || number < 0 ||
+                              number == std::numeric_limits<long long>::max()))
+            Fail("raise", "the unit's version \"" + version + "\" does not end in a number that can be raised");
+        std::string raised = std::to_string(number + 1);
         if (raised.size() < last.size()) raised.insert(0, last.size() - raised.size(), '0');
         std::string newVersion = version.substr(0, dot + 1) + raised;
-        std::ofstream(folder / file, std::ios::binary) << (step.contains("text") ? Text(step, "text") : "");
+        const std::string text = step.contains("text") ? Text(step, "text") : "";
+        {
+            std::ofstream changed(folder / file, std::ios::binary);
+            changed << text;
+            changed.close();
+            if (!changed) Fail("file", "cannot write " + (folder / file).string());
+        }
         entry.attribute("version").set_value(newVersion.c_str());
         if (!doc.save_file(versionFile.c_str())) Fail("raise", "cannot write " + versionFile.string());
         m_out << "-- the store's unit " << unit << " raised from " << version << " to " << newVersion << ", " << file
@@ -259,6 +346,7 @@ private:
         folders.systemConfig = KrNativeToWindows(other.systemConfigFolder);
         folders.templateServer = store;
         KrCurrentPlatform().SetFolders(folders);
+        KrSetLogFolder(other.logFolder);  // the second client writes its own log
         m_out << "-- client \"" << name << "\" on " << other.root << ", with the same template store\n";
     }
 
@@ -276,13 +364,19 @@ private:
             for (auto it = std::filesystem::recursive_directory_iterator(store);
                  it != std::filesystem::recursive_directory_iterator(); ++it) {
                 std::string leaf = it->path().filename().string();
+                // A link may lead out of the store, or round in a loop: it is no file of the unit.
+                if (it->is_symlink()) {
+                    m_out << "   " << unit << "/" << it->path().lexically_relative(store).string()
+                          << ": a link, not followed\n";
+                    continue;
+                }
                 if (!leaf.empty() && leaf[0] == '^') {  // hidden units and folders are not fetched
                     if (it->is_directory()) it.disable_recursion_pending();
                     continue;
                 }
                 // A live update fetches the unit's folders; files beside the version file stay in the store.
                 if (!it->is_regular_file() || it->path().parent_path() == store) continue;
-                std::filesystem::path relative = std::filesystem::relative(it->path(), store);
+                std::filesystem::path relative = it->path().lexically_relative(store);
                 DWORD storeCrc = 0, localCrc = 0;
                 DWORD a = CCrc32Static::FileCrc32Win32(KrNativeToWindows(it->path().string()).c_str(), storeCrc);
                 DWORD b = CCrc32Static::FileCrc32Win32(
@@ -412,6 +506,7 @@ private:
         if (!m_list) Fail("list", "no list \"" + Narrow(name) + "\"");
         m_window = CComPtr<IUnknown>(m_list);
         if (!step.contains("select")) return;
+        if (!step["select"].is_array()) Fail("select", "a list of item labels");
         std::vector<CComPtr<IKrUIListViewItem>> items;
         std::string text;
         for (size_t i = 0; i < step["select"].size(); ++i) {
@@ -431,6 +526,7 @@ private:
         std::string name = Text(step, "run");
         std::vector<int> answers;
         if (step.contains("answers")) {
+            if (!step["answers"].is_array()) Fail("answers", "a list of answers, such as [\"IDOK\"]");
             for (const json& a : step["answers"]) {
                 int id = a.is_string() ? AnswerId(a.get<std::string>()) : 0;
                 if (id == 0) Fail("answers", "answers are IDOK, IDCANCEL, IDYES, IDNO, IDABORT, IDRETRY or IDIGNORE");
@@ -438,8 +534,19 @@ private:
             }
         }
         const KrExport* target = nullptr;
-        for (const KrExport& e : m_module.Exports())
-            if (e.name == name || e.signature == name) target = &e;
+        EntryKind kind = EntryKind::Behavior;
+        bool exported = false;
+        for (const KrExport& e : m_module.Exports()) {
+            if (e.name != name && e.signature != name) continue;
+            exported = true;
+            std::optional<EntryKind> k = CallableAs(e.signature);
+            if (!k) continue;
+            if (target != nullptr) Fail("run", name + " is overloaded; name it with its parameters");
+            target = &e;
+            kind = *k;
+        }
+        if (target == nullptr && exported)
+            Fail("run", name + " is not a behaviour or an entry point the client calls");
         if (target == nullptr) Fail("run", "the module exports no behaviour " + name);
 
         // The user: either answers to message boxes only, or a script of the dialogs and message
@@ -459,27 +566,28 @@ private:
         HRESULT hr = S_OK;
         LONG directive = -1;
         const std::string& sig = target->signature;
-        if (sig.find("(IKrPlmBehaviorParameter*)") != std::string::npos) {
+        switch (kind) {
+        case EntryKind::Behavior: {
             if (!m_window) Fail("run", "choose a tree or a list first");
             CComPtr<IKrPlmBehaviorParameter> param = KrMakeBehaviorParameter(m_window);
             // As the client's behaviour framework does: a behaviour that put new data on the
             // clipboard is followed by the clipboard toolbar's refresh.
             hr = KrRunBehavior(param, m_module.Function<HRESULT(IKrPlmBehaviorParameter*)>(sig));
             directive = KrExecutionDirectiveOf(param);
-        } else if (sig.find("(tagVARIANT*, tagVARIANT*)") != std::string::npos) {
+            break;
+        }
+        case EntryKind::Variants:
             hr = m_module.Function<LONG(VARIANT*, VARIANT*)>(sig)(nullptr, nullptr);
-        } else if (sig.find("()") != std::string::npos) {
-            // A demangled name carries no result type: the few exports without arguments that
-            // return no HRESULT are known by name.
-            if (sig == "CToolsExport::Close()") {
-                m_module.Function<void()>(sig)();
-            } else if (sig == "CTreeViewSorter::GetSortManager()") {
-                hr = m_module.Function<void*()>(sig)() != nullptr ? S_OK : S_FALSE;
-            } else {
-                hr = m_module.Function<HRESULT()>(sig)();
-            }
-        } else {
-            Fail("run", "the scenario cannot call " + sig);
+            break;
+        case EntryKind::Hresult:
+            hr = m_module.Function<HRESULT()>(sig)();
+            break;
+        case EntryKind::Void:
+            m_module.Function<void()>(sig)();
+            break;
+        case EntryKind::Pointer:
+            hr = m_module.Function<void*()>(sig)() != nullptr ? S_OK : S_FALSE;
+            break;
         }
         m_out << "> " << name << " -> " << Hex(hr) << (hr == S_OK ? " (S_OK)" : hr == S_FALSE ? " (S_FALSE)" : "")
               << (directive == 3 ? ", behaviour chain stopped (directive 3)" : "") << "\n";
@@ -529,11 +637,11 @@ private:
                 user.AnswerMessageBox(id, Wide(text));
             } else if (s.is_object() && s.contains("dialog")) {
                 const json& which = s["dialog"];
-                if (!which.is_number_integer() && !which.is_string())
+                if (!(which.is_number_integer() && FitsIn<UINT>(which)) && !which.is_string())
                     Fail(where + ".dialog", "a dialog template id or caption");
                 KrScriptedDriver::DialogScript& dialog =
                     which.is_string() ? user.ExpectDialog(Wide(which.get<std::string>()))
-                                      : user.ExpectDialog(static_cast<UINT>(which.get<int>()));
+                                      : user.ExpectDialog(which.get<UINT>());
                 if (!s.contains("do")) continue;
                 if (!s["do"].is_array()) Fail(where + ".do", "a list of actions");
                 for (size_t j = 0; j < s["do"].size(); ++j)
@@ -560,7 +668,7 @@ private:
             if (!v.is_array() || v.size() <= n || !test(v[n])) Fail(where + "." + kind, what);
             return v[n];
         };
-        auto integer = [](const json& j) { return j.is_number_integer(); };
+        auto integer = [](const json& j) { return j.is_number_integer() && FitsIn<int>(j); };
         auto text = [](const json& j) { return j.is_string(); };
         auto flag = [&](size_t n) {
             if (!v.is_array() || v.size() <= n) return true;
@@ -568,7 +676,7 @@ private:
             return v[n].get<bool>();
         };
         if (kind == "click") {
-            if (!v.is_number_integer()) Fail(where + ".click", "a control id");
+            if (!integer(v)) Fail(where + ".click", "a control id");
             d.Click(v.get<int>());
         } else if (kind == "choose") {
             const char* what = "[control id, entry text]";
@@ -577,7 +685,7 @@ private:
             const char* what = "[control id, entry index]";
             d.ChooseIndex(arg(0, integer, what).get<int>(), arg(1, integer, what).get<int>());
         } else if (kind == "check") {
-            if (v.is_number_integer())
+            if (integer(v))
                 d.Check(v.get<int>());
             else
                 d.Check(arg(0, integer, "a control id or [control id, true or false]").get<int>(), flag(1));
@@ -631,7 +739,7 @@ private:
         std::vector<int> ids;
         if (v.is_array())
             for (const json& id : v)
-                if (id.is_number_integer()) ids.push_back(id.get<int>());
+                if (id.is_number_integer() && FitsIn<int>(id)) ids.push_back(id.get<int>());
         if (ids.empty() || ids.size() != v.size())
             Fail(where + ".print", "a list of control ids, or \"grid\"");
         for (int id : ids) {
@@ -740,35 +848,102 @@ private:
     std::vector<std::pair<size_t, std::string>> m_dialogPrints;
 };
 
+// "line:column" of a byte offset of the text, both counted from 1.
+std::string LineAndColumn(const std::string& text, size_t byte) {
+    size_t line = 1, column = 1;
+    for (size_t i = 0; i < byte && i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+    return std::to_string(line) + ":" + std::to_string(column);
+}
+
+// Builds the document and keeps the first error with its place instead of throwing it (a number
+// out of range is reported as such an error too).
+class ScenarioSax : public nlohmann::detail::json_sax_dom_parser<json> {
+public:
+    explicit ScenarioSax(json& result) : json_sax_dom_parser(result, false) {}
+    bool parse_error(std::size_t position, const std::string& token, const nlohmann::detail::exception& e) {
+        if (!m_error) {
+            // A number out of range is named where it starts; a syntax error where it was seen.
+            m_byte = e.id == 406 && token.size() < position ? position - token.size() + 1 : position;
+            std::string what = e.what();
+            m_error = what.substr(what.find(']') == std::string::npos ? 0 : what.find(']') + 2);
+        }
+        return false;
+    }
+    std::optional<std::string> m_error;
+    size_t m_byte = 0;
+};
+
+// Where objects and lists nest deeper than a scenario ever needs: npos when they do not.
+size_t TooDeep(const std::string& text) {
+    size_t depth = 0;
+    bool inText = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inText) {
+            if (c == '\\') ++i;
+            else if (c == '"') inText = false;
+        } else if (c == '"') {
+            inText = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxScenarioDepth) return i;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 int KrRunScenario(const std::string& file, const std::string& sample, KrModule& module, std::ostream& out) {
-    std::ifstream in(file);
-    if (!in) throw KrScenarioError(file + ": cannot be read");
-    json scenario;
-    try {
-        scenario = json::parse(in);
-    } catch (const json::parse_error& e) {
-        // Name the line and column rather than the byte.
-        std::ifstream again(file);
-        std::string text((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
-        size_t line = 1, column = 1;
-        for (size_t i = 0; i + 1 < e.byte && i < text.size(); ++i) {
-            if (text[i] == '\n') {
-                ++line;
-                column = 1;
-            } else {
-                ++column;
-            }
-        }
-        std::string what = e.what();
-        throw KrScenarioError(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
-                              what.substr(what.find(']') == std::string::npos ? 0 : what.find(']') + 2));
-    }
+    return KrRunScenarioText(file, KrReadScenarioFile(file), sample, module, out);
+}
 
-    // The whole scenario is one change of the database: a step that cannot be run leaves nothing.
-    kr::store::Transaction transaction(*KrCurrentPlatform().Database());
-    Runner(file, sample, module, out).Run(scenario);
-    if (!transaction.Commit().ok()) throw KrScenarioError(file + ": the changes could not be saved");
+int KrRunScenarioText(const std::string& file, const std::string& text, const std::string& sample, KrModule& module,
+                      std::ostream& out) {
+    json scenario = KrParseScenario(file, text);
+    try {
+        // The whole scenario is one change of the database: a step that cannot be run leaves nothing.
+        kr::store::Transaction transaction(*KrCurrentPlatform().Database());
+        Runner(file, sample, module, out).Run(scenario);
+        if (!transaction.Commit().ok()) throw KrScenarioError(file + ": the changes could not be saved");
+    } catch (const KrScenarioError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw KrScenarioError(file + ": " + e.what());
+    }
     return 0;
+}
+
+std::string KrReadScenarioFile(const std::string& file) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) throw KrScenarioError(file + ": is a folder, not a scenario file");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw KrScenarioError(file + ": cannot be read");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw KrScenarioError(file + ": cannot be read");
+    return text.str();
+}
+
+nlohmann::json KrParseScenario(const std::string& file, const std::string& text) {
+    size_t deep = TooDeep(text);
+    if (deep != std::string::npos)
+        throw KrScenarioError(file + ":" + LineAndColumn(text, deep) + ": lists and objects nest deeper than " +
+                              std::to_string(kMaxScenarioDepth) + " levels");
+    json scenario;
+    ScenarioSax sax(scenario);
+    if (!json::sax_parse(text, &sax) || sax.m_error) {
+        // Name the line and column rather than the byte (the parser counts the byte after the error).
+        size_t byte = sax.m_byte > 0 ? sax.m_byte - 1 : 0;
+        throw KrScenarioError(file + ":" + LineAndColumn(text, byte) + ": " + sax.m_error.value_or("not JSON"));
+    }
+    return scenario;
 }

@@ -40,7 +40,30 @@ std::string ModuleStem(HINSTANCE hModule) {
 struct CLog::Impl {
     std::FILE* file = nullptr;
     std::string path;
+    // Set by InitQELCommonLog: the log's file name and mode, and the folder it was opened in.
+    bool named = false;
+    std::string name;
+    int mode = 0;
+    std::string folder;
 };
+
+namespace {
+
+// Opens the log's file in the folder (none when the folder is empty), closing the one it had.
+void OpenIn(CLog::Impl& log, const std::string& folder) {
+    if (log.file) std::fclose(log.file);
+    log.file = nullptr;
+    log.path.clear();
+    log.folder = folder;
+    if (folder.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    std::string path = (std::filesystem::path(folder) / (log.name + ".log")).string();
+    log.file = std::fopen(path.c_str(), log.mode == 1 ? "a" : "w");
+    if (log.file) log.path = path;
+}
+
+}  // namespace
 
 CLog::CLog() : m_pImpl(new Impl) {}
 
@@ -59,6 +82,9 @@ void CLog::PrintList(int level, const wchar_t* format, ...) {
     LogState& state = State();
     std::lock_guard lock(state.mutex);
     state.lines.push_back({level, text});
+    // Each data root has its own log: when the client moved to another root's log folder, the
+    // lines from here on go to the log of that folder.
+    if (m_pImpl->named && m_pImpl->folder != state.folder) OpenIn(*m_pImpl, state.folder);
     if (m_pImpl->file) {
         std::string utf8 = KrToUtf8(text);
         std::fwrite(utf8.data(), 1, utf8.size(), m_pImpl->file);
@@ -78,13 +104,12 @@ void CLogHelper::InitQELCommonLog(CLog* pLog, HINSTANCE hModule, const wchar_t* 
     if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos || name == ".." ||
         name == ".")
         name = ModuleStem(hModule);
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    std::string path = (std::filesystem::path(folder) / (name + ".log")).string();
-
-    if (pLog->m_pImpl->file) std::fclose(pLog->m_pImpl->file);
-    pLog->m_pImpl->file = std::fopen(path.c_str(), nMode == 1 ? "a" : "w");
-    pLog->m_pImpl->path = pLog->m_pImpl->file ? path : std::string();
+    std::lock_guard lock(State().mutex);
+    CLog::Impl& log = *pLog->m_pImpl;
+    log.named = true;
+    log.name = name;
+    log.mode = nMode;
+    OpenIn(log, folder);
 }
 
 std::vector<KrLogLine> KrLogLines() {
@@ -107,4 +132,7 @@ std::string KrLogFolder() {
     return State().folder;
 }
 
-std::string KrLogFileOf(const CLog& log) { return log.m_pImpl->path; }
+std::string KrLogFileOf(const CLog& log) {
+    std::lock_guard lock(State().mutex);
+    return log.m_pImpl->path;
+}

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <array>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 
@@ -19,11 +20,17 @@ struct Outcome {
 class Scenario : public ::testing::Test {
 protected:
     // Runs the steps with krclient on a data root of this test (made from the sample on first use).
-    Outcome Run(const std::string& steps) {
-        m_folder.Write("scenario.json", R"({"title": "test", "steps": [)" + steps + "]}");
+    Outcome Run(const std::string& steps) { return RunText(R"({"title": "test", "steps": [)" + steps + "]}"); }
+
+    // Runs a scenario file of exactly this text.
+    Outcome RunText(const std::string& text) {
+        m_folder.Write("scenario.json", text);
+        return RunFile(m_folder.PathOf("scenario.json"));
+    }
+
+    Outcome RunFile(const std::string& scenario) {
         const std::string command = std::string("'") + KR_BINARY_DIR + "/bin/krclient' --data '" +
-                                    m_folder.PathOf("root") + "' --lang 0x0409 run '" +
-                                    m_folder.PathOf("scenario.json") + "' 2>&1";
+                                    m_folder.PathOf("root") + "' --lang 0x0409 run '" + scenario + "' 2>&1";
         Outcome outcome;
         FILE* pipe = popen(command.c_str(), "r");
         if (pipe == nullptr) return outcome;
@@ -122,6 +129,125 @@ TEST_F(Scenario, ScriptsThatCannotBeFollowedAreErrors) {
         EXPECT_NE(run.status, 0) << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
     }
+}
+
+constexpr const char* kDetached = "detached: entry function returned TRUE";
+
+// Only the behaviours and entry points the client itself calls can be run: members, constructors,
+// destructors and data of the module are refused by name, and the module is still detached.
+TEST_F(Scenario, RunRefusesWhatTheClientDoesNotCall) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"CSorterManager::DeleteAll()", "is not a behaviour or an entry point the client calls"},
+        {"CSorterManager::DeleteAll", "is not a behaviour or an entry point the client calls"},
+        {"CSorterManager::Load()", "is not a behaviour or an entry point the client calls"},
+        {"CClipboardExport::CClipboardExport()", "is not a behaviour or an entry point the client calls"},
+        {"CClipboardExport::~CClipboardExport()", "is not a behaviour or an entry point the client calls"},
+        {"CImpCopy::CImpCopy(IKrPlmBehaviorParameter*)", "is not a behaviour or an entry point the client calls"},
+        {"typeinfo for CSorterManager", "the module exports no behaviour typeinfo for CSorterManager"},
+    };
+    for (const auto& [name, message] : cases) {
+        SCOPED_TRACE(name);
+        Outcome run = Run(std::string(R"({"tree": "TreeViewPrdTree", "select": [["City bike"]]}, {"run": ")") + name +
+                          R"("})");
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("scenario.json: steps[1].run: "), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(message), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(kDetached), std::string::npos) << run.output;
+    }
+}
+
+// A scenario that is not as written stops at its place, the module is detached, and the database keeps
+// the object that the scenario deleted before the faulty step.
+TEST_F(Scenario, FaultyScenariosNameThePlaceAndLeaveTheDatabase) {
+    const std::string deleted = R"({"tree": "TreeViewPrdTree"}, {"delete": ["City bike", "Bell"]}, )";
+    auto steps = [&](const std::string& step) { return R"({"steps": [)" + deleted + step + "]}"; };
+    const std::string deep = std::string(65000, '[') + std::string(65000, ']');
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"title": 5, "steps": []})", "scenario.json: title: \"title\" must be a text"},
+        {steps(R"({"list": "ListViewDocument", "of": ["City bike"], "select": "Assembly manual"})"),
+         "scenario.json: steps[2].select: a list of item labels"},
+        {steps(R"({"run": "CTreeViewSorter::DeleteSort", "user": [{"dialog": 9e704}]})"),
+         "scenario.json:1:135: number overflow parsing '9e704'"},
+        {steps(R"({"run": "CTreeViewSorter::DeleteSort", "answers": "IDOK"})"),
+         "scenario.json: steps[2].answers: a list of answers"},
+        {steps(R"({"run": "CTreeViewSorter::DeleteSort", "user": [{"dialog": 4294971356}]})"),
+         "scenario.json: steps[2].user[0].dialog: a dialog template id or caption"},
+        {steps(R"({"run": "CTreeViewSorter::DeleteSort", "user": [{"dialog": 4060, "do": [{"click": 4294971356}]}]})"),
+         "scenario.json: steps[2].user[0].do[0].click: a control id"},
+        {steps(R"({"wave": [[[{"hand": 1}]]], "at": 2})"), "scenario.json: steps[2]: unknown step with \"at\", \"wave\""},
+        {steps(R"({"wave": )" + deep + "}"), "scenario.json:1:182: lists and objects nest deeper than 100 levels"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(message);
+        Outcome run = RunText(text);
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(message), std::string::npos) << run.output.substr(0, 2000);
+        EXPECT_NE(run.output.find(kDetached), std::string::npos) << run.output.substr(0, 2000);
+    }
+    Outcome folder = RunFile(m_folder.PathOf("root"));
+    EXPECT_EQ(folder.status, 1) << folder.output;
+    EXPECT_NE(folder.output.find("root: is a folder, not a scenario file"), std::string::npos) << folder.output;
+    EXPECT_NE(folder.output.find(kDetached), std::string::npos) << folder.output;
+
+    Outcome tree = Run(R"({"tree": "TreeViewPrdTree"}, {"print": "tree"})");
+    ASSERT_EQ(tree.status, 0) << tree.output;
+    EXPECT_NE(tree.output.find("Bell"), std::string::npos) << tree.output;
+}
+
+// The store's units are compared file by file: a link in the store, out of it or round in a loop,
+// is named and not followed.
+TEST_F(Scenario, PrintTemplatesDoesNotFollowLinksOfTheStore) {
+    ASSERT_EQ(Run(R"({"print": "clipboard"})").status, 0);
+    const std::filesystem::path unit = m_folder.PathOf("root/server/template/^krclient/template");
+    std::filesystem::create_symlink("../../../../../../../../../../../etc/passwd", unit / "passwd");
+    std::filesystem::create_symlink("loop", unit / "loop");
+    Outcome run = Run(R"({"print": "templates"})");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("^krclient/template/passwd: a link, not followed"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("^krclient/template/loop: a link, not followed"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("passwd crc"), std::string::npos) << run.output;
+}
+
+// A raise that cannot be done as written changes neither the unit's version nor its files.
+TEST_F(Scenario, RaiseRefusesWhatItCannotDo) {
+    ASSERT_EQ(Run(R"({"print": "clipboard"})").status, 0);
+    const std::string versionFile = "root/server/template/^krclient/TemplateVersion.xml";
+    auto versioned = [](const std::string& version) {
+        return "<SERVER_SETTING><liveupdate name=\"template\" version=\"" + version + "\"/></SERVER_SETTING>\n";
+    };
+    struct Case {
+        std::string version, file, message;
+    };
+    const Case cases[] = {
+        {"1.03.abc", "readme.txt", "steps[0].raise: the unit's version \"1.03.abc\" does not end in a number"},
+        {"1.03.99999999999999999999999", "readme.txt", "does not end in a number that can be raised"},
+        {"1.03.004", "missing/readme.txt", "steps[0].file: no folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        m_folder.Write(versionFile, versioned(c.version));
+        Outcome run = Run(R"({"raise": "^krclient", "file": ")" + c.file + R"(", "text": "new"})");
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(m_folder.Read(versionFile), versioned(c.version));
+        EXPECT_NE(m_folder.Read("root/server/template/^krclient/readme.txt"), "new");
+    }
+}
+
+// Each data root has its own log: once a second client goes on, the module's lines go to its log.
+TEST_F(Scenario, ASecondClientWritesItsOwnLog) {
+    Outcome run = Run(R"(
+        {"client": "second"},
+        {"tree": "TreeViewPrdTree", "select": [["City bike", "Bell"]]},
+        {"run": "CClipboardExport::TreeReference"},
+        {"tree": "TreeViewPrdTree", "select": [["City bike", "Frame assembly"]]},
+        {"run": "CClipboardExport::TreePaste"},
+        {"run": "CClipboardExport::TreePaste"})");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string line = "CClipboardExport::TreePaste failed at TreeReferenceTo";
+    ASSERT_NE(run.output.find("log: ---- " + line), std::string::npos) << run.output;
+    EXPECT_NE(m_folder.Read("root/clients/second/log/krtools.log").find(line), std::string::npos);
+    EXPECT_EQ(m_folder.Read("root/log/krtools.log").find(line), std::string::npos);
 }
 
 }  // namespace
