@@ -16,7 +16,7 @@ void ThrowRefused(std::wstring message) { throw OfficeError(kExcelRefused, std::
 void ThrowDamaged(std::wstring_view file, std::wstring_view detail) {
     std::wstring message = L"The workbook '";
     message += file;
-    message += L"' cannot be read: the file is damaged or is not an Office Open XML workbook (";
+    message += L"' cannot be read: the file is damaged (";
     message += detail;
     message += L").";
     throw OfficeError(HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT), std::move(message));

@@ -96,7 +96,8 @@ const KrDispatchTable<WorkbookObject>& WorkbookObject::Table() {
                         if (!IsMissingArg(a[1]) && a[1].vt != VT_EMPTY && a[1].vt != VT_NULL) {
                             _variant_t text;
                             if (FAILED(VariantChangeType(&text, &a[1], 0, VT_BSTR)))
-                                throw OfficeError(DISP_E_TYPEMISMATCH, L"A file name is expected as Filename.");
+                                throw OfficeError(DISP_E_TYPEMISMATCH,
+                                                  L"A file name is expected as Filename.");
                             name = text.bstrVal ? text.bstrVal : L"";
                         }
                         self.AddRef();  // Close may drop the application's reference

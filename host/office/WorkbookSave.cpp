@@ -94,7 +94,8 @@ void Workbook::StageSharedStrings() {
     if (m_stringsPart.empty()) {
         m_stringsPart = "xl/sharedStrings.xml";
         if (PartTaken(m_stringsPart))
-            m_stringsPart = FreePartName(m_stringsPart, [this](const std::string& n) { return PartTaken(n); });
+            m_stringsPart =
+                FreePartName(m_stringsPart, [this](const std::string& n) { return PartTaken(n); });
         m_workbookRels.Add(RelType("sharedStrings"), RelativeTarget(m_workbookPart, m_stringsPart), false);
         m_contentTypes.SetOverride(m_stringsPart, content_type::kSharedStrings);
     } else if (m_stringsToCreate) {
@@ -178,7 +179,8 @@ void Workbook::StageBookView() {
     if (!active) return;
     m_activeSheet = active;
     size_t activePosition = PositionOf(*active);
-    Sheet* first = usable(m_firstSheet) && PositionOf(*m_firstSheet) <= activePosition ? m_firstSheet : nullptr;
+    Sheet* first =
+        usable(m_firstSheet) && PositionOf(*m_firstSheet) <= activePosition ? m_firstSheet : nullptr;
     if (!first) {
         for (const auto& sheet : m_sheets)
             if (!first && sheet->visible) first = sheet.get();

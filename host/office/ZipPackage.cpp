@@ -358,9 +358,9 @@ void ZipPackage::CommitTo(const std::string& nativeTarget, const std::wstring& d
     std::filesystem::copy_file(m_native, temp, std::filesystem::copy_options::overwrite_existing, copied);
     if (copied) {
         discard();
-        throw OfficeError(CodeOfSystemError(copied.value()),
-                          L"The workbook '" + display + L"' cannot be saved: " + KrFromUtf8(copied.message()) +
-                              L".");
+        throw OfficeError(
+            CodeOfSystemError(copied.value()),
+            L"The workbook '" + display + L"' cannot be saved: " + KrFromUtf8(copied.message()) + L".");
     }
     if (!m_staged.empty()) {
         int code = 0;

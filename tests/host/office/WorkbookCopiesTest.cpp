@@ -68,7 +68,11 @@ SavedStructure ReadStructure(const std::string& native) {
         if (name.rfind("xl/worksheets/sheet", 0) != 0) continue;
         pugi::xml_document sheet;
         sheet.load_string(bytes.c_str());
-        if (sheet.child("worksheet").child("sheetViews").child("sheetView").attribute("tabSelected").as_bool())
+        if (sheet.child("worksheet")
+                .child("sheetViews")
+                .child("sheetView")
+                .attribute("tabSelected")
+                .as_bool())
             out.selected.insert(name);
     }
     return out;
@@ -221,7 +225,8 @@ TEST_F(WorkbookCopiesTest, ClosingWithAFileNameSavesUnderThatName) {
     EXPECT_EQ(SheetNamed(report, "BOM")["cells"]["B5"]["value"], "Bolt M8");
     EXPECT_EQ(SheetNamed(report, "BOM")["cells"]["A1"]["value"], "Bill of Materials");
     std::set<std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder.Path())) files.insert(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder.Path()))
+        files.insert(entry.path().filename().string());
     EXPECT_EQ(files, (std::set<std::string>{"out.xlsx", "report.xlsx"})) << "no temporary file is left";
 
     // Over an existing file that another program holds open: refused, and that file stays.

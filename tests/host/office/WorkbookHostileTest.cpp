@@ -15,9 +15,9 @@ namespace {
 // A zip file written byte by byte, so that an entry can declare what it likes.
 struct RawEntry {
     std::string name;
-    std::string data;           // what the entry really holds, deflated when stored
-    uint64_t declared = 0;      // the size it declares; 0: its real size
-    bool zip64 = false;         // sizes in a zip64 extra field
+    std::string data;       // what the entry really holds, deflated when stored
+    uint64_t declared = 0;  // the size it declares; 0: its real size
+    bool zip64 = false;     // sizes in a zip64 extra field
 };
 
 void Put16(std::string& out, uint32_t v) {
@@ -175,7 +175,8 @@ TEST_F(WorkbookHostileTest, PartsLargerThanTheyMayBeAreRefused) {
     const std::string sheet = "xl/worksheets/sheet2.xml";
     const std::string real = HandWrittenParts()[sheet];
     // The sheet padded with blanks to 256 KiB: a few hundred bytes once deflated.
-    const std::string padded = real.substr(0, real.size() - 12) + std::string(256 << 10, ' ') + "</worksheet>";
+    const std::string padded =
+        real.substr(0, real.size() - 12) + std::string(256 << 10, ' ') + "</worksheet>";
     struct Case {
         const char* what;
         RawEntry entry;
@@ -253,9 +254,10 @@ TEST_F(WorkbookHostileTest, DamagedPackagesAreRepairedSoThatWrittenDataReadsBack
          }},
         {"a first strings relationship that points at nothing",
          [&](Parts& p) {
-             ReplaceOnce(p[rels], "<Relationship Id=\"rId1\"",
-                         "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
-                         "2006/relationships/sharedStrings\" Target=\"strings/gone.xml\"/><Relationship Id=\"rId1\"");
+             ReplaceOnce(
+                 p[rels], "<Relationship Id=\"rId1\"",
+                 "<Relationship Id=\"rId9\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                 "2006/relationships/sharedStrings\" Target=\"strings/gone.xml\"/><Relationship Id=\"rId1\"");
          }},
         {"two sheets whose relationships name one part",
          [&](Parts& p) {

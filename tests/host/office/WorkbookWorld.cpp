@@ -34,8 +34,8 @@ void AppendPngChunk(std::string& out, const char* type, const std::string& data)
     AppendBigEndian(out, static_cast<uint32_t>(data.size()));
     std::string body = std::string(type, 4) + data;
     out += body;
-    AppendBigEndian(out, static_cast<uint32_t>(
-                             crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+    AppendBigEndian(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()),
+                                                     static_cast<uInt>(body.size()))));
 }
 
 // A red 8 x 8 RGB picture, as a PNG file.
@@ -135,7 +135,7 @@ void MakeTemplate(const std::string& native) {
         for (int c = 0; c < 8; ++c)
             worksheet_write_blank(bom, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), cell);
     worksheet_write_formula(bom, 30, 7, "=SUM(H5:H30)", nullptr);
-    worksheet_insert_image(bom, 1, 9, image.c_str());
+    ASSERT_EQ(worksheet_insert_image(bom, 1, 9, image.c_str()), LXW_NO_ERROR) << "the picture " << image;
     worksheet_write_comment(bom, 1, 1, "Fill in the product");
     worksheet_print_area(bom, 0, 0, 29, 7);
     worksheet_set_landscape(bom);
@@ -156,8 +156,9 @@ void MakeTemplate(const std::string& native) {
 
 void AddCalcChainAndPrinterSettings(const std::string& native) {
     int status = 0;
-    std::string out = RunCommand(
-        HelperEnvironment() + "/usr/bin/python3 " + Quoted(Script("enrich_template.py")) + " " + Quoted(native) + " 2>&1", &status);
+    std::string out = RunCommand(HelperEnvironment() + "/usr/bin/python3 " +
+                                     Quoted(Script("enrich_template.py")) + " " + Quoted(native) + " 2>&1",
+                                 &status);
     ASSERT_EQ(status, 0) << out;
 }
 
@@ -168,47 +169,74 @@ Parts HandWrittenParts() {
     const std::string type = "application/vnd.openxmlformats-officedocument.spreadsheetml.";
     Parts parts;
     parts["[Content_Types].xml"] =
-        head + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-               "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-               "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" + type + "sheet.main+xml\"/>"
-               "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" + type + "worksheet+xml\"/>"
-               "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"" + type + "worksheet+xml\"/>"
-               "<Override PartName=\"/xl/worksheets/sheet3.xml\" ContentType=\"" + type + "worksheet+xml\"/>"
-               "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"" + type + "sharedStrings+xml\"/>"
-               "</Types>";
-    parts["_rels/.rels"] = head +
-                           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                           "<Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/>"
-                           "</Relationships>";
+        head +
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" "
+        "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"" +
+        type +
+        "sheet.main+xml\"/>"
+        "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"" +
+        type +
+        "worksheet+xml\"/>"
+        "<Override PartName=\"/xl/worksheets/sheet2.xml\" ContentType=\"" +
+        type +
+        "worksheet+xml\"/>"
+        "<Override PartName=\"/xl/worksheets/sheet3.xml\" ContentType=\"" +
+        type +
+        "worksheet+xml\"/>"
+        "<Override PartName=\"/xl/sharedStrings.xml\" ContentType=\"" +
+        type +
+        "sharedStrings+xml\"/>"
+        "</Types>";
+    parts["_rels/.rels"] =
+        head +
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"" +
+        rel +
+        "/officeDocument\" Target=\"xl/workbook.xml\"/>"
+        "</Relationships>";
     parts["xl/workbook.xml"] =
-        head + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel + "\">"
-               "<bookViews><workbookView xWindow=\"0\" yWindow=\"0\" firstSheet=\"1\" activeTab=\"1\"/></bookViews>"
-               "<sheets><sheet name=\"Cover\" sheetId=\"1\" r:id=\"rId1\"/>"
-               "<sheet name=\"BOM\" sheetId=\"2\" r:id=\"rId2\"/>"
-               "<sheet name=\"Notes\" sheetId=\"3\" r:id=\"rId3\"/></sheets>"
-               "<definedNames><definedName name=\"ListArea\">BOM!$A$5:$H$30</definedName></definedNames>"
-               "</workbook>";
+        head + "<workbook xmlns=\"" + main + "\" xmlns:r=\"" + rel +
+        "\">"
+        "<bookViews><workbookView xWindow=\"0\" yWindow=\"0\" firstSheet=\"1\" activeTab=\"1\"/></bookViews>"
+        "<sheets><sheet name=\"Cover\" sheetId=\"1\" r:id=\"rId1\"/>"
+        "<sheet name=\"BOM\" sheetId=\"2\" r:id=\"rId2\"/>"
+        "<sheet name=\"Notes\" sheetId=\"3\" r:id=\"rId3\"/></sheets>"
+        "<definedNames><definedName name=\"ListArea\">BOM!$A$5:$H$30</definedName></definedNames>"
+        "</workbook>";
     parts["xl/_rels/workbook.xml.rels"] =
-        head + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-               "<Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-               "<Relationship Id=\"rId2\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
-               "<Relationship Id=\"rId3\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet3.xml\"/>"
-               "<Relationship Id=\"rId4\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
-               "</Relationships>";
+        head +
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"" +
+        rel +
+        "/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
+        "<Relationship Id=\"rId2\" Type=\"" +
+        rel +
+        "/worksheet\" Target=\"worksheets/sheet2.xml\"/>"
+        "<Relationship Id=\"rId3\" Type=\"" +
+        rel +
+        "/worksheet\" Target=\"worksheets/sheet3.xml\"/>"
+        "<Relationship Id=\"rId4\" Type=\"" +
+        rel +
+        "/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+        "</Relationships>";
     auto sheet = [&](bool selected, const std::string& rows) {
         return head + "<worksheet xmlns=\"" + main + "\" xmlns:r=\"" + rel + "\"><sheetViews><sheetView " +
-               (selected ? "tabSelected=\"1\" " : "") + "workbookViewId=\"0\"/></sheetViews><sheetData>" + rows +
-               "</sheetData></worksheet>";
+               (selected ? "tabSelected=\"1\" " : "") + "workbookViewId=\"0\"/></sheetViews><sheetData>" +
+               rows + "</sheetData></worksheet>";
     };
     parts["xl/worksheets/sheet1.xml"] = sheet(false, "");
-    parts["xl/worksheets/sheet2.xml"] =
-        sheet(true, "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row r=\"3\"><c r=\"A3\" t=\"s\"><v>1</v></c></row>");
+    parts["xl/worksheets/sheet2.xml"] = sheet(true,
+                                              "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row><row "
+                                              "r=\"3\"><c r=\"A3\" t=\"s\"><v>1</v></c></row>");
     parts["xl/worksheets/sheet3.xml"] = sheet(false, "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>2</v></c></row>");
     parts["xl/sharedStrings.xml"] =
-        head + "<sst xmlns=\"" + main + "\" count=\"3\" uniqueCount=\"3\">"
-               "<si><r><rPr><b/></rPr><t xml:space=\"preserve\">Bill of </t></r><r><t>Materials</t></r></si>"
-               "<si><t>No</t></si><si><t>remarks</t></si></sst>";
+        head + "<sst xmlns=\"" + main +
+        "\" count=\"3\" uniqueCount=\"3\">"
+        "<si><r><rPr><b/></rPr><t xml:space=\"preserve\">Bill of </t></r><r><t>Materials</t></r></si>"
+        "<si><t>No</t></si><si><t>remarks</t></si></sst>";
     return parts;
 }
 
@@ -288,9 +316,10 @@ std::string RunCommand(const std::string& command, int* status) {
 nlohmann::json ReadBack(const std::string& native) {
     int status = 0;
     std::string errors = native + ".err";
-    std::string out = RunCommand(HelperEnvironment() + "/usr/bin/python3 " + Quoted(Script("read_workbook.py")) + " " +
-                                     Quoted(native) + " 2>" + Quoted(errors),
-                                 &status);
+    std::string out =
+        RunCommand(HelperEnvironment() + "/usr/bin/python3 " + Quoted(Script("read_workbook.py")) + " " +
+                       Quoted(native) + " 2>" + Quoted(errors),
+                   &status);
     std::ifstream err(errors);
     std::string reason((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
     std::remove(errors.c_str());
