@@ -89,8 +89,9 @@ public:
     SheetObject* SheetFor(Sheet& sheet);
     void DeleteSheet(SheetObject& sheet);
     void Save() { Book().Save(); }
-    // Saves first when save is set, then closes; the object is cut off afterwards.
-    void Close(bool save);
+    // Saves first when save is set (to fileName when one is given), then closes; the object is
+    // cut off afterwards.
+    void Close(bool save, const std::wstring& fileName = {});
     // Cuts the object off without saving.
     void Disconnect();
 

@@ -8,6 +8,7 @@
 #include "host/office/Automation.h"
 #include "host/office/OfficeClasses.h"
 #include "host/office/OfficeError.h"
+#include "host/win/Utf.h"
 
 using namespace kr::office;
 
@@ -38,6 +39,13 @@ auto Call(F&& f) -> decltype(f()) {
         ThrowDispatch(e.Error(), e.Description());
     } catch (const std::bad_alloc&) {
         ThrowDispatch(E_OUTOFMEMORY, L"Out of memory.");
+    } catch (COleDispatchException*) {
+        throw;  // already in the wrappers' form
+    } catch (const std::exception& e) {
+        // Nothing else may leave a call: the caller gets a failure it can show.
+        ThrowDispatch(E_UNEXPECTED, L"The spreadsheet application failed: " + KrFromUtf8(e.what()) + L".");
+    } catch (...) {
+        ThrowDispatch(E_UNEXPECTED, L"The spreadsheet application failed.");
     }
 }
 
@@ -165,9 +173,8 @@ void KrExcelWorkbook::Close(const VARIANT& SaveChanges, const VARIANT& Filename,
     Call([&] {
         WorkbookObject& book = Object<WorkbookObject>(m_lpDispatch);
         book.Book();
-        if (!IsMissingArg(Filename) && !TextOf(Filename).empty())
-            throw OfficeError(E_NOTIMPL, L"Saving a workbook under another name is not supported.");
-        book.Close(BoolArg(SaveChanges));
+        std::wstring name = IsMissingArg(Filename) ? std::wstring() : std::wstring(TextOf(Filename));
+        book.Close(BoolArg(SaveChanges), name);
     });
 }
 

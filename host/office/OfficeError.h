@@ -29,5 +29,10 @@ private:
 [[noreturn]] void ThrowRefused(std::wstring message);
 // A package whose content cannot be read as a workbook.
 [[noreturn]] void ThrowDamaged(std::wstring_view file, std::wstring_view detail);
+// A file that is no Office Open XML workbook at all (text, an empty file, a truncated zip, an
+// OpenDocument file): one message for all of them.
+[[noreturn]] void ThrowNotWorkbook(std::wstring_view file);
+// A part beyond what the engine reads (see kMaxPartSize).
+[[noreturn]] void ThrowTooLarge(std::wstring_view file, std::wstring_view part);
 
 }  // namespace kr::office

@@ -47,17 +47,34 @@ void SheetData::SetColumnStyles(const pugi::xml_node& cols) {
     }
 }
 
-void SheetData::Load(const pugi::xml_node& sheetData, StringPool& pool) {
+bool SheetData::Load(const pugi::xml_node& sheetData, StringPool& pool, std::string& problem) {
     m_rows.clear();
     m_hint = 0;
+    // Rows and cells are taken in the order the file has them and put in order once at the end, so
+    // that a sheet written bottom up (or right to left) loads in n log n as well.
+    bool rowsInOrder = true;
     uint32_t nextRow = 1;
     for (pugi::xml_node rowNode : sheetData.children()) {
         if (!IsElement(rowNode, "row")) continue;
-        uint32_t r = rowNode.attribute("r").as_uint(nextRow);
-        if (r < 1 || r > kMaxRows) r = nextRow;
-        if (r > kMaxRows) break;
+        uint32_t r = nextRow;
+        if (pugi::xml_attribute number = rowNode.attribute("r")) {
+            uint64_t n = 0;
+            if (!ParseUnsigned(number.value(), n) || n < 1 || n > kMaxRows) {
+                problem = std::string("row number '") + number.value() + "' is outside the sheet";
+                return false;
+            }
+            r = static_cast<uint32_t>(n);
+        }
+        if (r > kMaxRows) {
+            problem = "it has more rows than a sheet can hold";
+            return false;
+        }
         nextRow = r + 1;
-        Row& row = RowAt(r);
+        if (!m_rows.empty() && m_rows.back().r >= r) rowsInOrder = false;
+        m_rows.push_back(Row{});
+        Row& row = m_rows.back();
+        row.r = r;
+        bool cellsInOrder = true;
         std::string attrs;
         bool customFormat = false;
         for (pugi::xml_attribute a : rowNode.attributes()) {
@@ -80,12 +97,20 @@ void SheetData::Load(const pugi::xml_node& sheetData, StringPool& pool) {
             if (!IsElement(c, "c")) continue;
             uint32_t col = nextCol;
             if (pugi::xml_attribute ref = c.attribute("r")) {
-                if (auto pos = ParseCell(std::string_view(ref.value()))) col = pos->col;
+                auto pos = ParseCell(std::string_view(ref.value()));
+                if (!pos) {
+                    problem = std::string("the cell '") + ref.value() + "' is outside the sheet";
+                    return false;
+                }
+                col = pos->col;
             } else {
+                if (col > kMaxColumns) {
+                    problem = "row " + std::to_string(r) + " has more cells than a sheet has columns";
+                    return false;
+                }
                 // Written with its place, so that the cell stays where it is when others are added.
                 c.prepend_attribute("r") = CellRef({r, col}).c_str();
             }
-            if (col < 1 || col > kMaxColumns) continue;
             nextCol = col + 1;
 
             Cell cell;
@@ -130,14 +155,43 @@ void SheetData::Load(const pugi::xml_node& sheetData, StringPool& pool) {
                 cell.ref = pool.Append(ToXml(c));
                 if (formula) cell.flags |= Cell::kFormula;
             }
-            if (row.cells.empty() || row.cells.back().col < cell.col) {
-                row.cells.push_back(cell);
-            } else {
-                Cell& slot = At(r, col);
-                slot = cell;
-            }
+            if (!row.cells.empty() && row.cells.back().col >= cell.col) cellsInOrder = false;
+            row.cells.push_back(cell);
+        }
+        if (!cellsInOrder) SortCells(row.cells);
+    }
+    if (!rowsInOrder) SortRows();
+    return true;
+}
+
+void SheetData::SortCells(std::vector<Cell>& cells) {
+    // The last of several cells at one place wins, as it did when they were read one by one.
+    std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.col < b.col; });
+    size_t out = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (out > 0 && cells[out - 1].col == cells[i].col)
+            cells[out - 1] = cells[i];
+        else
+            cells[out++] = cells[i];
+    }
+    cells.resize(out);
+}
+
+void SheetData::SortRows() {
+    std::stable_sort(m_rows.begin(), m_rows.end(), [](const Row& a, const Row& b) { return a.r < b.r; });
+    // A row given twice: one row, with the attributes of the first and the cells of both.
+    size_t out = 0;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (out > 0 && m_rows[out - 1].r == m_rows[i].r) {
+            Row& into = m_rows[out - 1];
+            into.cells.insert(into.cells.end(), m_rows[i].cells.begin(), m_rows[i].cells.end());
+            SortCells(into.cells);
+        } else {
+            if (out != i) m_rows[out] = std::move(m_rows[i]);
+            ++out;
         }
     }
+    m_rows.resize(out);
 }
 
 Row& SheetData::RowAt(uint32_t r) {

@@ -46,7 +46,8 @@ class SheetData {
 public:
     // Reads a sheetData element; raw XML goes into pool. Columns styled in <cols> give the format
     // of new cells in them.
-    void Load(const pugi::xml_node& sheetData, StringPool& pool);
+    // false, with the reason in problem, when a row or cell lies outside the sheet.
+    bool Load(const pugi::xml_node& sheetData, StringPool& pool, std::string& problem);
     void SetColumnStyles(const pugi::xml_node& cols);
 
     // The cell, made (with the format its row or column gives) when it does not exist yet.
@@ -65,6 +66,8 @@ public:
 
 private:
     Row& RowAt(uint32_t r);
+    static void SortCells(std::vector<Cell>& cells);
+    void SortRows();
 
     std::vector<Row> m_rows;
     std::vector<uint32_t> m_columnStyle;  // by column - 1; 0 when unstyled

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -64,8 +65,7 @@ std::unique_ptr<Workbook> Workbook::Open(const std::wstring& winPath, bool readO
                 L"' is a legacy binary workbook (.xls) or another binary Office file. Only Office Open "
                 L"XML workbooks can be used: open it in the spreadsheet program and save it as an "
                 L"Excel Workbook (.xlsx), then use the converted file.");
-    if (signature.size() < 4 || signature.compare(0, 2, "PK") != 0)
-        ThrowDamaged(winPath, L"it is not a zip package");
+    if (signature.size() < 4 || signature.compare(0, 2, "PK") != 0) ThrowNotWorkbook(winPath);
 
     std::unique_ptr<Workbook> book(new Workbook(winPath, resolved.native, readOnly));
     book->m_package = std::make_unique<ZipPackage>(book->m_native, winPath);
@@ -81,19 +81,20 @@ std::wstring Workbook::FileName() const {
 
 void Workbook::Load() {
     ZipPackage& package = *m_package;
-    if (!package.Has(kContentTypesPart) || !m_contentTypes.Parse(package.Read(kContentTypesPart)))
-        ThrowDamaged(m_path, L"[Content_Types].xml is missing or unreadable");
-
+    // Without the package's own parts and a workbook part it is some other kind of file.
+    if (!package.Has(kContentTypesPart) || !package.Has("_rels/.rels")) ThrowNotWorkbook(m_path);
+    if (!m_contentTypes.Parse(package.Read(kContentTypesPart)))
+        ThrowDamaged(m_path, L"[Content_Types].xml is unreadable");
     Rels packageRels;
-    if (!package.Has("_rels/.rels") || !packageRels.Parse(package.Read("_rels/.rels")))
-        ThrowDamaged(m_path, L"_rels/.rels is missing or unreadable");
+    if (!packageRels.Parse(package.Read("_rels/.rels"))) ThrowDamaged(m_path, L"_rels/.rels is unreadable");
     const Relationship* office = packageRels.FirstOfKind("officeDocument");
     std::string workbookPart = office ? ResolveTarget("", office->target) : "xl/workbook.xml";
     auto stored = package.Find(workbookPart);
-    if (!stored) ThrowDamaged(m_path, L"the workbook part is missing");
+    if (!stored) ThrowNotWorkbook(m_path);
     m_workbookPart = *stored;
-    if (!ParsePart(m_workbook, package.Read(m_workbookPart)) || !IsElement(Root(), "workbook"))
+    if (!ParsePart(m_workbook, package.Read(m_workbookPart)))
         ThrowDamaged(m_path, L"the workbook part is unreadable");
+    if (!IsElement(Root(), "workbook")) ThrowNotWorkbook(m_path);
 
     std::string relsPart = RelsPartOf(m_workbookPart);
     if (!package.Has(relsPart) || !m_workbookRels.Parse(package.Read(relsPart)))
@@ -101,13 +102,31 @@ void Workbook::Load() {
 
     if (pugi::xml_node pr = ChildNamed(Root(), "workbookPr")) m_date1904 = pr.attribute("date1904").as_bool();
 
-    if (const Relationship* rel = m_workbookRels.FirstOfKind("sharedStrings")) {
-        std::string part = ResolveTarget(m_workbookPart, rel->target);
+    // One strings part: the first relationship whose part is there, else the first one's target
+    // (made on save). Further strings relationships are dropped, so that every reader of the saved
+    // file finds the same table the engine wrote.
+    std::vector<Relationship> strings;
+    for (const Relationship& rel : m_workbookRels.All())
+        if (!rel.external && RelKind(rel.type) == "sharedStrings") strings.push_back(rel);
+    if (!strings.empty()) {
+        const Relationship* kept = &strings.front();
+        for (const Relationship& rel : strings) {
+            if (package.Find(ResolveTarget(m_workbookPart, rel.target))) {
+                kept = &rel;
+                break;
+            }
+        }
+        std::string part = ResolveTarget(m_workbookPart, kept->target);
         if (auto name = package.Find(part)) {
             m_stringsPart = *name;
             if (!m_strings.Load(package.Read(m_stringsPart)))
                 ThrowDamaged(m_path, L"the shared strings are unreadable");
+        } else {
+            m_stringsPart = part;
+            m_stringsToCreate = true;
         }
+        for (const Relationship& rel : strings)
+            if (rel.id != kept->id) m_workbookRels.Remove(rel.id);
     }
     if (const Relationship* rel = m_workbookRels.FirstOfKind("styles")) {
         std::string part = ResolveTarget(m_workbookPart, rel->target);
@@ -146,17 +165,55 @@ void Workbook::LoadSheets() {
         sheet->part = *stored;
         if (sheet->worksheet) {
             sheet->ws = std::make_unique<Worksheet>();
-            if (!sheet->ws->Load(m_package->Read(sheet->part), m_raw))
-                ThrowDamaged(m_path, L"the sheet '" + sheet->name + L"' is unreadable");
+            std::string problem;
+            if (!sheet->ws->Load(m_package->Read(sheet->part), m_raw, problem))
+                ThrowDamaged(m_path, L"the sheet '" + sheet->name + L"' is unreadable" +
+                                         (problem.empty() ? L"" : L": " + KrFromUtf8(problem)));
             std::string rels = RelsPartOf(sheet->part);
             if (m_package->Has(rels) && !sheet->ws->Relationships().Parse(m_package->Read(rels)))
                 ThrowDamaged(m_path, L"the relationships of the sheet '" + sheet->name + L"' are unreadable");
+            bool shared = false;
+            for (const auto& earlier : m_sheets)
+                if (SamePartName(earlier->part, sheet->part)) shared = true;
+            if (shared) RepairSharedSheetPart(*sheet);
         }
         if (sheet->worksheet) m_originalNames.push_back(sheet->name);
+        m_lastSheetId = std::max(m_lastSheetId, sheet->sheetId);
         m_sheets.push_back(std::move(sheet));
     }
     if (m_rPrefix.empty()) m_rPrefix = "r:";
     if (WorksheetCount() == 0) ThrowDamaged(m_path, L"the workbook has no worksheet");
+    CheckSharedStringRefs();
+    pugi::xml_node view = ChildNamed(ChildNamed(Root(), "bookViews"), "workbookView");
+    size_t active = view.attribute("activeTab").as_uint();
+    size_t first = view.attribute("firstSheet").as_uint();
+    if (active < m_sheets.size()) m_activeSheet = m_sheets[active].get();
+    if (first < m_sheets.size()) m_firstSheet = m_sheets[first].get();
+}
+
+void Workbook::RepairSharedSheetPart(Sheet& sheet) {
+    // Two sheets whose relationships name one part would overwrite each other's edits: the later
+    // one gets a part of its own, as a copy would, with the same relationships.
+    std::string type = m_contentTypes.TypeOf(sheet.part);
+    sheet.part = FreePartName(sheet.part, [this](const std::string& n) { return PartTaken(n); });
+    m_workbookRels.SetTarget(sheet.relId, RelativeTarget(m_workbookPart, sheet.part));
+    m_contentTypes.SetOverride(sheet.part, type.empty() ? content_type::kWorksheet : type);
+    sheet.ws->dirty = true;
+    sheet.ws->relsDirty = true;
+}
+
+void Workbook::CheckSharedStringRefs() const {
+    // A cell that refers to a string the table does not have would show whatever text the engine
+    // adds at that place: such a package is refused rather than saved wrong.
+    uint32_t count = m_strings.Count();
+    for (const auto& sheet : m_sheets) {
+        if (!sheet->ws) continue;
+        for (const Row& row : sheet->ws->Data().Rows())
+            for (const Cell& cell : row.cells)
+                if (cell.kind == CellKind::Shared && cell.ref >= count)
+                    ThrowDamaged(m_path, L"the cell " + CellRefW({row.r, cell.col}) + L" of the sheet '" +
+                                             sheet->name + L"' refers to a text the workbook does not have");
+    }
 }
 
 Styles& Workbook::StylesPart() {

@@ -69,6 +69,9 @@ public:
                       std::wstring_view screenTip, std::wstring_view textToDisplay);
 
     void Save();
+    // Saves to another file (a Windows path) and leaves the opened one as it is; the workbook
+    // stays bound to the file it was opened from.
+    void SaveAs(const std::wstring& winPath);
     bool ReadOnly() const { return m_readOnly; }
 
 private:
@@ -87,7 +90,10 @@ private:
                         std::wstring_view copyName);
     void RemoveLocalNames(size_t position);
     void RenameInFormulas(std::wstring_view from, std::optional<std::wstring_view> to);
-    void ShiftActiveTab(size_t position, int delta);
+    // Whether a part name is in use, by a stored part or by a sheet not yet saved.
+    bool PartTaken(const std::string& name) const;
+    void RepairSharedSheetPart(Sheet& sheet);
+    void CheckSharedStringRefs() const;
 
     // Related parts of a copied sheet (drawings, comments, printer settings, tables...).
     void CopyRelated(const std::string& fromPart, const std::string& toPart, Rels& rels, int depth = 0);
@@ -101,7 +107,7 @@ private:
     void StageCalcChain();
     void StageWorkbookPart();
     void StageAppTitles();
-    void EnsureSelectedTab();
+    void StageBookView();
     std::vector<std::wstring> NamedRangeTitles() const;
     void SetClean();
 
@@ -118,10 +124,14 @@ private:
     std::string m_rPrefix;  // the prefix of r:id in workbook.xml
     std::vector<std::unique_ptr<Sheet>> m_sheets;
     std::vector<std::wstring> m_originalNames;  // the worksheets' names as the file has them
+    uint32_t m_lastSheetId = 0;                 // the highest sheetId given out
+    Sheet* m_activeSheet = nullptr;             // the sheet the workbook opens on; null: the first visible
+    Sheet* m_firstSheet = nullptr;              // the first tab shown in the tab bar
 
     StringPool m_raw;
     SharedStrings m_strings;
     std::string m_stringsPart;
+    bool m_stringsToCreate = false;  // a relationship names the strings part, the package lacks it
     Styles m_styles;
     std::string m_stylesPart;
     std::string m_calcChainPart;

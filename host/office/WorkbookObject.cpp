@@ -35,8 +35,11 @@ void WorkbookObject::DeleteSheet(SheetObject& object) {
     }
 }
 
-void WorkbookObject::Close(bool save) {
-    if (save) Save();
+void WorkbookObject::Close(bool save, const std::wstring& fileName) {
+    if (save && !fileName.empty())
+        Book().SaveAs(fileName);
+    else if (save)
+        Save();
     AppObject* app = m_app;
     Disconnect();
     if (app) app->Forget(this);  // may release the last reference: nothing may follow
@@ -89,12 +92,17 @@ const KrDispatchTable<WorkbookObject>& WorkbookObject::Table() {
                             if (SUCCEEDED(VariantChangeType(&flag, &a[0], 0, VT_BOOL)))
                                 save = flag.boolVal != 0;
                         }
-                        if (!IsMissingArg(a[1]))
-                            throw OfficeError(E_NOTIMPL,
-                                              L"Saving a workbook under another name is not supported.");
+                        std::wstring name;
+                        if (!IsMissingArg(a[1]) && a[1].vt != VT_EMPTY && a[1].vt != VT_NULL) {
+                            _variant_t text;
+                            if (FAILED(VariantChangeType(&text, &a[1], 0, VT_BSTR)))
+                                throw OfficeError(DISP_E_TYPEMISMATCH,
+                                                  L"A file name is expected as Filename.");
+                            name = text.bstrVal ? text.bstrVal : L"";
+                        }
                         self.AddRef();  // Close may drop the application's reference
                         try {
-                            self.Close(save);
+                            self.Close(save, name);
                         } catch (...) {
                             self.Release();
                             throw;

@@ -1,11 +1,14 @@
 // Saving: the changed parts are staged in the package and written in one go; the parts nothing
 // touched are copied as they are stored.
+#include <sys/stat.h>
+
 #include "host/office/AppProps.h"
 #include "host/office/FormulaRefs.h"
 #include "host/office/OfficeError.h"
 #include "host/office/PartName.h"
 #include "host/office/Workbook.h"
 #include "host/office/XmlText.h"
+#include "host/win/PathLayer.h"
 #include "host/win/Utf.h"
 
 namespace kr::office {
@@ -40,8 +43,32 @@ void Workbook::Save() {
     SetClean();
 }
 
+void Workbook::SaveAs(const std::wstring& winPath) {
+    KrResolvedPath target = KrResolve(winPath);
+    if (!target)
+        throw OfficeError(HRESULT_FROM_WIN32(target.error ? target.error : ERROR_INVALID_NAME),
+                          L"'" + winPath + L"' is not a valid file name.");
+    if (target.native == m_native) {
+        if (m_readOnly)
+            throw OfficeError(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED),
+                              L"The workbook '" + m_path + L"' was opened read-only and cannot be saved.");
+        Save();
+        return;
+    }
+    struct stat st {};
+    if (target.folderRequired || (::stat(target.native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+        throw OfficeError(HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED),
+                          L"The workbook cannot be saved as '" + winPath + L"': that is a folder.");
+    if (!target.parentExists)
+        throw OfficeError(HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND),
+                          L"The workbook cannot be saved as '" + winPath + L"': its folder does not exist.");
+    FileHold(winPath).CheckReplaceable(target.native, winPath);
+    StageParts();
+    m_package->CommitTo(target.native, winPath);
+}
+
 void Workbook::StageParts() {
-    if (m_structureChanged) EnsureSelectedTab();
+    if (m_structureChanged) StageBookView();
     for (const auto& sheet : m_sheets) {
         if (!sheet->ws) continue;
         Worksheet* ws = sheet->ws.get();
@@ -66,11 +93,15 @@ void Workbook::StageSharedStrings() {
     if (!m_strings.Dirty()) return;
     if (m_stringsPart.empty()) {
         m_stringsPart = "xl/sharedStrings.xml";
-        if (m_package->Has(m_stringsPart))
+        if (PartTaken(m_stringsPart))
             m_stringsPart =
-                FreePartName(m_stringsPart, [this](const std::string& n) { return m_package->Has(n); });
+                FreePartName(m_stringsPart, [this](const std::string& n) { return PartTaken(n); });
         m_workbookRels.Add(RelType("sharedStrings"), RelativeTarget(m_workbookPart, m_stringsPart), false);
         m_contentTypes.SetOverride(m_stringsPart, content_type::kSharedStrings);
+    } else if (m_stringsToCreate) {
+        // The relationship is there already; the part it names is made.
+        m_contentTypes.SetOverride(m_stringsPart, content_type::kSharedStrings);
+        m_stringsToCreate = false;
     }
     m_package->PutStream(m_stringsPart, [this] { return m_strings.Writer(); });
 }
@@ -136,25 +167,61 @@ std::vector<std::wstring> Workbook::NamedRangeTitles() const {
     return titles;
 }
 
-void Workbook::EnsureSelectedTab() {
-    // The active tab must be a selected one, or the application opens with no sheet selected.
+void Workbook::StageBookView() {
+    // The workbook opens on the sheet that was active (the first visible one once that is gone or
+    // hidden), with the tab bar starting at a visible sheet no later than the active one.
+    auto usable = [this](const Sheet* sheet) {
+        return sheet && sheet->visible && PositionOf(*sheet) < m_sheets.size();
+    };
+    Sheet* active = usable(m_activeSheet) ? m_activeSheet : nullptr;
+    for (const auto& sheet : m_sheets)
+        if (!active && sheet->visible) active = sheet.get();
+    if (!active) return;
+    m_activeSheet = active;
+    size_t activePosition = PositionOf(*active);
+    Sheet* first =
+        usable(m_firstSheet) && PositionOf(*m_firstSheet) <= activePosition ? m_firstSheet : nullptr;
+    if (!first) {
+        for (const auto& sheet : m_sheets)
+            if (!first && sheet->visible) first = sheet.get();
+    }
+    m_firstSheet = first;
+    size_t firstPosition = PositionOf(*first);
+
     pugi::xml_node view = ChildNamed(ChildNamed(Root(), "bookViews"), "workbookView");
-    size_t active = view ? view.attribute("activeTab").as_uint() : 0;
-    if (active >= m_sheets.size()) active = 0;
+    if (!view && (activePosition != 0 || firstPosition != 0))
+        view = ChildInOrder(Root(), "bookViews", kWorkbookOrder)
+                   .append_child((PrefixOf(Root()) + "workbookView").c_str());
+    auto set = [&](const char* name, size_t value) {
+        pugi::xml_attribute a = view.attribute(name);
+        if (!a && value == 0) return;
+        if (!a) a = view.append_attribute(name);
+        a.set_value(static_cast<unsigned>(value));
+    };
+    if (view) {
+        set("firstSheet", firstPosition);
+        set("activeTab", activePosition);
+    }
+
+    // The active sheet is the one selected tab, or the application opens with another sheet
+    // selected as well.
+    if (!active->ws) return;
     for (const auto& sheet : m_sheets) {
         if (!sheet->ws) continue;
         pugi::xml_node views = ChildNamed(sheet->ws->Root(), "sheetViews");
-        for (pugi::xml_node v : views.children())
-            if (IsElement(v, "sheetView") && v.attribute("tabSelected").as_bool()) return;
+        for (pugi::xml_node v : views.children()) {
+            if (!IsElement(v, "sheetView")) continue;
+            bool selected = v.attribute("tabSelected").as_bool();
+            if (sheet.get() == active && !selected) {
+                if (!v.attribute("tabSelected")) v.prepend_attribute("tabSelected");
+                v.attribute("tabSelected").set_value("1");
+                sheet->ws->dirty = true;
+            } else if (sheet.get() != active && selected) {
+                v.remove_attribute("tabSelected");
+                sheet->ws->dirty = true;
+            }
+        }
     }
-    Sheet& sheet = *m_sheets[active];
-    if (!sheet.ws) return;
-    pugi::xml_node views = ChildNamed(sheet.ws->Root(), "sheetViews");
-    pugi::xml_node v = ChildNamed(views, "sheetView");
-    if (!v) return;
-    if (!v.attribute("tabSelected")) v.prepend_attribute("tabSelected");
-    v.attribute("tabSelected").set_value("1");
-    sheet.ws->dirty = true;
 }
 
 void Workbook::SetClean() {

@@ -1,6 +1,7 @@
 // Renaming, copying and deleting sheets, with what hangs on a sheet: its defined names, the parts
 // it refers to, the selected tab and the formulas that name it.
 #include <algorithm>
+#include <cwctype>
 #include <set>
 
 #include "host/office/FormulaRefs.h"
@@ -23,8 +24,11 @@ bool SharedKind(std::string_view kind) {
 // Relationships a copy cannot keep (a pivot table belongs to one sheet and its cache).
 bool DroppedOnCopy(std::string_view kind) { return kind == "pivotTable"; }
 
-pugi::xml_node BookView(const pugi::xml_node& root) {
-    return ChildNamed(ChildNamed(root, "bookViews"), "workbookView");
+// Defined names compare without regard to letter case.
+std::wstring FoldedName(const char* utf8) {
+    std::wstring name = KrFromUtf8(utf8);
+    for (wchar_t& c : name) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+    return name;
 }
 
 }  // namespace
@@ -89,14 +93,14 @@ Sheet& Workbook::Copy(Sheet& source, Sheet* before, Sheet* after) {
     copy->name = CopyName(source.name, [this](std::wstring_view n) { return NameTaken(n, nullptr); });
     copy->worksheet = true;
     copy->visible = source.visible;
-    copy->part = FreePartName(source.part, [this](const std::string& n) { return m_package->Has(n); });
+    copy->part = FreePartName(source.part, [this](const std::string& n) { return PartTaken(n); });
     copy->ws = source.ws->Clone();
     copy->ws->ClearTabSelected();
     CopyRelated(source.part, copy->part, copy->ws->Relationships());
 
-    uint32_t maxId = 0;
-    for (const auto& sheet : m_sheets) maxId = std::max(maxId, sheet->sheetId);
-    copy->sheetId = maxId + 1;
+    // Ids of deleted sheets are not given out again before the file is closed.
+    for (const auto& sheet : m_sheets) m_lastSheetId = std::max(m_lastSheetId, sheet->sheetId);
+    copy->sheetId = ++m_lastSheetId;
     copy->relId = m_workbookRels.Add(RelType("worksheet"), RelativeTarget(m_workbookPart, copy->part), false);
     std::string type = m_contentTypes.TypeOf(source.part);
     m_contentTypes.SetOverride(copy->part, type.empty() ? content_type::kWorksheet : type);
@@ -116,7 +120,6 @@ Sheet& Workbook::Copy(Sheet& source, Sheet* before, Sheet* after) {
     ShiftLocalSheetIds(position, +1);
     if (sourcePosition >= position) ++sourcePosition;
     CopyLocalNames(sourcePosition, position, source.name, copy->name);
-    ShiftActiveTab(position, +1);
 
     Sheet& result = *copy;
     m_sheets.insert(m_sheets.begin() + static_cast<std::ptrdiff_t>(position), std::move(copy));
@@ -144,7 +147,8 @@ void Workbook::Delete(Sheet& sheet) {
 
     RemoveLocalNames(position);
     ShiftLocalSheetIds(position + 1, -1);
-    ShiftActiveTab(position, -1);
+    if (m_activeSheet == &sheet) m_activeSheet = nullptr;
+    if (m_firstSheet == &sheet) m_firstSheet = nullptr;
     std::wstring name = sheet.name;
     pugi::xml_node node(sheet.node);
     node.parent().remove_child(node);
@@ -172,11 +176,28 @@ void Workbook::CopyLocalNames(size_t sourcePosition, size_t copyPosition, std::w
         pugi::xml_attribute id = name.attribute("localSheetId");
         if (IsElement(name, "definedName") && id && id.as_uint() == sourcePosition) local.push_back(name);
     }
+    std::set<std::wstring> copied;
     for (pugi::xml_node name : local) {
         pugi::xml_node copy = names.insert_copy_after(name, name);
         copy.attribute("localSheetId").set_value(static_cast<unsigned>(copyPosition));
         if (auto renamed = RenameSheetRefs(KrFromUtf8(copy.text().get()), sourceName, copyName))
             copy.text().set(KrToUtf8(*renamed).c_str());
+        copied.insert(FoldedName(name.attribute("name").value()));
+    }
+    // A name of the whole workbook that refers to the copied sheet gets a name of the same spelling
+    // on the copy, referring to the copy: a lookup of the name on the copy finds the copy's range,
+    // and the copy keeps it when the original goes.
+    std::vector<std::pair<pugi::xml_node, std::wstring>> global;
+    for (pugi::xml_node name : names.children()) {
+        if (!IsElement(name, "definedName") || name.attribute("localSheetId")) continue;
+        if (copied.count(FoldedName(name.attribute("name").value()))) continue;
+        if (auto renamed = RenameSheetRefs(KrFromUtf8(name.text().get()), sourceName, copyName))
+            global.emplace_back(name, std::move(*renamed));
+    }
+    for (auto& [name, text] : global) {
+        pugi::xml_node copy = names.insert_copy_after(name, name);
+        copy.append_attribute("localSheetId").set_value(static_cast<unsigned>(copyPosition));
+        copy.text().set(KrToUtf8(text).c_str());
     }
 }
 
@@ -194,21 +215,6 @@ void Workbook::RemoveLocalNames(size_t position) {
         if (child.type() == pugi::node_element) empty = false;
     // An empty definedNames element is not allowed.
     if (empty) Root().remove_child(names);
-}
-
-void Workbook::ShiftActiveTab(size_t position, int delta) {
-    pugi::xml_node view = BookView(Root());
-    if (!view) return;
-    long count = static_cast<long>(m_sheets.size()) + (delta > 0 ? 1 : -1);
-    for (const char* attr : {"activeTab", "firstSheet"}) {
-        pugi::xml_attribute a = view.attribute(attr);
-        if (!a) continue;
-        long value = a.as_int();
-        if (delta > 0 ? value >= static_cast<long>(position) : value > static_cast<long>(position))
-            value += delta;
-        value = std::clamp(value, 0L, std::max(0L, count - 1));
-        a.set_value(value);
-    }
 }
 
 void Workbook::CopyRelated(const std::string& fromPart, const std::string& toPart, Rels& rels, int depth) {
@@ -229,8 +235,16 @@ void Workbook::CopyRelated(const std::string& fromPart, const std::string& toPar
     }
 }
 
+bool Workbook::PartTaken(const std::string& name) const {
+    // Sheets copied since the last save are parts too, though the package has not seen them yet.
+    if (m_package->Has(name)) return true;
+    for (const auto& sheet : m_sheets)
+        if (SamePartName(sheet->part, name)) return true;
+    return false;
+}
+
 std::string Workbook::CopyPart(const std::string& part, int depth) {
-    std::string copy = FreePartName(part, [this](const std::string& n) { return m_package->Has(n); });
+    std::string copy = FreePartName(part, [this](const std::string& n) { return PartTaken(n); });
     std::string bytes = m_package->Read(part);
     if (RelKind(m_contentTypes.TypeOf(part)).find("table+xml") != std::string_view::npos)
         bytes = RenamedTable(std::move(bytes));

@@ -63,7 +63,7 @@ private:
 
 }  // namespace
 
-bool Worksheet::Load(std::string_view xml, StringPool& pool) {
+bool Worksheet::Load(std::string_view xml, StringPool& pool, std::string& problem) {
     if (!ParsePart(m_dom, xml)) return false;
     pugi::xml_node root = m_dom.document_element();
     if (!IsElement(root, "worksheet")) return false;
@@ -71,7 +71,7 @@ bool Worksheet::Load(std::string_view xml, StringPool& pool) {
     m_sheetData = ChildNamed(root, "sheetData");
     if (!m_sheetData) m_sheetData = ChildInOrder(root, "sheetData", kWorksheetOrder);
     if (pugi::xml_node cols = ChildNamed(root, "cols")) m_data.SetColumnStyles(cols);
-    m_data.Load(m_sheetData, pool);
+    if (!m_data.Load(m_sheetData, pool, problem)) return false;
     while (m_sheetData.first_child()) m_sheetData.remove_child(m_sheetData.first_child());
     m_sheetData.append_child(pugi::node_comment).set_value(kMarker);
     return true;

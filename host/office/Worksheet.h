@@ -20,8 +20,9 @@ namespace kr::office {
 
 class Worksheet {
 public:
-    // false when the text is not a worksheet.
-    bool Load(std::string_view xml, StringPool& pool);
+    // false when the text is not a worksheet, or (with the reason in problem) when its cells lie
+    // outside the sheet.
+    bool Load(std::string_view xml, StringPool& pool, std::string& problem);
     // A copy with its own tree and relationships (the cells share the workbook's pool).
     std::unique_ptr<Worksheet> Clone() const;
 

@@ -2,8 +2,13 @@
 
 #include <zip.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "host/office/OfficeError.h"
 #include "host/win/Utf.h"
@@ -135,11 +140,13 @@ void ZipPackage::Reopen() {
     std::wstring detail = KrFromUtf8(zip_error_strerror(&error));
     int sys = zip_error_code_system(&error);
     zip_error_fini(&error);
-    if (code == ZIP_ER_OPEN || code == ZIP_ER_READ) {
+    if ((code == ZIP_ER_OPEN || code == ZIP_ER_READ) && sys != 0) {
         throw OfficeError(sys == ENOENT ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) : CodeOfSystemError(sys),
                           L"The workbook '" + m_display + L"' cannot be opened: " + detail + L".");
     }
-    ThrowDamaged(m_display, detail);
+    // Whatever libzip makes of it (no zip, a truncated one, an inconsistent directory), the file is
+    // not a package the application can open.
+    ThrowNotWorkbook(m_display);
 }
 
 std::string ZipPackage::Key(std::string_view name) {
@@ -192,8 +199,16 @@ std::string ZipPackage::Read(std::string_view name) const {
         ThrowDamaged(m_display, L"missing part " + KrFromUtf8(name));
     zip_file_t* file = zip_fopen(m_zip, text.c_str(), ZIP_FL_NOCASE);
     if (!file) ThrowDamaged(m_display, KrFromUtf8(zip_strerror(m_zip)));
+    // The declared size is checked before anything is inflated, and held to while inflating: a
+    // part that declares a few bytes and inflates to gigabytes (a zip bomb) is refused as soon as
+    // it overruns.
+    const bool declared = (st.valid & ZIP_STAT_SIZE) != 0;
+    if (declared && st.size > kMaxPartSize) {
+        zip_fclose(file);
+        ThrowTooLarge(m_display, KrFromUtf8(name));
+    }
     std::string out;
-    if (st.valid & ZIP_STAT_SIZE) out.reserve(static_cast<size_t>(st.size));
+    if (declared) out.reserve(static_cast<size_t>(st.size));
     char chunk[65536];
     for (;;) {
         zip_int64_t n = zip_fread(file, chunk, sizeof chunk);
@@ -203,7 +218,18 @@ std::string ZipPackage::Read(std::string_view name) const {
             ThrowDamaged(m_display, KrFromUtf8(name) + L": " + detail);
         }
         if (n == 0) break;
+        if ((declared && out.size() + static_cast<size_t>(n) > st.size) ||
+            out.size() + static_cast<size_t>(n) > kMaxPartSize) {
+            zip_fclose(file);
+            if (declared && out.size() + static_cast<size_t>(n) > st.size)
+                ThrowDamaged(m_display, KrFromUtf8(name) + L" holds more than its declared size");
+            ThrowTooLarge(m_display, KrFromUtf8(name));
+        }
         out.append(chunk, static_cast<size_t>(n));
+    }
+    if (declared && out.size() != st.size) {
+        zip_fclose(file);
+        ThrowDamaged(m_display, KrFromUtf8(name) + L" is shorter than its declared size");
     }
     zip_fclose(file);
     return out;
@@ -248,60 +274,117 @@ void ZipPackage::PutStream(std::string_view name, std::function<std::unique_ptr<
 
 void ZipPackage::Remove(std::string_view name) { Stage(name, Removed{}); }
 
-void ZipPackage::Commit() {
-    if (m_staged.empty()) return;
-    if (!m_zip) Reopen();
-    auto fail = [this](std::wstring what) {
-        zip_error_t* error = zip_get_error(m_zip);
-        int sys = zip_error_code_system(error);
-        HRESULT hr = zip_error_code_zip(error) == ZIP_ER_MEMORY ? E_OUTOFMEMORY : CodeOfSystemError(sys);
-        std::wstring detail = KrFromUtf8(zip_error_strerror(error));
-        zip_unchange_all(m_zip);
-        zip_error_clear(m_zip);
-        throw OfficeError(hr, L"The workbook '" + m_display + L"' cannot be saved: " + what + detail + L".");
-    };
+bool ZipPackage::Apply(zip_t* z) const {
     for (const std::string& key : m_addedOrder) {
         const Change& change = m_staged.at(key);
-        zip_int64_t index = zip_name_locate(m_zip, change.name.c_str(), 0);
+        zip_int64_t index = zip_name_locate(z, change.name.c_str(), 0);
         if (std::holds_alternative<Removed>(change.what)) {
-            if (index >= 0 && zip_delete(m_zip, static_cast<zip_uint64_t>(index)) != 0) fail(L"");
+            if (index >= 0 && zip_delete(z, static_cast<zip_uint64_t>(index)) != 0) return false;
             continue;
         }
         zip_source_t* source = nullptr;
         if (const auto* bytes = std::get_if<std::string>(&change.what)) {
-            source = zip_source_buffer(m_zip, bytes->data(), bytes->size(), 0);
+            source = zip_source_buffer(z, bytes->data(), bytes->size(), 0);
         } else {
             auto* stream = new StreamSource;
             zip_error_init(&stream->error);
             stream->chunks = std::get<Maker>(change.what)();
-            source = zip_source_function(m_zip, &StreamSource::Callback, stream);
+            source = zip_source_function(z, &StreamSource::Callback, stream);
             if (!source) {
                 zip_error_fini(&stream->error);
                 delete stream;
             }
         }
-        if (!source) fail(L"");
+        if (!source) return false;
         if (index >= 0) {
-            if (zip_file_replace(m_zip, static_cast<zip_uint64_t>(index), source, 0) != 0) {
+            if (zip_file_replace(z, static_cast<zip_uint64_t>(index), source, 0) != 0) {
                 zip_source_free(source);
-                fail(L"");
+                return false;
             }
         } else {
-            index = zip_file_add(m_zip, change.name.c_str(), source, ZIP_FL_ENC_UTF_8);
+            index = zip_file_add(z, change.name.c_str(), source, ZIP_FL_ENC_UTF_8);
             if (index < 0) {
                 zip_source_free(source);
-                fail(L"");
+                return false;
             }
         }
         SetCompression(
-            m_zip, static_cast<zip_uint64_t>(index),
+            z, static_cast<zip_uint64_t>(index),
             std::holds_alternative<Maker>(change.what) ? kStreamCompressionLevel : kCompressionLevel);
     }
-    if (zip_close(m_zip) != 0) fail(L"");
+    return true;
+}
+
+[[noreturn]] void ZipPackage::Fail(zip_t* z, const std::wstring& display) {
+    zip_error_t* error = zip_get_error(z);
+    int sys = zip_error_code_system(error);
+    HRESULT hr = zip_error_code_zip(error) == ZIP_ER_MEMORY ? E_OUTOFMEMORY : CodeOfSystemError(sys);
+    std::wstring detail = KrFromUtf8(zip_error_strerror(error));
+    throw OfficeError(hr, L"The workbook '" + display + L"' cannot be saved: " + detail + L".");
+}
+
+void ZipPackage::Commit() {
+    if (m_staged.empty()) return;
+    if (!m_zip) Reopen();
+    if (!Apply(m_zip) || zip_close(m_zip) != 0) {
+        zip_t* z = m_zip;
+        try {
+            Fail(z, m_display);
+        } catch (...) {
+            zip_unchange_all(z);
+            zip_error_clear(z);
+            throw;
+        }
+    }
     m_zip = nullptr;
     m_staged.clear();
     m_addedOrder.clear();
     Reopen();
+}
+
+void ZipPackage::CommitTo(const std::string& nativeTarget, const std::wstring& display) const {
+    // The opened file is copied (with its permissions) to a temporary file beside the target, the
+    // changes are written into that, and it is renamed over the target: the opened file is never
+    // touched, and a failure leaves the target as it was.
+    std::string folder = nativeTarget.substr(0, nativeTarget.rfind('/') + 1);
+    std::string temp = folder + ".~kr-save-XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        throw OfficeError(CodeOfSystemError(errno), L"The workbook '" + display + L"' cannot be saved: " +
+                                                        KrFromUtf8(std::strerror(errno)) + L".");
+    ::close(fd);
+    auto discard = [&] { std::remove(temp.c_str()); };
+    std::error_code copied;
+    std::filesystem::copy_file(m_native, temp, std::filesystem::copy_options::overwrite_existing, copied);
+    if (copied) {
+        discard();
+        throw OfficeError(
+            CodeOfSystemError(copied.value()),
+            L"The workbook '" + display + L"' cannot be saved: " + KrFromUtf8(copied.message()) + L".");
+    }
+    if (!m_staged.empty()) {
+        int code = 0;
+        zip_t* z = zip_open(temp.c_str(), 0, &code);
+        if (!z) {
+            discard();
+            ThrowDamaged(m_display, L"the file cannot be read again");
+        }
+        if (!Apply(z) || zip_close(z) != 0) {
+            try {
+                Fail(z, display);
+            } catch (...) {
+                zip_discard(z);
+                discard();
+                throw;
+            }
+        }
+    }
+    if (std::rename(temp.c_str(), nativeTarget.c_str()) != 0) {
+        int sys = errno;
+        discard();
+        throw OfficeError(CodeOfSystemError(sys), L"The workbook '" + display + L"' cannot be saved: " +
+                                                      KrFromUtf8(std::strerror(sys)) + L".");
+    }
 }
 
 }  // namespace kr::office

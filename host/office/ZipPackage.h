@@ -4,6 +4,7 @@
 // (compressed bytes included), and a failed write leaves the old file and no temporary one.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,6 +27,11 @@ public:
     // Appends the next piece to out; false when there is nothing more.
     virtual bool Next(std::string& out) = 0;
 };
+
+// The most bytes one part may hold once inflated. The largest sheet the application itself writes
+// within its limits of rows and columns stays far below this in practice; anything beyond is refused
+// before it is read, so that a hostile package cannot take the memory of the process.
+inline constexpr uint64_t kMaxPartSize = uint64_t{512} << 20;
 
 class ZipPackage {
 public:
@@ -52,6 +58,9 @@ public:
     // Writes the staged changes into the file. On failure throws OfficeError and keeps both the
     // file and the staged changes as they were.
     void Commit();
+    // Writes the file with the staged changes to another place (a native path, replaced
+    // atomically); the opened file and the staged changes stay as they are.
+    void CommitTo(const std::string& nativeTarget, const std::wstring& display) const;
 
     const std::string& NativePath() const { return m_native; }
 
@@ -67,6 +76,9 @@ private:
     std::optional<std::string> StoredName(std::string_view name) const;
     void Reopen();
     void Stage(std::string_view name, decltype(Change::what) what);
+    // Puts the staged changes into an open zip; false with the zip's error set.
+    bool Apply(zip* z) const;
+    [[noreturn]] static void Fail(zip* z, const std::wstring& display);
 
     std::string m_native;
     std::wstring m_display;

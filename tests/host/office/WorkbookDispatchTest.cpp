@@ -66,3 +66,21 @@ TEST_F(WorkbookDispatchTest, SheetsAndCellsAnswerByName) {
     EXPECT_EQ(Call(sheets.value.pdispVal, L"Item", DISPATCH_PROPERTYGET, {_variant_t(9)}).scode,
               DISP_E_BADINDEX);
 }
+
+// Close(true, name) by name saves under that name, as the wrapper does, and leaves the opened file.
+TEST_F(WorkbookDispatchTest, CloseByNameSavesUnderAnotherName) {
+    auto before = ZipEntries(folder.Native("out.xlsx"));
+    OpenBook book(folder.Windows("out.xlsx"));
+    WriteCell(*book.Sheet(1), L"B5", _variant_t(L"Bolt M8"));
+    IDispatch* workbook = book.Book().GetDispatch();
+    Answer refused = Call(workbook, L"Close", DISPATCH_METHOD,
+                          {_variant_t(true), _variant_t(folder.Windows("no/such/folder.xlsx").c_str())});
+    EXPECT_EQ(refused.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(refused.scode, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(Call(workbook, L"Close", DISPATCH_METHOD,
+                   {_variant_t(true), _variant_t(folder.Windows("report.xlsx").c_str())})
+                  .hr,
+              S_OK);
+    EXPECT_EQ(ZipEntries(folder.Native("out.xlsx")), before);
+    EXPECT_EQ(ReadBack(folder.Native("report.xlsx"))["sheets"][0]["cells"]["B5"]["value"], "Bolt M8");
+}

@@ -94,8 +94,8 @@ TEST_F(WorkbookFailuresTest, DamagedPackagesAreRefused) {
             "dst.close()\n";
         WriteBytes(folder.Native("make.py"), script);
         int status = 0;
-        RunCommand("/usr/bin/python3 " + folder.Native("make.py"), &status);
-        ASSERT_EQ(status, 0);
+        std::string out = RunPython(folder.Native("make.py") + " 2>&1", &status);
+        ASSERT_EQ(status, 0) << out;
         cases.push_back({kind, Bytes(path)});
     }
     for (const Case& c : cases) {

@@ -42,6 +42,18 @@ void MakeTemplate(const std::string& native);
 // Adds xl/calcChain.xml listing BOM!H31 and Notes!A2, and printer settings for BOM.
 void AddCalcChainAndPrinterSettings(const std::string& native);
 
+// The parts of a workbook written by hand, as another spreadsheet program writes one: sheets
+// "Cover", "BOM" and "Notes" (BOM active and first in the tab bar, BOM without a dimension), the
+// workbook-level name ListArea = BOM!$A$5:$H$30, and shared strings with rich text ("Bill of
+// Materials" in two runs at BOM!A1, "No" at BOM!A3, "remarks" at Notes!A1). Tests change the text
+// before writing it with WriteZip.
+using Parts = std::map<std::string, std::string>;
+Parts HandWrittenParts();
+// Writes the parts as a zip file (deflated), in the order of their names.
+void WriteZip(const std::string& native, const Parts& parts);
+// Replaces the one occurrence of `from` in text (a test's change to a hand-written part).
+void ReplaceOnce(std::string& text, const std::string& from, const std::string& to);
+
 // Every entry of a zip file, uncompressed, by name.
 std::map<std::string, std::string> ZipEntries(const std::string& native);
 // Stored (compressed) size and CRC of every entry.
@@ -51,6 +63,9 @@ std::map<std::string, std::pair<uint64_t, uint32_t>> ZipStored(const std::string
 nlohmann::json ReadBack(const std::string& native);
 // Runs a command; its standard output, and the exit status in *status.
 std::string RunCommand(const std::string& command, int* status = nullptr);
+// Runs /usr/bin/python3 with arguments (quoted by the caller) as on a machine that has nothing
+// beyond python3 and openpyxl (no PIL).
+std::string RunPython(const std::string& arguments, int* status = nullptr);
 
 // The application with one workbook open on a copy of a template, through the wrappers.
 class OpenBook {

@@ -10,8 +10,11 @@ Exits with 2 and the reason on stderr when openpyxl cannot read the file.
 """
 import datetime
 import json
+import posixpath
 import sys
 import warnings
+import xml.etree.ElementTree as ET
+import zipfile
 
 import openpyxl
 
@@ -51,6 +54,46 @@ def cell_info(c):
     }
 
 
+REL = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}"
+PKG = "{http://schemas.openxmlformats.org/package/2006/relationships}"
+MAIN = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+DRAW = "{http://schemas.openxmlformats.org/drawingml/2006/main}"
+
+
+def relationships(z, part):
+    folder, name = posixpath.split(part)
+    rels = posixpath.join(folder, "_rels", name + ".rels")
+    if rels not in z.namelist():
+        return {}
+    out = {}
+    for r in ET.fromstring(z.read(rels)).iter(PKG + "Relationship"):
+        target = r.get("Target")
+        if r.get("TargetMode") != "External":
+            target = target[1:] if target.startswith("/") else posixpath.normpath(posixpath.join(folder, target))
+        out[r.get("Id")] = (r.get("Type").rsplit("/", 1)[-1], target)
+    return out
+
+
+def images_by_sheet(path):
+    """Pictures of each sheet, counted in the package itself (openpyxl drops them without Pillow)."""
+    with zipfile.ZipFile(path) as z:
+        book_rels = relationships(z, "xl/workbook.xml")
+        counts = {}
+        for sheet in ET.fromstring(z.read("xl/workbook.xml")).iter(MAIN + "sheet"):
+            kind, part = book_rels.get(sheet.get(REL + "id"), (None, None))
+            n = 0
+            for dkind, drawing in relationships(z, part).values() if part else []:
+                if dkind != "drawing" or drawing not in z.namelist():
+                    continue
+                pictures = relationships(z, drawing)
+                for blip in ET.fromstring(z.read(drawing)).iter(DRAW + "blip"):
+                    ikind, image = pictures.get(blip.get(REL + "embed"), (None, None))
+                    if ikind == "image" and image in z.namelist():
+                        n += 1
+            counts[sheet.get("name")] = n
+        return counts
+
+
 def main():
     warnings.simplefilter("ignore")
     try:
@@ -58,6 +101,7 @@ def main():
     except Exception as e:  # the reason goes to the test's failure message
         print(f"{type(e).__name__}: {e}", file=sys.stderr)
         sys.exit(2)
+    images = images_by_sheet(sys.argv[1])
     out = {"sheets": [], "defined_names": []}
     for ws in wb.worksheets:
         sheet = {
@@ -68,7 +112,7 @@ def main():
             "merged": sorted(str(r) for r in ws.merged_cells.ranges),
             "widths": {k: v.width for k, v in ws.column_dimensions.items() if v.customWidth},
             "hyperlinks": {},
-            "images": len(ws._images),
+            "images": images.get(ws.title, 0),
             "comments": {},
             "print_area": ws.print_area,
             "tables": sorted(ws.tables.keys()),
