@@ -5,11 +5,11 @@
 #include <stdexcept>
 
 #include "ModuleLoader.h"
-#include "host/plm/PartCopyCallback.h"
-#include "host/plm/Platform.h"
+#include "host/plm/services/PartCopyCallback.h"
+#include "host/plm/session/Platform.h"
 #include "host/plm/store/ModelXml.h"
 #include "host/plm/store/ProductData.h"
-#include "host/win/PathLayer.h"
+#include "host/win/kernel/PathLayer.h"
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,8 @@
 #include <afxstate.h>
 #include <winuser_res.h>
 
-#include "host/testing/Mfc.h"
-#include "host/win/ResourceTable.h"
+#include "host/mfc/Mfc.h"
+#include "host/win/resources/ResourceTable.h"
 
 namespace {
 

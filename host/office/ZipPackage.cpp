@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "host/office/OfficeError.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace kr::office {
 
