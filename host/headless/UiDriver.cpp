@@ -77,7 +77,10 @@ int ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     return answer;
 }
 
+void RunModal(const KrModalRun& run);
+
 const bool kMessageBoxesGoToTheDriver = (KrSetMessageBoxHandler(&ShowMessageBox), true);
+const bool kModalLoopsGoToTheDriver = (KrSetModalUser(&RunModal), true);
 
 }  // namespace
 
@@ -108,8 +111,11 @@ void KrClearUiEvents() {
     Ui().ids.clear();
 }
 
-void KrRunModal(const KrModalRun& run) {
+namespace {
+
+void RunModal(const KrModalRun& run) {
     (void)kMessageBoxesGoToTheDriver;
+    (void)kModalLoopsGoToTheDriver;
     KrMfcThreadState& state = KrMfcState();
     ++state.modalDepth;
     KrMfcPumpMessages();
@@ -134,3 +140,5 @@ void KrRunModal(const KrModalRun& run) {
     RecordResult(id, run.result());
     if (--state.modalDepth == 0) CWnd::DeleteTempMap();
 }
+
+}  // namespace

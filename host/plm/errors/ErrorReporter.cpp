@@ -7,7 +7,7 @@
 #include "host/plm/errors/ErrorService.h"
 #include "host/plm/objects/Objects.h"
 #include "host/plm/session/Platform.h"
-#include "host/headless/Platform.h"
+#include "host/plm/errors/ErrorDisplays.h"
 
 namespace {
 

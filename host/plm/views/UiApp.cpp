@@ -3,7 +3,6 @@
 #include <UiObjectAccess.h>
 
 #include "host/plm/views/UiMainWnd.h"
-#include "host/headless/Views.h"
 
 CQuarnApp CQuarnApp::m_app;
 
