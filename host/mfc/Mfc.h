@@ -12,20 +12,7 @@ void KrSetApplicationInstance(HINSTANCE hInstance);
 // The chain of extension libraries in search order (the last one loaded first).
 std::vector<CDynLinkLibrary*> KrExtensionChain();
 
-// How many of the next AfxInitExtensionModule calls fail (return FALSE and leave the record as it was).
-void KrSetExtensionInitFailures(int calls);
-int KrExtensionInitFailures();
-
-// Makes the next `calls` AfxInitExtensionModule calls fail while the scope lives.
-class KrFailExtensionInit {
-public:
-    explicit KrFailExtensionInit(int calls = 1) : m_saved(KrExtensionInitFailures()) {
-        KrSetExtensionInitFailures(calls);
-    }
-    ~KrFailExtensionInit() { KrSetExtensionInitFailures(m_saved); }
-    KrFailExtensionInit(const KrFailExtensionInit&) = delete;
-    KrFailExtensionInit& operator=(const KrFailExtensionInit&) = delete;
-
-private:
-    int m_saved;
-};
+// A check AfxInitExtensionModule makes first: when it answers true the call fails (returns FALSE
+// and leaves the record as it was). Tests set it (host/testing/MfcFailures.h); nullptr: none.
+using KrExtensionInitCheck = bool (*)();
+void KrSetExtensionInitCheck(KrExtensionInitCheck check);

@@ -10,6 +10,7 @@
 #include "frame/ResourceHandleSwitch.h"
 #include "host/libs/LogCapture.h"
 #include "host/mfc/Mfc.h"
+#include "host/testing/MfcFailures.h"
 #include "host/win/resources/ResourceTable.h"
 #include "support/TestFolder.h"
 

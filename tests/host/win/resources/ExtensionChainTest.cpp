@@ -10,6 +10,7 @@
 #include <winuser_res.h>
 
 #include "host/mfc/Mfc.h"
+#include "host/testing/MfcFailures.h"
 #include "host/testing/Resources.h"
 
 namespace {
