@@ -1,4 +1,4 @@
-// host/testing/Views.h: what tests and the client program use to drive the views.
+// host/headless/Views.h: what tests and the client program use to drive the views.
 #include "host/headless/Views.h"
 
 #include "host/plm/views/Behavior.h"

@@ -1,4 +1,4 @@
-// host/testing/Views.h: running behaviours as the client does, and its clipboard-content toolbar.
+// host/headless/Views.h: running behaviours as the client does, and its clipboard-content toolbar.
 #include <atlbase.h>
 
 #include "host/plm/views/Behavior.h"

@@ -1,4 +1,4 @@
-// The client's sibling compare (host/testing/SiblingOrder.h), one per client process as the
+// The client's sibling compare (host/plm/views/SiblingOrder.h), one per client process as the
 // client application object is.
 #include "host/plm/views/SiblingOrder.h"
 

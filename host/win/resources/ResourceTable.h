@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../../platform/win/windef.h"
+#include "../../../platform/win/windef.h"
 
 struct KrResString {
     WORD lang;  // LANGID of the STRINGTABLE block
