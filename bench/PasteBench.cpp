@@ -12,10 +12,10 @@
 
 #include "clipboard/ClipboardExport.h"
 #include "frame/KrToolsDll.h"
-#include "host/plm/Platform.h"
+#include "host/plm/session/Platform.h"
 #include "host/plm/store/ModelXml.h"
-#include "host/testing/Views.h"
-#include "host/win/ResourceTable.h"
+#include "host/headless/Views.h"
+#include "host/win/resources/ResourceTable.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "frame/KrToolsDll.h"
-#include "host/plm/Platform.h"
+#include "host/plm/session/Platform.h"
 #include "host/plm/store/ModelXml.h"
-#include "host/testing/Views.h"
-#include "host/win/PathLayer.h"
-#include "host/win/ResourceTable.h"
+#include "host/headless/Views.h"
+#include "host/win/kernel/PathLayer.h"
+#include "host/win/resources/ResourceTable.h"
 #include "treesort/TreeViewSorter.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <map>
 #include <string>
 
-#include "host/plm/Platform.h"
-#include "host/win/PathLayer.h"
+#include "host/plm/session/Platform.h"
+#include "host/win/kernel/PathLayer.h"
 #include "templates/DalTemplateQuarnMgr.h"
 
 namespace fs = std::filesystem;

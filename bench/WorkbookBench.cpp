@@ -19,7 +19,7 @@
 #include <memory>
 #include <string>
 
-#include "host/win/PathLayer.h"
+#include "host/win/kernel/PathLayer.h"
 
 namespace fs = std::filesystem;
 

@@ -5,11 +5,10 @@
 #include <stdexcept>
 
 #include "ModuleLoader.h"
-#include "host/plm/PartCopyCallback.h"
-#include "host/plm/Platform.h"
-#include "host/plm/store/ModelXml.h"
-#include "host/plm/store/ProductData.h"
-#include "host/win/PathLayer.h"
+#include "host/headless/SessionFiles.h"
+#include "host/plm/services/PartCopyCallback.h"
+#include "host/plm/session/Platform.h"
+#include "host/win/kernel/PathLayer.h"
 
 namespace fs = std::filesystem;
 
@@ -23,23 +22,8 @@ void KrOpenClientSession(const KrDataRoot& root, const std::string& sampleFolder
     // The data root keeps its own copy of the model, so a client's data stays consistent with it.
     std::string modelFile = (fs::path(root.root) / "model.xml").string();
     if (!fs::exists(modelFile)) fs::copy_file(fs::path(sampleFolder) / "model.xml", modelFile);
-    auto model = kr::store::LoadModelFile(modelFile);
-    if (!model) throw std::runtime_error(model.status().message());
-    auto shared = std::make_shared<const kr::store::Model>(std::move(model).value());
-
-    bool fresh = !fs::exists(root.databaseFile);
+    KrOpenSessionFiles(modelFile, root.databaseFile, (fs::path(sampleFolder) / "product.xml").string());
     KrPlatform& platform = KrCurrentPlatform();
-    if (FAILED(platform.Open(root.databaseFile, shared)))
-        throw std::runtime_error("cannot open " + root.databaseFile + ": " + platform.OpenError());
-    if (fresh) {
-        std::string data = (fs::path(sampleFolder) / "product.xml").string();
-        kr::store::Status loaded = kr::store::LoadProductData(*platform.Database(), data, shared.get());
-        if (!loaded.ok()) {
-            platform.Close();
-            fs::remove(root.databaseFile);
-            throw std::runtime_error(loaded.message());
-        }
-    }
     platform.SetCurrentUser(user);
     KrSystemFolders folders;
     folders.application = Wide(root.applicationFolder);

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "ModuleLoader.h"
-#include "host/testing/SiblingOrder.h"
+#include "host/plm/views/SiblingOrder.h"
 
 namespace {
 

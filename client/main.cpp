@@ -16,11 +16,11 @@
 #include "DataRoot.h"
 #include "ModuleLoader.h"
 #include "Scenario.h"
-#include "host/testing/Views.h"
-#include "host/win/Utf.h"
-#include "host/testing/LogCapture.h"
-#include "host/testing/Mfc.h"
-#include "host/win/ResourceTable.h"
+#include "host/headless/Views.h"
+#include "host/win/kernel/Utf.h"
+#include "host/libs/LogCapture.h"
+#include "host/mfc/Mfc.h"
+#include "host/win/resources/ResourceTable.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 class _bstr_t::Data_t {
 public:

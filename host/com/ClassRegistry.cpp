@@ -4,7 +4,7 @@
 #include <mutex>
 #include <string>
 
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace {
 

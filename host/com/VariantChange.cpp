@@ -9,7 +9,7 @@
 #include "host/com/VariantDate.h"
 #include "host/com/VariantNumber.h"
 #include "host/com/VariantTypes.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace {
 

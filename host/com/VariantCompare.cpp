@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "host/com/VariantNumber.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace {
 

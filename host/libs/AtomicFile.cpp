@@ -12,7 +12,7 @@
 
 #include <winerror.h>
 
-#include "host/win/PathLayer.h"
+#include "host/win/kernel/PathLayer.h"
 
 namespace {
 

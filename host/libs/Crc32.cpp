@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "host/win/PathLayer.h"
+#include "host/win/kernel/PathLayer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "host/libs/DirDialogTemplate.h"
 #include "host/libs/LibsText.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <winuser.h>
 #include <winuser_styles.h>
 
-#include "host/win/ResourceTable.h"
+#include "host/win/resources/ResourceTable.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace {
 

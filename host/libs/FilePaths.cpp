@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "host/win/PathLayer.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/PathLayer.h"
+#include "host/win/kernel/Utf.h"
 
 namespace {
 

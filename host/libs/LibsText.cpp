@@ -2,7 +2,7 @@
 
 #include <winerror.h>
 
-#include "host/win/ResourceTable.h"
+#include "host/win/resources/ResourceTable.h"
 
 const wchar_t* KrLibsText(const wchar_t* english, const wchar_t* simplified, const wchar_t* traditional) {
     LANGID lang = KrGetUILanguage();

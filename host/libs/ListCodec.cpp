@@ -3,7 +3,7 @@
 #include <limits>
 #include <string>
 
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 CString L2S(LONG nValue) {
     std::wstring text = std::to_wstring(nValue);

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <mutex>
 
-#include "host/testing/LogCapture.h"
-#include "host/win/Utf.h"
-#include "host/win/WideFormat.h"
+#include "host/libs/LogCapture.h"
+#include "host/win/kernel/Utf.h"
+#include "host/win/kernel/WideFormat.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/com/ClassRegistry.h"
-#include "host/plm/ComObject.h"
+#include "host/com/ComObject.h"
 
 namespace {
 

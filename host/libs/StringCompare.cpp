@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace {
 

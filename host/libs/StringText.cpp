@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "host/libs/LibsText.h"
 #include "host/libs/XmlDocument.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace {
 

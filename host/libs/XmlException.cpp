@@ -6,7 +6,7 @@
 #include <cwchar>
 
 #include "host/libs/XmlDocument.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 IMPLEMENT_DYNAMIC(CXmlException, CException)
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "host/libs/XmlDocument.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "host/libs/LibsText.h"
 #include "host/libs/XmlDocument.h"
-#include "host/win/PathLayer.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/PathLayer.h"
+#include "host/win/kernel/Utf.h"
 
 struct CXmlReader::Impl {
     KrXmlDocumentPtr doc;

@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/win/ResourceTable.h"
-#include "host/win/Utf.h"
-#include "host/win/WideFormat.h"
+#include "host/win/resources/ResourceTable.h"
+#include "host/win/kernel/Utf.h"
+#include "host/win/kernel/WideFormat.h"
 
 // One pointer to the characters, as in MFC: code that hands a CString on as LPCTSTR relies on it.
 static_assert(sizeof(CString) == sizeof(wchar_t*));

@@ -4,7 +4,7 @@
 #include <afxwin.h>
 
 #include "host/mfc/WndInternal.h"
-#include "host/win/WindowHost.h"
+#include "host/win/user/WindowHost.h"
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 

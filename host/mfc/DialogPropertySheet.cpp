@@ -5,7 +5,7 @@
 #include <afxdlgs.h>
 
 #include "host/mfc/WndInternal.h"
-#include "host/win/WindowHost.h"
+#include "host/win/user/WindowHost.h"
 
 IMPLEMENT_DYNAMIC(CPropertySheet, CWnd)
 

@@ -6,8 +6,8 @@
 #include <afxstate.h>
 #include <winuser_res.h>
 
-#include "host/testing/Mfc.h"
-#include "host/win/ResourceTable.h"
+#include "host/mfc/Mfc.h"
+#include "host/win/resources/ResourceTable.h"
 
 namespace {
 
@@ -17,9 +17,9 @@ std::recursive_mutex& ChainMutex() {
     return mutex;
 }
 
-std::atomic<int>& InitFailures() {
-    static std::atomic<int> failures{0};
-    return failures;
+std::atomic<KrExtensionInitCheck>& InitCheck() {
+    static std::atomic<KrExtensionInitCheck> check{nullptr};
+    return check;
 }
 
 void Link(CDynLinkLibrary* dll) {
@@ -71,9 +71,8 @@ CDynLinkLibrary::~CDynLinkLibrary() {
 }
 
 BOOL AFXAPI AfxInitExtensionModule(AFX_EXTENSION_MODULE& state, HMODULE hModule) {
-    // The test hook: a refused initialisation, as when MFC cannot set the library up.
-    for (int n = InitFailures().load(); n > 0;)
-        if (InitFailures().compare_exchange_weak(n, n - 1)) return FALSE;
+    // A refused initialisation, as when MFC cannot set the library up.
+    if (KrExtensionInitCheck check = InitCheck().load(); check != nullptr && check()) return FALSE;
     if (state.bInitialized) return TRUE;
     if (hModule == nullptr) return FALSE;
     state.bInitialized = TRUE;
@@ -119,6 +118,4 @@ std::vector<CDynLinkLibrary*> KrExtensionChain() {
     return chain;
 }
 
-void KrSetExtensionInitFailures(int calls) { InitFailures().store(calls < 0 ? 0 : calls); }
-
-int KrExtensionInitFailures() { return InitFailures().load(); }
+void KrSetExtensionInitCheck(KrExtensionInitCheck check) { InitCheck().store(check); }

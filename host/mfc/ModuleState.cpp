@@ -1,8 +1,8 @@
 // The one MFC module state of the process and the handles it keeps.
 #include <afxstate.h>
 
-#include "host/testing/Mfc.h"
-#include "host/win/ResourceTable.h"
+#include "host/mfc/Mfc.h"
+#include "host/win/resources/ResourceTable.h"
 
 AFX_MODULE_STATE* AFXAPI AfxGetModuleState() {
     static AFX_MODULE_STATE state = [] {

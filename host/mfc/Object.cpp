@@ -5,7 +5,7 @@
 
 #include <afx.h>
 
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <afxwin.h>
 
 #include "host/mfc/WndInternal.h"
-#include "host/win/ResourceTable.h"
-#include "host/win/Utf.h"
+#include "host/win/resources/ResourceTable.h"
+#include "host/win/kernel/Utf.h"
 
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)

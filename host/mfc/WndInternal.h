@@ -18,8 +18,7 @@ KrMfcThreadState& KrMfcState();
 // PreTranslateMessage of its window and that window's parents.
 void KrMfcPumpMessages();
 
-// A modal loop of a window: hands the window to the UI driver (see host/testing/UiDriver.h) and
-// makes sure it ends.
+// A modal loop of a window: hands the window to the user and makes sure it ends.
 struct KrModalRun {
     HWND hwnd{};
     std::function<bool()> isOpen;    // the loop goes on
@@ -27,6 +26,12 @@ struct KrModalRun {
     std::function<INT_PTR()> result;
 };
 void KrRunModal(const KrModalRun& run);
+
+// Who acts in modal loops: the headless client's UI driver (host/headless/UiDriver.h) installs
+// itself when its library loads, as it does for message boxes. Without one a loop ends at once,
+// as by Cancel.
+using KrModalUser = void (*)(const KrModalRun& run);
+void KrSetModalUser(KrModalUser user);
 
 // The window of a CWnd that may be NULL (without calling a member through a NULL pointer).
 inline HWND KrHwndOf(const CWnd* pWnd) { return pWnd ? pWnd->m_hWnd : NULL; }

@@ -7,7 +7,22 @@ namespace {
 
 constexpr int kMaxMessagesPerPump = 100000;
 
+KrModalUser& ModalUser() {
+    static KrModalUser user = nullptr;
+    return user;
+}
+
 }  // namespace
+
+void KrSetModalUser(KrModalUser user) { ModalUser() = user; }
+
+void KrRunModal(const KrModalRun& run) {
+    if (KrModalUser user = ModalUser()) {
+        user(run);
+        return;
+    }
+    if (run.isOpen()) run.forceEnd();
+}
 
 void KrMfcPumpMessages() {
     MSG msg;

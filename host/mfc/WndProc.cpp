@@ -7,7 +7,7 @@
 #include <comdef.h>
 
 #include "host/mfc/WndInternal.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "host/office/Automation.h"
 #include "host/office/OfficeError.h"
-#include "host/win/PathLayer.h"
+#include "host/win/kernel/PathLayer.h"
 
 namespace kr::office {
 

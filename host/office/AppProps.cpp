@@ -4,7 +4,7 @@
 
 #include "host/office/SheetNames.h"
 #include "host/office/XmlText.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace kr::office {
 

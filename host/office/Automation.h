@@ -19,7 +19,7 @@
 #include "host/office/CellRef.h"
 #include "host/office/OfficeError.h"
 #include "host/office/Workbook.h"
-#include "host/plm/ComObject.h"
+#include "host/com/ComObject.h"
 
 namespace kr::office {
 

@@ -8,7 +8,7 @@
 #include "host/office/Automation.h"
 #include "host/office/OfficeClasses.h"
 #include "host/office/OfficeError.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 using namespace kr::office;
 

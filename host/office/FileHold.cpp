@@ -1,8 +1,8 @@
 #include "host/office/FileHold.h"
 
 #include "host/office/OfficeError.h"
-#include "host/win/PathLayer.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/PathLayer.h"
+#include "host/win/kernel/Utf.h"
 
 namespace kr::office {
 

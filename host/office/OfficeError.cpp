@@ -1,6 +1,6 @@
 #include "host/office/OfficeError.h"
 
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace kr::office {
 

@@ -10,8 +10,8 @@
 #include "host/office/PartName.h"
 #include "host/office/SheetNames.h"
 #include "host/office/XmlText.h"
-#include "host/win/PathLayer.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/PathLayer.h"
+#include "host/win/kernel/Utf.h"
 
 namespace kr::office {
 

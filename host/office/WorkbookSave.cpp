@@ -8,8 +8,8 @@
 #include "host/office/PartName.h"
 #include "host/office/Workbook.h"
 #include "host/office/XmlText.h"
-#include "host/win/PathLayer.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/PathLayer.h"
+#include "host/win/kernel/Utf.h"
 
 namespace kr::office {
 

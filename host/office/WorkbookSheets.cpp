@@ -10,7 +10,7 @@
 #include "host/office/SheetNames.h"
 #include "host/office/Workbook.h"
 #include "host/office/XmlText.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace kr::office {
 

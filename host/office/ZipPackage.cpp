@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "host/office/OfficeError.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace kr::office {
 

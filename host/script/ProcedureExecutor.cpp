@@ -12,8 +12,8 @@
 
 #include "host/com/ClassRegistry.h"
 #include "host/com/DispatchHelper.h"
-#include "host/plm/ComObject.h"
-#include "host/plm/ProcedureBody.h"
+#include "host/com/ComObject.h"
+#include "host/plm/services/ProcedureBody.h"
 #include "host/script/ScriptError.h"
 #include "host/script/ScriptProgram.h"
 

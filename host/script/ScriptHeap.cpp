@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "host/plm/ComObject.h"
+#include "host/com/ComObject.h"
 #include "host/script/ScriptError.h"
 #include "host/script/ScriptHeap.h"
 #include "host/script/ScriptText.h"

@@ -13,7 +13,7 @@
 #include "host/script/ScriptHeap.h"
 #include "host/script/ScriptText.h"
 #include "host/script/ScriptValues.h"
-#include "host/win/PathLayer.h"
+#include "host/win/kernel/PathLayer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "host/script/ScriptText.h"
 
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <windef.h>
 #include <winuser_styles.h>
 
-#include "host/win/ResourceTable.h"
+#include "host/win/resources/ResourceTable.h"
 
 struct KrTestControl {
     std::wstring className;  // L"BUTTON", L"EDIT", L"STATIC", L"COMBOBOX", ...

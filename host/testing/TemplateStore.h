@@ -11,7 +11,7 @@
 
 #include <utility>
 
-#include "host/plm/Platform.h"
+#include "host/plm/session/Platform.h"
 
 class KrTemplateFoldersScope {
 public:

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/ArrHelper.h"
-#include "host/plm/ComObject.h"
+#include "host/com/ComObject.h"
 #include "host/testing/ClassRegistry.h"
 
 struct IKrTestShape : public IDispatch {

@@ -8,9 +8,10 @@
 
 #include "frame/KrToolsDll.h"
 #include "frame/ResourceHandleSwitch.h"
-#include "host/testing/LogCapture.h"
-#include "host/testing/Mfc.h"
-#include "host/win/ResourceTable.h"
+#include "host/libs/LogCapture.h"
+#include "host/mfc/Mfc.h"
+#include "host/testing/MfcFailures.h"
+#include "host/win/resources/ResourceTable.h"
 #include "support/TestFolder.h"
 
 namespace {

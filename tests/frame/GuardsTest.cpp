@@ -6,7 +6,7 @@
 #include "frame/ListAutoClean.h"
 #include "frame/PtrAutoClean.h"
 #include "frame/VARIANTArrayAutoClean.h"
-#include "host/plm/ComObject.h"
+#include "host/com/ComObject.h"
 
 namespace {
 

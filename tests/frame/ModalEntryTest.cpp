@@ -10,7 +10,7 @@
 #include "frame/ModalEntry.h"
 #include "frame/ResourceHandleSwitch.h"
 #include "host/testing/Resources.h"
-#include "host/testing/UiDriver.h"
+#include "host/headless/UiDriver.h"
 
 namespace {
 

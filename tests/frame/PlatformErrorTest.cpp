@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "frame/PlatformError.h"
-#include "host/plm/ErrorService.h"
+#include "host/plm/errors/ErrorService.h"
 #include "host/testing/ClassRegistry.h"
-#include "host/testing/Platform.h"
+#include "host/headless/Platform.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "host/plm/Objects.h"
-#include "host/plm/Platform.h"
+#include "host/plm/objects/Objects.h"
+#include "host/plm/session/Platform.h"
 #include "host/plm/store/ModelBuilder.h"
 #include "host/plm/store/StoreText.h"
 

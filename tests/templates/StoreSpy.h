@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/com/ClassRegistry.h"
-#include "host/plm/ComObject.h"
+#include "host/com/ComObject.h"
 
 class KrStoreSpy {
 public:

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "frame/KrToolsDll.h"
-#include "host/testing/LogCapture.h"
-#include "host/testing/Platform.h"
+#include "host/libs/LogCapture.h"
+#include "host/headless/Platform.h"
 #include "host/testing/TemplateStore.h"
-#include "host/testing/UiDriver.h"
-#include "host/win/ResourceTable.h"
+#include "host/headless/UiDriver.h"
+#include "host/win/resources/ResourceTable.h"
 #include "support/TestFolder.h"
 #include "support/World.h"
 

@@ -9,8 +9,8 @@
 #include "SortWorld.h"
 #include "frame/ArrHelper.h"
 #include "host/plm/store/ModelBuilder.h"
-#include "host/testing/Platform.h"
-#include "host/testing/UiDriver.h"
+#include "host/headless/Platform.h"
+#include "host/headless/UiDriver.h"
 #include "resource.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <bit>
 
 #include "frame/KrToolsDll.h"
-#include "host/plm/ParamValues.h"
-#include "host/plm/Platform.h"
-#include "host/win/ResourceTable.h"
+#include "host/plm/meta/ParamValues.h"
+#include "host/plm/session/Platform.h"
+#include "host/win/resources/ResourceTable.h"
 #include "support/TestFolder.h"
 
 // The module's instance handle, or null when its entry refused to attach.

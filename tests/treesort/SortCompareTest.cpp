@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "SortWorld.h"
-#include "host/plm/UiTreeModel.h"
+#include "host/plm/views/UiTreeModel.h"
 #include "treesort/ExapndCloseTree.h"
 #include "treesort/TreeSort.h"
 

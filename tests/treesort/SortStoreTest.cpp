@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "SortWorld.h"
-#include "host/testing/UiDriver.h"
+#include "host/headless/UiDriver.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "frame/KrToolsDll.h"
-#include "host/plm/ParamValues.h"
-#include "host/plm/Platform.h"
-#include "host/testing/LogCapture.h"
-#include "host/testing/Views.h"
-#include "host/win/ResourceTable.h"
+#include "host/plm/meta/ParamValues.h"
+#include "host/plm/session/Platform.h"
+#include "host/libs/LogCapture.h"
+#include "host/headless/Views.h"
+#include "host/win/resources/ResourceTable.h"
 #include "support/TestFolder.h"
 #include "support/World.h"
 #include "SortClient.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "SortWorld.h"
-#include "host/testing/SiblingOrder.h"
+#include "host/plm/views/SiblingOrder.h"
 
 namespace {
 

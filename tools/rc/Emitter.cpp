@@ -96,7 +96,7 @@ std::string EmitTable(const Model& model, const std::string& name, const std::ve
     out << "// Compiled by krrc from";
     for (const std::string& input : inputs) out << " " << input;
     out << "; edit the scripts, not this file.\n"
-        << "#include \"host/win/ResourceTable.h\"\n\nnamespace {\n\n";
+        << "#include \"host/win/resources/ResourceTable.h\"\n\nnamespace {\n\n";
 
     if (!model.strings.empty()) {
         out << "const KrResString kStrings[] = {\n";

@@ -1,4 +1,4 @@
-// The C++ source of a compiled table: a KrResourceTable (host/win/ResourceTable.h) registered at
+// The C++ source of a compiled table: a KrResourceTable (host/win/resources/ResourceTable.h) registered at
 // static construction under the instance handle of the binary it is linked into.
 #pragma once
 

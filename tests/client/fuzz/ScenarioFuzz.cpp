@@ -20,10 +20,10 @@
 #include "client/DataRoot.h"
 #include "client/ModuleLoader.h"
 #include "client/Scenario.h"
-#include "host/plm/Platform.h"
-#include "host/testing/LogCapture.h"
-#include "host/testing/Views.h"
-#include "host/win/Utf.h"
+#include "host/plm/session/Platform.h"
+#include "host/libs/LogCapture.h"
+#include "host/headless/Views.h"
+#include "host/win/kernel/Utf.h"
 
 namespace fs = std::filesystem;
 

@@ -12,8 +12,8 @@
 #include <GridExtras.h>
 
 #include "GridTestIds.h"
-#include "host/testing/UiDriver.h"
-#include "host/win/ResourceTable.h"
+#include "host/headless/UiDriver.h"
+#include "host/win/resources/ResourceTable.h"
 
 namespace {
 

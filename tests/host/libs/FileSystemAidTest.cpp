@@ -10,7 +10,7 @@
 #include <FileSystemAid.h>
 
 #include "host/libs/DirDialogTemplate.h"
-#include "host/testing/UiDriver.h"
+#include "host/headless/UiDriver.h"
 #include "support/TestFolder.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <XmlIo.h>
 
-#include "host/testing/UiDriver.h"
+#include "host/headless/UiDriver.h"
 #include "support/TestFolder.h"
 
 namespace {

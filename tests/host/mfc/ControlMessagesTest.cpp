@@ -8,7 +8,7 @@
 #include <commctrl.h>
 #include <windows.h>
 
-#include "host/win/WindowHost.h"
+#include "host/win/user/WindowHost.h"
 
 namespace {
 

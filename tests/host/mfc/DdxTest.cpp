@@ -8,7 +8,7 @@
 #include <afxwin.h>
 
 #include "host/testing/Resources.h"
-#include "host/testing/UiDriver.h"
+#include "host/headless/UiDriver.h"
 
 namespace {
 
@@ -101,9 +101,15 @@ TEST_F(DdxTest, NumbersAreReadOrRefused) {
         EXPECT_EQ(Read(c.typed, i), c.intPrompt);
         EXPECT_EQ(Read(c.typed, u), c.uintPrompt);
         EXPECT_EQ(Read(c.typed, d), c.realPrompt);
-        if (c.intPrompt.empty()) EXPECT_EQ(i, c.asInt);
-        if (c.uintPrompt.empty()) EXPECT_EQ(u, c.asUInt);
-        if (c.realPrompt.empty()) EXPECT_DOUBLE_EQ(d, c.asReal);
+        if (c.intPrompt.empty()) {
+            EXPECT_EQ(i, c.asInt);
+        }
+        if (c.uintPrompt.empty()) {
+            EXPECT_EQ(u, c.asUInt);
+        }
+        if (c.realPrompt.empty()) {
+            EXPECT_DOUBLE_EQ(d, c.asReal);
+        }
     }
     float f = 0;
     EXPECT_EQ(Read(L"1e39", f), notReal);  // beyond a float

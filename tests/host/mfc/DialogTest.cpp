@@ -8,7 +8,7 @@
 #include <afxwin.h>
 
 #include "host/testing/Resources.h"
-#include "host/testing/UiDriver.h"
+#include "host/headless/UiDriver.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <afxwin.h>
 
-#include "host/testing/UiDriver.h"
-#include "host/win/WindowHost.h"
+#include "host/headless/UiDriver.h"
+#include "host/win/user/WindowHost.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <random>
 
-#include "host/win/PathLayer.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/PathLayer.h"
+#include "host/win/kernel/Utf.h"
 
 namespace office_test {
 

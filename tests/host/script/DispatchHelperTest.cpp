@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/com/DispatchHelper.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 #include "tests/host/script/TestPart.h"
 
 namespace {

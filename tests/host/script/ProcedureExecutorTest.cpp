@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "host/plm/Platform.h"
-#include "host/plm/ProcedureBody.h"
+#include "host/plm/session/Platform.h"
+#include "host/plm/services/ProcedureBody.h"
 #include "host/testing/Script.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 #include "support/TestFolder.h"
 #include "tests/host/script/TestPart.h"
 

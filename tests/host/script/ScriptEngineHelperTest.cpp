@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "host/com/ClassRegistry.h"
-#include "host/testing/LogCapture.h"
+#include "host/libs/LogCapture.h"
 #include "host/testing/Script.h"
-#include "host/win/Utf.h"
+#include "host/win/kernel/Utf.h"
 #include "support/TestFolder.h"
 #include "tests/host/script/TestPart.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/com/DispatchHelper.h"
-#include "host/plm/ComObject.h"
+#include "host/com/ComObject.h"
 
 class KrTestPart final : public KrComObject<IDispatch> {
 public:

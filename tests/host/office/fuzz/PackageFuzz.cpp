@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "host/win/PathLayer.h"
+#include "host/win/kernel/PathLayer.h"
 
 namespace {
 

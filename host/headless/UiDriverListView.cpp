@@ -1,0 +1,89 @@
+// KrUiDialog's list view actions: the user clicks a row's check box or the row itself; the
+// control answers the mouse message with the notifications a real click causes.
+#include <cwchar>
+#include <string>
+
+#include <afxwin.h>
+
+#include "host/headless/UiDriverListView.h"
+#include "host/mfc/WndInternal.h"
+#include "host/headless/UiDriver.h"
+
+namespace {
+
+// Where the control draws its rows and check boxes (see host/win/ControlListView.cpp).
+constexpr int kRowHeight = 16;
+constexpr int kCheckX = 4;
+constexpr int kTextX = 40;
+
+bool IsListView(HWND hwnd) {
+    wchar_t name[64] = {};
+    ::GetClassNameW(hwnd, name, static_cast<int>(std::size(name)));
+    return ::wcscasecmp(name, L"SysListView32") == 0;
+}
+
+void ClickAt(HWND control, int x, int row) {
+    LPARAM at = MAKELPARAM(x, row * kRowHeight + kRowHeight / 2);
+    KrMfcPumpMessages();
+    ::SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    if (::IsWindow(control)) ::SendMessageW(control, WM_LBUTTONUP, 0, at);
+    KrMfcPumpMessages();
+}
+
+}  // namespace
+
+std::vector<std::wstring> KrListViewRows(HWND listView) {
+    std::vector<std::wstring> rows;
+    int count = static_cast<int>(::SendMessageW(listView, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        std::wstring text(256, L'\0');
+        for (;;) {
+            LVITEMW item{};
+            item.pszText = text.data();
+            item.cchTextMax = static_cast<int>(text.size());
+            auto n = static_cast<size_t>(::SendMessageW(listView, LVM_GETITEMTEXTW, static_cast<WPARAM>(i),
+                                                        reinterpret_cast<LPARAM>(&item)));
+            if (n + 1 < text.size()) {
+                text.resize(n);
+                break;
+            }
+            text.assign(text.size() * 2, L'\0');
+        }
+        rows.push_back(std::move(text));
+    }
+    return rows;
+}
+
+bool KrUiDialog::CheckRow(int id, int row, bool checked) {
+    std::wstring what = L"CheckRow(" + std::to_wstring(id) + L", " + std::to_wstring(row) + L", " +
+                        (checked ? L"true" : L"false") + L")";
+    HWND control = Find(id);
+    KrMfcPumpMessages();
+    if (!Usable(control, what)) return false;
+    if (!IsListView(control)) return Fail(what + L": not a list view");
+    if (!(::SendMessageW(control, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_CHECKBOXES))
+        return Fail(what + L": the list view has no check boxes");
+    if (row < 0 || row >= static_cast<int>(::SendMessageW(control, LVM_GETITEMCOUNT, 0, 0)))
+        return Fail(what + L": no such row");
+    UINT wanted = INDEXTOSTATEIMAGEMASK(checked ? 2u : 1u);
+    auto state = [&] {
+        return static_cast<UINT>(
+            ::SendMessageW(control, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK));
+    };
+    if (state() == wanted) return true;
+    ClickAt(control, kCheckX, row);
+    if (!::IsWindow(control) || state() == wanted) return true;
+    return Fail(what + L": the row's box did not take the state");
+}
+
+bool KrUiDialog::SelectRow(int id, int row) {
+    std::wstring what = L"SelectRow(" + std::to_wstring(id) + L", " + std::to_wstring(row) + L")";
+    HWND control = Find(id);
+    KrMfcPumpMessages();
+    if (!Usable(control, what)) return false;
+    if (!IsListView(control)) return Fail(what + L": not a list view");
+    if (row < 0 || row >= static_cast<int>(::SendMessageW(control, LVM_GETITEMCOUNT, 0, 0)))
+        return Fail(what + L": no such row");
+    ClickAt(control, kTextX, row);
+    return true;
+}

@@ -1,0 +1,12 @@
+// CGlossaryTable: the model's glossary terms in the user-interface language.
+#include <ObjectModelAccess.h>
+
+#include "host/plm/session/Platform.h"
+#include "host/win/resources/ResourceTable.h"
+
+CString CGlossaryTable::GetTerm(int nTermNo, LPCWSTR pszDefault) {
+    if (const kr::store::Model* model = KrCurrentPlatform().Model()) {
+        if (auto term = model->Term(nTermNo, KrGetUILanguage())) return CString(term->c_str());
+    }
+    return CString(pszDefault ? pszDefault : L"");
+}

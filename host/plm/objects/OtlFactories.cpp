@@ -1,0 +1,180 @@
+// Making object-model objects: the host's factories (Objects.h), and the classes the module makes
+// by class id (a new object, object set, property set; the object and link factories).
+#include <atlbase.h>
+
+#include "host/com/ClassRegistry.h"
+#include "host/plm/objects/Objects.h"
+#include "host/plm/objects/OtlObjects.h"
+#include "host/plm/session/Platform.h"
+#include "host/plm/session/PlatformCodes.h"
+
+namespace {
+
+using kr::store::Id;
+using kr::store::kNoId;
+
+std::shared_ptr<KrIdentity> NewIdentity(Id id, std::wstring className, bool link) {
+    auto identity = std::make_shared<KrIdentity>();
+    identity->session = KrCurrentPlatform().Session();
+    identity->id = id;
+    identity->className = std::move(className);
+    identity->link = link;
+    return identity;
+}
+
+// The identity's kind and class in the open database.
+HRESULT Lookup(Id id, kr::store::Kind wanted, std::wstring& className) {
+    kr::store::Database* db = KrCurrentPlatform().Database();
+    if (db == nullptr) return E_UNEXPECTED;
+    if (id == kNoId) return E_INVALIDARG;
+    auto kind = db->KindOf(id);
+    if (!kind) return KrHresultOf(kind.status());
+    if (*kind == kr::store::Kind::None) return KR_E_OBJECT_GONE;
+    if (*kind != wanted) return E_INVALIDARG;
+    if (wanted == kr::store::Kind::Object) {
+        auto rec = db->GetObject(id, kr::store::Visibility::WithRecycled);
+        if (!rec) return KrHresultOf(rec.status());
+        className = rec->className;
+    } else {
+        auto rec = db->GetLink(id, kr::store::Visibility::WithRecycled);
+        if (!rec) return KrHresultOf(rec.status());
+        className = rec->linkClass;
+    }
+    return S_OK;
+}
+
+std::wstring_view Text(BSTR b) { return b ? std::wstring_view(b, SysStringLen(b)) : std::wstring_view(); }
+
+class KrObjectFactory final : public KrComObject<IKrOtlObjectFactory> {
+public:
+    HRESULT STDMETHODCALLTYPE raw_create(BSTR bstrClassName, IKrOtlObject** ppObject) override {
+        if (ppObject == nullptr) return E_POINTER;
+        *ppObject = nullptr;
+        const std::wstring_view cls = Text(bstrClassName);
+        const kr::store::Model* model = KrCurrentPlatform().Model();
+        if (cls.empty() || (model && !model->FindClass(cls))) return E_INVALIDARG;
+        return KrNewTransientObject(cls, ppObject);
+    }
+};
+
+class KrLinkFactory final : public KrComObject<IKrOtlLinkFactory> {
+public:
+    HRESULT STDMETHODCALLTYPE raw_create(BSTR bstrLinkClassName, IKrOtlLink** ppLink) override {
+        if (ppLink == nullptr) return E_POINTER;
+        *ppLink = nullptr;
+        const std::wstring_view cls = Text(bstrLinkClassName);
+        const kr::store::Model* model = KrCurrentPlatform().Model();
+        if (cls.empty() || (model && !model->FindLinkClass(cls))) return E_INVALIDARG;
+        *ppLink = new KrOtlLink(NewIdentity(kNoId, std::wstring(cls), true));
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE find(IKrOtlObject* pObjectA, BSTR bstrRoleA, IKrOtlObject* pObjectB,
+                                   BSTR bstrRoleB, IKrOtlLink** ppLink) override {
+        if (ppLink == nullptr) return E_POINTER;
+        *ppLink = nullptr;
+        if (pObjectA == nullptr || pObjectB == nullptr) return E_POINTER;
+        kr::store::Database* db = KrCurrentPlatform().Database();
+        if (db == nullptr) return E_UNEXPECTED;
+        const Id a = KrIdOf(pObjectA), b = KrIdOf(pObjectB);
+        // Objects that are not stored have no stored links.
+        if (a == kNoId || b == kNoId) return S_OK;
+        auto link = db->FindLink(a, Text(bstrRoleA), b, Text(bstrRoleB));
+        if (!link) return link.code() == kr::store::Code::NotFound ? S_OK : KrHresultOf(link.status());
+        return KrNewLink(link->id, ppLink);
+    }
+};
+
+template <class I, class T>
+KrClassFactory Factory() {
+    return [](IUnknown** pp) {
+        *pp = static_cast<I*>(new T);
+        return S_OK;
+    };
+}
+
+const KrClassRegistration objectClass(CLSID_KrOtlObject, [](IUnknown** pp) {
+    IKrOtlObject* object = nullptr;
+    HRESULT hr = KrNewTransientObject(L"", &object);
+    *pp = object;
+    return hr;
+});
+const KrClassRegistration objectSetClass(CLSID_KrOtlObjectSet, [](IUnknown** pp) {
+    *pp = static_cast<IKrOtlObjectSet*>(new KrOtlObjectSet(nullptr, nullptr));
+    return S_OK;
+});
+const KrClassRegistration propertySetClass(CLSID_KrPropertySet, [](IUnknown** pp) {
+    *pp = KrMakePropertySet(nullptr);
+    return S_OK;
+});
+const KrClassRegistration objectFactoryClass(CLSID_KrOtlObjectFactory,
+                                             Factory<IKrOtlObjectFactory, KrObjectFactory>());
+const KrClassRegistration linkFactoryClass(CLSID_KrOtlLinkFactory,
+                                           Factory<IKrOtlLinkFactory, KrLinkFactory>());
+
+}  // namespace
+
+HRESULT KrNewObject(Id id, IKrOtlObject** ppObject) {
+    if (ppObject == nullptr) return E_POINTER;
+    *ppObject = nullptr;
+    std::wstring cls;
+    HRESULT hr = Lookup(id, kr::store::Kind::Object, cls);
+    if (FAILED(hr)) return hr;
+    *ppObject = new KrOtlObject(NewIdentity(id, std::move(cls), false));
+    return S_OK;
+}
+
+HRESULT KrNewTransientObject(std::wstring_view className, IKrOtlObject** ppObject) {
+    if (ppObject == nullptr) return E_POINTER;
+    *ppObject = new KrOtlObject(NewIdentity(kNoId, std::wstring(className), false));
+    return S_OK;
+}
+
+HRESULT KrNewLink(Id id, IKrOtlLink** ppLink) {
+    if (ppLink == nullptr) return E_POINTER;
+    *ppLink = nullptr;
+    std::wstring cls;
+    HRESULT hr = Lookup(id, kr::store::Kind::Link, cls);
+    if (FAILED(hr)) return hr;
+    *ppLink = new KrOtlLink(NewIdentity(id, std::move(cls), true));
+    return S_OK;
+}
+
+HRESULT KrNewObjectSet(Id object, Id link, IKrOtlObjectSet** ppSet) {
+    if (ppSet == nullptr) return E_POINTER;
+    *ppSet = nullptr;
+    CComPtr<IKrOtlObject> pObject;
+    CComPtr<IKrOtlLink> pLink;
+    if (object != kNoId) {
+        HRESULT hr = KrNewObject(object, &pObject);
+        if (FAILED(hr)) return hr;
+    }
+    if (link != kNoId) {
+        HRESULT hr = KrNewLink(link, &pLink);
+        if (FAILED(hr)) return hr;
+    }
+    return KrNewObjectSetOf(pObject, pLink, ppSet);
+}
+
+HRESULT KrNewObjectSetOf(IKrOtlObject* pObject, IKrOtlLink* pLink, IKrOtlObjectSet** ppSet) {
+    if (ppSet == nullptr) return E_POINTER;
+    *ppSet = new KrOtlObjectSet(pObject, pLink);
+    return S_OK;
+}
+
+HRESULT KrNewPropertySet(IKrPropertySet** ppSet) {
+    if (ppSet == nullptr) return E_POINTER;
+    *ppSet = KrMakePropertySet(nullptr);
+    return S_OK;
+}
+
+Id KrIdOf(IUnknown* p) {
+    if (p == nullptr) return kNoId;
+    if (KrOtlObject* object = KrObjectImpl(p)) return object->Identity().id;
+    if (KrOtlLink* link = KrLinkImpl(p)) return link->Identity().id;
+    // Another implementation of the object model: its identifier aspect tells.
+    CComQIPtr<IKrOtlIdentifier> identifier(p);
+    ULONG id = kNoId;
+    if (identifier && SUCCEEDED(identifier->get_id(&id))) return id;
+    return kNoId;
+}

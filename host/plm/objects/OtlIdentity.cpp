@@ -1,0 +1,21 @@
+// Identities of stored objects and links, and finding the host object behind an interface.
+#include "host/plm/objects/OtlObjects.h"
+#include "host/plm/session/Platform.h"
+#include "host/plm/session/PlatformCodes.h"
+
+kr::store::Database* KrIdentity::Db() const {
+    KrPlatform& platform = KrCurrentPlatform();
+    if (id == kr::store::kNoId || session != platform.Session()) return nullptr;
+    return platform.Database();
+}
+
+HRESULT KrIdentity::CheckLive() const {
+    kr::store::Database* db = Db();
+    if (db == nullptr) return KR_E_OBJECT_GONE;
+    if (link) return db->GetLink(id).ok() ? S_OK : KR_E_OBJECT_GONE;
+    return db->Exists(id) ? S_OK : KR_E_OBJECT_GONE;
+}
+
+KrOtlObject* KrObjectImpl(IUnknown* p) { return p ? dynamic_cast<KrOtlObject*>(p) : nullptr; }
+KrOtlLink* KrLinkImpl(IUnknown* p) { return p ? dynamic_cast<KrOtlLink*>(p) : nullptr; }
+KrOtlObjectSet* KrObjectSetImpl(IUnknown* p) { return p ? dynamic_cast<KrOtlObjectSet*>(p) : nullptr; }

@@ -1,0 +1,167 @@
+// A link between two objects: a stored link by identity, or a link in memory (identity 0) whose
+// ends and roles are held until a tool stores it.
+#include "host/plm/objects/Objects.h"
+#include "host/plm/objects/OtlObjects.h"
+#include "host/plm/session/Platform.h"
+#include "host/plm/session/PlatformCodes.h"
+
+using kr::store::End;
+
+KrOtlLink::KrOtlLink(std::shared_ptr<KrIdentity> identity) : m_identity(std::move(identity)) {}
+
+KrOtlLink::~KrOtlLink() {
+    if (m_info) m_info->Release();
+    if (m_nodeA) m_nodeA->Release();
+    if (m_nodeB) m_nodeB->Release();
+}
+
+HRESULT KrOtlLink::Roles(std::wstring& roleA, std::wstring& roleB) const {
+    if (m_identity->id != kr::store::kNoId) {
+        HRESULT hr = m_identity->CheckLive();
+        if (FAILED(hr)) return hr;
+        auto rec = m_identity->Db()->GetLink(m_identity->id);
+        if (!rec) return KrHresultOf(rec.status());
+        roleA = rec->roleA;
+        roleB = rec->roleB;
+        return S_OK;
+    }
+    roleA = m_roleA;
+    roleB = m_roleB;
+    const kr::store::Model* model = KrCurrentPlatform().Model();
+    const kr::store::LinkClassDef* def = model ? model->FindLinkClass(m_identity->className) : nullptr;
+    if (def && roleA.empty()) roleA = def->a.role;
+    if (def && roleB.empty()) roleB = def->b.role;
+    return S_OK;
+}
+
+void KrOtlLink::SetRoles(std::wstring roleA, std::wstring roleB) {
+    m_roleA = std::move(roleA);
+    m_roleB = std::move(roleB);
+}
+
+HRESULT KrOtlLink::Ends(kr::store::Id& a, kr::store::Id& b) const {
+    if (m_identity->id != kr::store::kNoId) {
+        HRESULT hr = m_identity->CheckLive();
+        if (FAILED(hr)) return hr;
+        auto rec = m_identity->Db()->GetLink(m_identity->id);
+        if (!rec) return KrHresultOf(rec.status());
+        a = rec->a;
+        b = rec->b;
+        return S_OK;
+    }
+    a = KrIdOf(m_nodeA);
+    b = KrIdOf(m_nodeB);
+    return S_OK;
+}
+
+HRESULT KrOtlLink::GetNode(End end, IKrOtlNode** ppNode) {
+    if (ppNode == nullptr) return E_POINTER;
+    *ppNode = nullptr;
+    if (m_identity->id == kr::store::kNoId) {
+        IKrOtlNode* node = end == End::A ? m_nodeA : m_nodeB;
+        if (node) node->AddRef();
+        *ppNode = node;
+        return S_OK;
+    }
+    kr::store::Id a = kr::store::kNoId, b = kr::store::kNoId;
+    HRESULT hr = Ends(a, b);
+    if (FAILED(hr)) return hr;
+    IKrOtlObject* object = nullptr;
+    hr = KrNewObject(end == End::A ? a : b, &object);
+    if (FAILED(hr)) return hr;
+    hr = object->QueryInterface(__uuidof(IKrOtlNode), reinterpret_cast<void**>(ppNode));
+    object->Release();
+    return hr;
+}
+
+HRESULT KrOtlLink::PutNode(End end, IKrOtlNode* pNode) {
+    if (m_identity->id == kr::store::kNoId) {
+        IKrOtlNode*& slot = end == End::A ? m_nodeA : m_nodeB;
+        if (pNode) pNode->AddRef();
+        if (slot) slot->Release();
+        slot = pNode;
+        return S_OK;
+    }
+    // A stored link gets a new end in the database: the move of a node is a relink of its end A.
+    const kr::store::Id object = KrIdOf(pNode);
+    if (object == kr::store::kNoId) return E_INVALIDARG;
+    HRESULT hr = m_identity->CheckLive();
+    if (FAILED(hr)) return hr;
+    return KrHresultOf(m_identity->Db()->Relink(m_identity->id, end, object));
+}
+
+HRESULT STDMETHODCALLTYPE KrOtlLink::get_nodeA(IKrOtlNode** ppNode) { return GetNode(End::A, ppNode); }
+HRESULT STDMETHODCALLTYPE KrOtlLink::put_nodeA(IKrOtlNode* pNode) { return PutNode(End::A, pNode); }
+HRESULT STDMETHODCALLTYPE KrOtlLink::get_nodeB(IKrOtlNode** ppNode) { return GetNode(End::B, ppNode); }
+HRESULT STDMETHODCALLTYPE KrOtlLink::put_nodeB(IKrOtlNode* pNode) { return PutNode(End::B, pNode); }
+
+HRESULT STDMETHODCALLTYPE KrOtlLink::get_class_name(BSTR* pClassName) {
+    if (pClassName == nullptr) return E_POINTER;
+    *pClassName = SysAllocString(m_identity->className.c_str());
+    return *pClassName ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT STDMETHODCALLTYPE KrOtlLink::set_class_name(BSTR bstrClassName) {
+    if (bstrClassName == nullptr || *bstrClassName == L'\0') return E_INVALIDARG;
+    if (m_identity->id != kr::store::kNoId) return E_ACCESSDENIED;  // a stored link keeps its class
+    m_identity->className = bstrClassName;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE KrOtlLink::get_id(ULONG* pId) {
+    if (pId == nullptr) return E_POINTER;
+    *pId = m_identity->id;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE KrOtlLink::set_id(ULONG nId) {
+    if (nId == 0xFFFFFFFFu) return E_INVALIDARG;
+    m_identity->id = nId;
+    m_identity->session = KrCurrentPlatform().Session();
+    if (kr::store::Database* db = m_identity->Db()) {
+        auto rec = db->GetLink(nId, kr::store::Visibility::WithRecycled);
+        if (rec) m_identity->className = rec->linkClass;
+    }
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE KrOtlLink::get_info(IKrPropertySet** ppInfo) {
+    if (ppInfo == nullptr) return E_POINTER;
+    if (m_info == nullptr) m_info = KrMakePropertySet(m_identity);
+    m_info->AddRef();
+    *ppInfo = m_info;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE KrOtlLink::set_info(IKrPropertySet* pInfo) {
+    if (pInfo == nullptr) return E_POINTER;
+    // A link in memory keeps its own attribute values: the set it is given may belong to a stored
+    // link that a move erases before this one is stored.
+    if (m_identity->id == kr::store::kNoId) {
+        IKrPropertySet* pOwn = KrMakePropertySet(nullptr);
+        HRESULT hr = KrCopyPropertyValues(pInfo, pOwn);
+        if (FAILED(hr)) {
+            pOwn->Release();
+            return hr;
+        }
+        if (m_info) m_info->Release();
+        m_info = pOwn;
+        return S_OK;
+    }
+    pInfo->AddRef();
+    if (m_info) m_info->Release();
+    m_info = pInfo;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE KrOtlLink::is_exist(VARIANT_BOOL* pExist) {
+    if (pExist == nullptr) return E_POINTER;
+    *pExist = SUCCEEDED(m_identity->CheckLive()) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE KrOtlLink::erase() {
+    HRESULT hr = m_identity->CheckLive();
+    if (FAILED(hr)) return hr;
+    return KrHresultOf(m_identity->Db()->DeleteLink(m_identity->id));
+}

@@ -1,0 +1,149 @@
+// The host's object-model objects, for the host's own code (wrappers, rights, error service).
+// Other host areas use the factories of host/plm/Objects.h.
+#pragma once
+
+#include <KrPlatform.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "host/com/ComObject.h"
+#include "host/plm/store/Database.h"
+
+// What a stored object or link is: its identity in one session of the platform, and the class name
+// the object carries in memory (the database's class until someone sets another for a trial).
+// Shared by an object and its property set, so that set_id moves both.
+struct KrIdentity {
+    std::uint64_t session = 0;
+    kr::store::Id id = kr::store::kNoId;
+    std::wstring className;
+    bool link = false;
+
+    // The database of the session when this names stored data of the open session; else null.
+    kr::store::Database* Db() const;
+    // S_OK for live stored data; KR_E_OBJECT_GONE when deleted, erased or of a closed session;
+    // KR_E_OBJECT_GONE too for identity 0 (nothing stored).
+    HRESULT CheckLive() const;
+};
+
+class KrOtlObject final : public KrComObject<IKrOtlObject, IKrOtlNode, IKrOtlIdentifier, IKrOtlAttribute,
+                                             IKrOtlPersistObject, IKrOtlRevisionObject> {
+public:
+    explicit KrOtlObject(std::shared_ptr<KrIdentity> identity);
+    ~KrOtlObject() override;
+
+    const KrIdentity& Identity() const { return *m_identity; }
+    // Reads the object again: S_OK and the database's class name when it is live.
+    HRESULT Restore();
+
+    // IKrOtlIdentifier
+    HRESULT STDMETHODCALLTYPE get_class_name(BSTR* pClassName) override;
+    HRESULT STDMETHODCALLTYPE set_class_name(BSTR bstrClassName) override;
+    HRESULT STDMETHODCALLTYPE get_id(ULONG* pId) override;
+    HRESULT STDMETHODCALLTYPE set_id(ULONG nId) override;
+    // IKrOtlAttribute
+    HRESULT STDMETHODCALLTYPE get_info(IKrPropertySet** ppInfo) override;
+    HRESULT STDMETHODCALLTYPE set_info(IKrPropertySet* pInfo) override;
+    // IKrOtlPersistObject
+    HRESULT STDMETHODCALLTYPE is_exist(VARIANT_BOOL* pExist) override;
+    HRESULT STDMETHODCALLTYPE erase() override;
+    // IKrOtlRevisionObject
+    HRESULT STDMETHODCALLTYPE get_revision_master(IKrOtlObject** ppMaster) override;
+
+private:
+    std::shared_ptr<KrIdentity> m_identity;
+    IKrPropertySet* m_info = nullptr;  // made on first use
+};
+
+class KrOtlLink final
+    : public KrComObject<IKrOtlLink, IKrOtlNode, IKrOtlIdentifier, IKrOtlAttribute, IKrOtlPersistObject> {
+public:
+    explicit KrOtlLink(std::shared_ptr<KrIdentity> identity);
+    ~KrOtlLink() override;
+
+    const KrIdentity& Identity() const { return *m_identity; }
+    // The roles of the two ends: the stored ones, or for a link in memory those set with SetRoles,
+    // else the link class's.
+    HRESULT Roles(std::wstring& roleA, std::wstring& roleB) const;
+    void SetRoles(std::wstring roleA, std::wstring roleB);
+    // The identities of the two ends (kNoId for an end in memory that is not stored).
+    HRESULT Ends(kr::store::Id& a, kr::store::Id& b) const;
+
+    // IKrOtlLink
+    HRESULT STDMETHODCALLTYPE get_nodeA(IKrOtlNode** ppNode) override;
+    HRESULT STDMETHODCALLTYPE put_nodeA(IKrOtlNode* pNode) override;
+    HRESULT STDMETHODCALLTYPE get_nodeB(IKrOtlNode** ppNode) override;
+    HRESULT STDMETHODCALLTYPE put_nodeB(IKrOtlNode* pNode) override;
+    // IKrOtlIdentifier
+    HRESULT STDMETHODCALLTYPE get_class_name(BSTR* pClassName) override;
+    HRESULT STDMETHODCALLTYPE set_class_name(BSTR bstrClassName) override;
+    HRESULT STDMETHODCALLTYPE get_id(ULONG* pId) override;
+    HRESULT STDMETHODCALLTYPE set_id(ULONG nId) override;
+    // IKrOtlAttribute
+    HRESULT STDMETHODCALLTYPE get_info(IKrPropertySet** ppInfo) override;
+    HRESULT STDMETHODCALLTYPE set_info(IKrPropertySet* pInfo) override;
+    // IKrOtlPersistObject
+    HRESULT STDMETHODCALLTYPE is_exist(VARIANT_BOOL* pExist) override;
+    HRESULT STDMETHODCALLTYPE erase() override;
+
+private:
+    HRESULT GetNode(kr::store::End end, IKrOtlNode** ppNode);
+    HRESULT PutNode(kr::store::End end, IKrOtlNode* pNode);
+
+    std::shared_ptr<KrIdentity> m_identity;
+    IKrPropertySet* m_info = nullptr;
+    // Ends and roles of a link that is not stored.
+    IKrOtlNode* m_nodeA = nullptr;
+    IKrOtlNode* m_nodeB = nullptr;
+    std::wstring m_roleA, m_roleB;
+};
+
+// An object set: an object, the link by which it hangs, and related data. Sets that stand for a
+// node after a move also know the node's role, its parent and the parent's role.
+class KrOtlObjectSet final : public KrComObject<IKrOtlObjectSet> {
+public:
+    KrOtlObjectSet(IKrOtlObject* pObject, IKrOtlLink* pLink);
+    ~KrOtlObjectSet() override;
+
+    IKrOtlObject* Object() const { return m_object; }
+    IKrOtlLink* Link() const { return m_link; }
+    void SetPlace(std::wstring objectRole, IKrOtlObject* pParent, std::wstring parentRole);
+    const std::wstring& ObjectRole() const { return m_objectRole; }
+    IKrOtlObject* Parent() const { return m_parent; }
+    const std::wstring& ParentRole() const { return m_parentRole; }
+
+    HRESULT STDMETHODCALLTYPE to_object(IKrOtlObject** ppObject) override;
+    HRESULT STDMETHODCALLTYPE to_link(IKrOtlLink** ppLink) override;
+    HRESULT STDMETHODCALLTYPE copy(IKrOtlObjectSet** ppCopy) override;
+    HRESULT STDMETHODCALLTYPE get_related_data(IKrPropertySet** ppData) override;
+    HRESULT STDMETHODCALLTYPE put_related_data(IKrPropertySet* pData) override;
+
+private:
+    IKrOtlObject* m_object = nullptr;
+    IKrOtlLink* m_link = nullptr;
+    IKrPropertySet* m_related = nullptr;
+    std::wstring m_objectRole, m_parentRole;
+    IKrOtlObject* m_parent = nullptr;
+};
+
+// The host object behind an interface pointer of one of them; null for anything else.
+KrOtlObject* KrObjectImpl(IUnknown* p);
+KrOtlLink* KrLinkImpl(IUnknown* p);
+KrOtlObjectSet* KrObjectSetImpl(IUnknown* p);
+
+// A property set over stored data (the object's or link's properties, "*" names in memory), or in
+// memory only when owner is null.
+IKrPropertySet* KrMakePropertySet(std::shared_ptr<KrIdentity> owner);
+// Defines every property of the source on the target, in the source's order.
+HRESULT KrCopyPropertyValues(IKrPropertySet* pSource, IKrPropertySet* pTarget);
+// The state of an object as a lookup value (IKrOtlLookup): its number and its display name.
+IKrOtlLookup* KrMakeLookup(ULONG id, std::wstring value);
+IKrCslPerson* KrMakePerson(std::wstring name);
+
+// Names beginning with '*' are the platform's transient properties, never stored.
+inline bool KrIsTransientName(std::wstring_view name) { return !name.empty() && name.front() == L'*'; }
+
+// "Part P-101 Bracket": the class's display name, then the object's "IdentityNo" and "Name" where
+// it has them (its identity where it has neither). For messages; never fails.
+std::wstring KrDescribeObject(IUnknown* pObject);

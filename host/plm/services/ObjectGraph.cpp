@@ -1,0 +1,194 @@
+// Object graphs: the attach of a graph's entry nodes under a target node, as the move of a cut and
+// the restore of a recycle-bin entry use it. An attach is all or nothing (a savepoint inside
+// whatever transaction the caller has open); its trial makes the same changes and rolls them back.
+#include "host/plm/services/ObjectGraph.h"
+
+#include "host/com/ClassRegistry.h"
+#include "host/plm/objects/Objects.h"
+#include "host/plm/objects/OtlObjects.h"
+#include "host/plm/objects/OtlValue.h"
+#include "host/plm/session/Platform.h"
+#include "host/plm/session/PlatformCodes.h"
+#include "host/plm/views/UiArray.h"
+#include "host/plm/views/UiMainWnd.h"
+
+namespace {
+
+using kr::store::Code;
+using kr::store::Id;
+using kr::store::kNoId;
+
+// The failures by which the database says that this graph cannot go there: the platform declines.
+bool Declines(Code code) {
+    return code == Code::Cycle || code == Code::NotFound || code == Code::InvalidArgument ||
+           code == Code::Exists;
+}
+
+HRESULT StoredAttributes(IKrOtlLink* pLink, std::vector<kr::store::Property>& out) {
+    CComPtr<IKrPropertySet> pInfo;
+    HRESULT hr = CComQIPtr<IKrOtlAttribute>(pLink)->get_info(&pInfo);
+    if (FAILED(hr) || !pInfo) return hr;
+    LONG count = 0;
+    hr = pInfo->get_number_of_properties(&count);
+    if (FAILED(hr) || count == 0) return hr;
+    CComVariant values, names;
+    hr = pInfo->get_all_properties(count, &values, &names);
+    if (FAILED(hr)) return hr;
+    for (LONG i = 0; i < count; ++i) {
+        CComVariant value;
+        CComBSTR name;
+        if (FAILED(hr = SafeArrayGetElement(values.parray, &i, &value))) return hr;
+        if (FAILED(hr = SafeArrayGetElement(names.parray, &i, &name))) return hr;
+        std::wstring text(name ? static_cast<const wchar_t*>(name) : L"");
+        if (KrIsTransientName(text)) continue;
+        kr::store::Property property;
+        property.name = std::move(text);
+        if (FAILED(hr = KrVariantToValue(value, std::nullopt, property.value))) return hr;
+        out.push_back(std::move(property));
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT KrObjectGraphNode::get_contained_object(IKrOtlObject** ppObject) {
+    if (ppObject == nullptr) return E_POINTER;
+    return m_object.CopyTo(ppObject);
+}
+HRESULT KrObjectGraphNode::put_contained_object(IKrOtlObject* pObject) {
+    m_object = pObject;
+    return S_OK;
+}
+HRESULT KrObjectGraphNode::get_contained_link(IKrOtlLink** ppLink) {
+    if (ppLink == nullptr) return E_POINTER;
+    return m_link.CopyTo(ppLink);
+}
+HRESULT KrObjectGraphNode::put_contained_link(IKrOtlLink* pLink) {
+    m_link = pLink;
+    return S_OK;
+}
+HRESULT KrObjectGraphNode::get_next_nodes(VARIANT* pNodes) {
+    if (pNodes == nullptr) return E_POINTER;
+    return VariantCopy(pNodes, &m_next);
+}
+HRESULT KrObjectGraphNode::put_next_nodes(VARIANT* pNodes) {
+    if (pNodes == nullptr) return E_POINTER;
+    return m_next.Copy(pNodes);
+}
+
+HRESULT KrObjectGraph::put_graph_path(IDispatch* pLinkTree) {
+    m_path = pLinkTree;
+    return S_OK;
+}
+
+HRESULT KrObjectGraph::put_entry_nodes(VARIANT* pNodes) {
+    if (pNodes == nullptr) return E_POINTER;
+    std::vector<CComPtr<IDispatch>> elements;
+    HRESULT hr = KrArrayFromVariant(pNodes, elements);
+    if (FAILED(hr)) return hr;
+    std::vector<CComPtr<IKrOtlObjectGraphNode>> entries;
+    for (const auto& element : elements) {
+        CComQIPtr<IKrOtlObjectGraphNode> pNode(element);
+        if (!pNode) return E_INVALIDARG;
+        entries.push_back(pNode);
+    }
+    m_entries = std::move(entries);
+    return S_OK;
+}
+
+HRESULT KrObjectGraph::put_transaction_mode(LONG nMode) {
+    m_mode = nMode;
+    return S_OK;
+}
+
+HRESULT KrObjectGraph::try_attach(VARIANT*, IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph) {
+    return Attach(pTargetNode, pGraph, false);
+}
+
+HRESULT KrObjectGraph::attach(VARIANT*, IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph) {
+    return Attach(pTargetNode, pGraph, true);
+}
+
+// Merging graphs is no operation the clients of this host use.
+HRESULT KrObjectGraph::try_merge(LONG, IKrOtlObjectGraphNode*, IKrOtlObjectGraph*) { return E_NOTIMPL; }
+HRESULT KrObjectGraph::merge(LONG, IKrOtlObjectGraphNode*, IKrOtlObjectGraph*) { return E_NOTIMPL; }
+
+void KrObjectGraph::SetRecycle(Id entry, std::wstring role) {
+    m_recycleEntry = entry;
+    m_recycleRole = std::move(role);
+}
+
+HRESULT KrObjectGraph::Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph, bool keep) {
+    if (pTargetNode == nullptr || pGraph == nullptr) return E_POINTER;
+    KrObjectGraph* attached = KrObjectGraphImpl(pGraph);
+    if (attached == nullptr) return E_INVALIDARG;
+    kr::store::Database* db = KrCurrentPlatform().Database();
+    const kr::store::Model* model = KrCurrentPlatform().Model();
+    if (db == nullptr) return E_UNEXPECTED;
+    CComPtr<IKrOtlObject> pTarget;
+    HRESULT hr = pTargetNode->get_contained_object(&pTarget);
+    if (FAILED(hr)) return hr;
+    const Id target = KrIdOf(pTarget);
+    // Nothing can hang below an object that is not stored.
+    if (target == kNoId || !db->Exists(target)) return S_FALSE;
+
+    kr::store::Transaction savepoint(*db);
+    if (!savepoint.status()) return KrHresultOf(savepoint.status());
+    std::vector<std::pair<CComPtr<IKrOtlLink>, Id>> made;
+    if (attached->m_recycleEntry != kNoId) {
+        auto entry = db->GetRecycleEntry(attached->m_recycleEntry);
+        if (!entry) return Declines(entry.code()) ? S_FALSE : KrHresultOf(entry.status());
+        const kr::store::LinkClassDef* def =
+            model ? model->FindLinkByClassAndRole(entry->className, attached->m_recycleRole) : nullptr;
+        if (def == nullptr) return S_FALSE;
+        kr::store::RestorePlace place;
+        place.parent = target;
+        place.linkClass = def->name;
+        place.objectEnd =
+            kr::store::Model::EndOfRole(*def, attached->m_recycleRole).value_or(kr::store::End::B);
+        place.objectRole = attached->m_recycleRole;
+        place.parentRole = place.objectEnd == kr::store::End::B ? def->a.role : def->b.role;
+        auto restored = db->Restore(attached->m_recycleEntry, place);
+        if (!restored) return Declines(restored.code()) ? S_FALSE : KrHresultOf(restored.status());
+    }
+    for (const auto& entry : attached->m_entries) {
+        auto* node = static_cast<KrObjectGraphNode*>(entry.p);
+        KrOtlLink* link = KrLinkImpl(node->Link());
+        if (link == nullptr) return E_INVALIDARG;
+        kr::store::NewLink newLink;
+        newLink.linkClass = link->Identity().className;
+        if (FAILED(hr = link->Ends(newLink.a, newLink.b))) return hr;
+        if (FAILED(hr = link->Roles(newLink.roleA, newLink.roleB))) return hr;
+        // Each entry hangs directly below the target.
+        if (newLink.a != target && newLink.b != target) return S_FALSE;
+        if (newLink.a == kNoId || newLink.b == kNoId) return S_FALSE;
+        if (FAILED(hr = StoredAttributes(node->Link(), newLink.attributes))) return hr;
+        auto id = db->CreateLink(newLink);
+        if (!id) return Declines(id.code()) ? S_FALSE : KrHresultOf(id.status());
+        made.emplace_back(node->Link(), *id);
+    }
+    if (!keep) return KrHresultOf(savepoint.Rollback());
+    if (FAILED(hr = KrHresultOf(savepoint.Commit()))) return hr;
+    // The links in memory now name what was stored.
+    for (auto& [pLink, id] : made) CComQIPtr<IKrOtlIdentifier>(pLink)->set_id(static_cast<ULONG>(id));
+    // A restored object comes back in every tree that shows the target's structure, not only in the
+    // view the paste was made in (which updates itself). The trees are only a view of what is
+    // stored: their failure to read does not undo the restore.
+    if (attached->m_recycleEntry != kNoId) KrShowStructureChangeBelow(target);
+    return S_OK;
+}
+
+KrObjectGraph* KrObjectGraphImpl(IUnknown* p) { return p ? dynamic_cast<KrObjectGraph*>(p) : nullptr; }
+
+namespace {
+
+const KrClassRegistration graphClass(CLSID_KrOtlObjectGraph, [](IUnknown** pp) {
+    *pp = static_cast<IKrOtlObjectGraph*>(new KrObjectGraph);
+    return S_OK;
+});
+const KrClassRegistration graphNodeClass(CLSID_KrOtlObjectGraphNode, [](IUnknown** pp) {
+    *pp = static_cast<IKrOtlObjectGraphNode*>(new KrObjectGraphNode);
+    return S_OK;
+});
+
+}  // namespace

@@ -1,0 +1,307 @@
+// The template store: the tree of folders and files below the session's template server folder.
+// The object serves calls only once it is connected as the module connects it: given a
+// communication context and told that it talks to the template server (server type 2).
+#include <KrPlatform.h>
+#include <atlbase.h>
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <string>
+#include <string_view>
+
+#include "host/com/ClassRegistry.h"
+#include "host/com/ComObject.h"
+#include "host/plm/templatestore/TemplateStoreFiles.h"
+#include "host/plm/templatestore/TemplateStoreListing.h"
+#include "host/plm/templatestore/TemplateStorePath.h"
+#include "host/win/kernel/PathText.h"
+
+namespace {
+
+constexpr LONG kTemplateServer = 2;
+
+std::wstring_view Text(BSTR text) {
+    return text ? std::wstring_view(text, SysStringLen(text)) : std::wstring_view();
+}
+
+enum class Kind { Missing, Folder, File };
+
+Kind KindOf(const std::string& native) {
+    struct stat info {};
+    if (::stat(native.c_str(), &info) != 0) return Kind::Missing;
+    return S_ISDIR(info.st_mode) ? Kind::Folder : Kind::File;
+}
+
+std::string ParentOf(const std::string& native) {
+    size_t slash = native.find_last_of('/');
+    return slash == 0 || slash == std::string::npos ? "/" : native.substr(0, slash);
+}
+
+// The entry's path with its last name as the caller spelt it.
+std::string AsSpelt(const KrStoreEntry& entry) {
+    std::string parent = ParentOf(entry.native);
+    return (parent == "/" ? "" : parent) + "/" + KrNameToNative(entry.name);
+}
+
+HRESULT SetName(VARIANT* pName, VARIANT* pMore, const std::vector<std::wstring>& names, LONG nIndex) {
+    if (pName == nullptr || pMore == nullptr) return E_POINTER;
+    VariantClear(pName);
+    VariantClear(pMore);
+    pMore->vt = VT_BOOL;
+    pMore->boolVal = VARIANT_FALSE;
+    if (nIndex < 0 || static_cast<size_t>(nIndex) >= names.size())
+        return HRESULT_FROM_WIN32(ERROR_NO_MORE_FILES);
+    pName->vt = VT_BSTR;
+    pName->bstrVal = SysAllocStringLen(names[nIndex].data(), static_cast<UINT>(names[nIndex].size()));
+    if (pName->bstrVal == nullptr) {
+        pName->vt = VT_EMPTY;
+        return E_OUTOFMEMORY;
+    }
+    pMore->boolVal = static_cast<size_t>(nIndex) + 1 < names.size() ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT SetCount(LONG* pCount, size_t n) {
+    if (pCount == nullptr) return E_POINTER;
+    *pCount = static_cast<LONG>(n);
+    return S_OK;
+}
+
+class KrTemplateStore final : public KrComObject<IKrTemplateStore, IKrDalStub, IKrAdapterable> {
+public:
+    // IKrDalStub
+    HRESULT STDMETHODCALLTYPE put_server_type(LONG nType) override {
+        if (nType != kTemplateServer) return E_INVALIDARG;  // this object only serves templates
+        m_serverType = nType;
+        return S_OK;
+    }
+
+    // IKrAdapterable
+    HRESULT STDMETHODCALLTYPE set_communication_context(IKrCommunicationContext* pContext) override {
+        if (pContext == nullptr) return E_POINTER;
+        m_context = pContext;
+        return S_OK;
+    }
+
+    // IKrTemplateStore
+    HRESULT STDMETHODCALLTYPE create(BSTR bstrParentFolder, BSTR bstrName) override {
+        KrStoreEntry parent, folder;
+        HRESULT hr = ExistingFolder(bstrParentFolder, parent);
+        if (SUCCEEDED(hr)) hr = KrResolveStoreFile(Text(bstrParentFolder), Text(bstrName), folder);
+        if (FAILED(hr)) return hr;
+        if (KindOf(folder.native) != Kind::Missing) return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+        m_listings.Clear();
+        return KrStoreMakeFolder(folder.native);
+    }
+
+    HRESULT STDMETHODCALLTYPE remove(BSTR bstrFolder, VARIANT_BOOL bRecursive) override {
+        KrStoreEntry folder;
+        HRESULT hr = ExistingFolder(bstrFolder, folder);
+        if (FAILED(hr)) return hr;
+        if (folder.isRoot) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);  // the store itself stays
+        m_listings.Clear();
+        return KrStoreRemoveFolder(folder.native, bRecursive != VARIANT_FALSE);
+    }
+
+    HRESULT STDMETHODCALLTYPE enum_next(BSTR bstrFolder, LONG nIndex, VARIANT* pName,
+                                        VARIANT* pMore) override {
+        const KrStoreListing* listing = nullptr;
+        HRESULT hr = Listing(bstrFolder, listing);
+        if (FAILED(hr)) return hr;
+        return SetName(pName, pMore, listing->folders, nIndex);
+    }
+
+    HRESULT STDMETHODCALLTYPE enum_next_file(BSTR bstrFolder, LONG nIndex, VARIANT* pName,
+                                             VARIANT* pMore) override {
+        const KrStoreListing* listing = nullptr;
+        HRESULT hr = Listing(bstrFolder, listing);
+        if (FAILED(hr)) return hr;
+        return SetName(pName, pMore, listing->files, nIndex);
+    }
+
+    HRESULT STDMETHODCALLTYPE how_many(BSTR bstrFolder, LONG* pCount) override {
+        const KrStoreListing* listing = nullptr;
+        HRESULT hr = Listing(bstrFolder, listing);
+        if (FAILED(hr)) return hr;
+        return SetCount(pCount, listing->folders.size());
+    }
+
+    HRESULT STDMETHODCALLTYPE how_many_file(BSTR bstrFolder, LONG* pCount) override {
+        const KrStoreListing* listing = nullptr;
+        HRESULT hr = Listing(bstrFolder, listing);
+        if (FAILED(hr)) return hr;
+        return SetCount(pCount, listing->files.size());
+    }
+
+    HRESULT STDMETHODCALLTYPE exists_file(BSTR bstrFolder, BSTR bstrName, VARIANT_BOOL* pExists) override {
+        if (pExists == nullptr) return E_POINTER;
+        *pExists = VARIANT_FALSE;
+        KrStoreEntry file;
+        HRESULT hr = Resolve(bstrFolder, bstrName, file);
+        if (FAILED(hr)) return hr;
+        *pExists = KindOf(file.native) == Kind::File ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE get_file(BSTR bstrLocalPath, BSTR bstrFolder, BSTR bstrName) override {
+        KrStoreEntry file;
+        HRESULT hr = ExistingFile(bstrFolder, bstrName, file);
+        if (FAILED(hr)) return hr;
+        return KrStoreCopyOut(file.native, Text(bstrLocalPath));
+    }
+
+    HRESULT STDMETHODCALLTYPE put_file(BSTR bstrLocalPath, BSTR bstrFolder, BSTR bstrName) override {
+        KrStoreEntry folder, file;
+        HRESULT hr = ExistingFolder(bstrFolder, folder);
+        if (SUCCEEDED(hr)) hr = KrResolveStoreFile(Text(bstrFolder), Text(bstrName), file);
+        if (FAILED(hr)) return hr;
+        if (KindOf(file.native) == Kind::Folder) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        m_listings.Clear();
+        return KrStoreCopyIn(Text(bstrLocalPath), file.native);
+    }
+
+    HRESULT STDMETHODCALLTYPE delete_file(BSTR bstrFolder, BSTR bstrName) override {
+        KrStoreEntry file;
+        HRESULT hr = ExistingFile(bstrFolder, bstrName, file);
+        if (FAILED(hr)) return hr;
+        m_listings.Clear();
+        return KrStoreRemoveFile(file.native);
+    }
+
+    HRESULT STDMETHODCALLTYPE rename_file(BSTR bstrFolder, BSTR bstrOldName, BSTR bstrNewName) override {
+        KrStoreEntry from, to;
+        HRESULT hr = ExistingFile(bstrFolder, bstrOldName, from);
+        if (SUCCEEDED(hr)) hr = KrResolveStoreFile(Text(bstrFolder), Text(bstrNewName), to);
+        if (FAILED(hr)) return hr;
+        m_listings.Clear();
+        return KrStoreRename(from.native, to.native, AsSpelt(to), false);
+    }
+
+    HRESULT STDMETHODCALLTYPE copy_file(BSTR bstrFolder, BSTR bstrName, BSTR bstrTargetFolder) override {
+        KrStoreEntry from, target, to;
+        HRESULT hr = ExistingFile(bstrFolder, bstrName, from);
+        if (SUCCEEDED(hr)) hr = ExistingFolder(bstrTargetFolder, target);
+        if (SUCCEEDED(hr)) hr = KrResolveStoreFile(Text(bstrTargetFolder), Text(bstrName), to);
+        if (FAILED(hr)) return hr;
+        if (KindOf(to.native) == Kind::Folder) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        m_listings.Clear();
+        return KrStoreCopyWithin(from.native, to.native);
+    }
+
+    HRESULT STDMETHODCALLTYPE get_file_size(BSTR bstrFolder, BSTR bstrName, LONG* pSize) override {
+        if (pSize == nullptr) return E_POINTER;
+        *pSize = 0;
+        KrStoreEntry file;
+        HRESULT hr = ExistingFile(bstrFolder, bstrName, file);
+        ULONGLONG size = 0;
+        if (SUCCEEDED(hr)) hr = KrStoreFileSize(file.native, size);
+        if (FAILED(hr)) return hr;
+        if (size > static_cast<ULONGLONG>(LONG_MAX)) return HRESULT_FROM_WIN32(ERROR_ARITHMETIC_OVERFLOW);
+        *pSize = static_cast<LONG>(size);
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE get_xml_attribute(BSTR bstrFolder, BSTR bstrName, BSTR bstrElement,
+                                                BSTR bstrAttribute, BSTR* pValue) override {
+        if (pValue == nullptr) return E_POINTER;
+        *pValue = nullptr;
+        KrStoreEntry file;
+        HRESULT hr = ExistingFile(bstrFolder, bstrName, file);
+        std::wstring value;
+        if (SUCCEEDED(hr))
+            hr = KrStoreReadXmlAttribute(file.native, Text(bstrElement), Text(bstrAttribute), value);
+        if (FAILED(hr)) return hr;
+        *pValue = SysAllocStringLen(value.data(), static_cast<UINT>(value.size()));
+        return *pValue ? S_OK : E_OUTOFMEMORY;
+    }
+
+    HRESULT STDMETHODCALLTYPE put_xml_attribute(BSTR bstrFolder, BSTR bstrName, BSTR bstrElement,
+                                                BSTR bstrAttribute, BSTR bstrValue) override {
+        KrStoreEntry file;
+        HRESULT hr = ExistingFile(bstrFolder, bstrName, file);
+        if (FAILED(hr)) return hr;
+        m_listings.Clear();
+        return KrStoreWriteXmlAttribute(file.native, Text(bstrElement), Text(bstrAttribute), Text(bstrValue));
+    }
+
+    HRESULT STDMETHODCALLTYPE exists(BSTR bstrFolder, VARIANT_BOOL* pExists) override {
+        if (pExists == nullptr) return E_POINTER;
+        *pExists = VARIANT_FALSE;
+        KrStoreEntry folder;
+        HRESULT hr = Resolve(bstrFolder, folder);
+        if (FAILED(hr)) return hr;
+        *pExists = KindOf(folder.native) == Kind::Folder ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+
+    HRESULT STDMETHODCALLTYPE rename(BSTR bstrOldFolder, BSTR bstrNewFolder) override {
+        KrStoreEntry from, to;
+        HRESULT hr = ExistingFolder(bstrOldFolder, from);
+        if (SUCCEEDED(hr)) hr = Resolve(bstrNewFolder, to);
+        if (FAILED(hr)) return hr;
+        if (from.isRoot || to.isRoot) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        m_listings.Clear();
+        return KrStoreRename(from.native, to.native, AsSpelt(to), true);
+    }
+
+    HRESULT STDMETHODCALLTYPE get_file_crc(BSTR bstrName, BSTR bstrFolder, ULONG* pCrc) override {
+        if (pCrc == nullptr) return E_POINTER;
+        *pCrc = 0;
+        KrStoreEntry file;
+        HRESULT hr = ExistingFile(bstrFolder, bstrName, file);
+        if (FAILED(hr)) return hr;
+        return KrStoreFileCrc(file.native, *pCrc);
+    }
+
+private:
+    HRESULT Ready() const { return m_context && m_serverType == kTemplateServer ? S_OK : RPC_E_DISCONNECTED; }
+
+    HRESULT Resolve(BSTR bstrFolder, KrStoreEntry& entry) const {
+        HRESULT hr = Ready();
+        return FAILED(hr) ? hr : KrResolveStoreFolder(Text(bstrFolder), entry);
+    }
+    HRESULT Resolve(BSTR bstrFolder, BSTR bstrName, KrStoreEntry& entry) const {
+        HRESULT hr = Ready();
+        return FAILED(hr) ? hr : KrResolveStoreFile(Text(bstrFolder), Text(bstrName), entry);
+    }
+
+    HRESULT ExistingFolder(BSTR bstrFolder, KrStoreEntry& entry) const {
+        HRESULT hr = Resolve(bstrFolder, entry);
+        if (FAILED(hr)) return hr;
+        return KindOf(entry.native) == Kind::Folder ? S_OK : HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    }
+
+    HRESULT ExistingFile(BSTR bstrFolder, BSTR bstrName, KrStoreEntry& entry) const {
+        KrStoreEntry folder;
+        HRESULT hr = ExistingFolder(bstrFolder, folder);
+        if (SUCCEEDED(hr)) hr = Resolve(bstrFolder, bstrName, entry);
+        if (FAILED(hr)) return hr;
+        switch (KindOf(entry.native)) {
+            case Kind::File:
+                return S_OK;
+            case Kind::Folder:
+                return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+            default:
+                return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        }
+    }
+
+    HRESULT Listing(BSTR bstrFolder, const KrStoreListing*& listing) {
+        KrStoreEntry folder;
+        HRESULT hr = Resolve(bstrFolder, folder);
+        if (FAILED(hr)) return hr;
+        return m_listings.Get(folder.native, listing);
+    }
+
+    CComPtr<IKrCommunicationContext> m_context;
+    LONG m_serverType = 0;
+    KrStoreListingCache m_listings;
+};
+
+const KrClassRegistration storeClass(CLSID_KrTemplateStore, [](IUnknown** pp) {
+    *pp = static_cast<IKrTemplateStore*>(new KrTemplateStore);
+    return S_OK;
+});
+
+}  // namespace

@@ -1,0 +1,16 @@
+// The client's sibling compare (host/plm/views/SiblingOrder.h), one per client process as the
+// client application object is.
+#include "host/plm/views/SiblingOrder.h"
+
+namespace {
+
+KrSiblingCompare& Current() {
+    static KrSiblingCompare compare;
+    return compare;
+}
+
+}  // namespace
+
+void KrSetSiblingCompare(KrSiblingCompare compare) { Current() = std::move(compare); }
+
+const KrSiblingCompare& KrCurrentSiblingCompare() { return Current(); }

@@ -1,0 +1,308 @@
+#include "host/plm/views/UiTreeModel.h"
+
+#include <algorithm>
+
+#include "host/plm/objects/Objects.h"
+#include "host/plm/session/Platform.h"
+#include "host/plm/session/PlatformCodes.h"
+#include "host/plm/store/StoreText.h"
+#include "host/plm/views/SiblingOrder.h"
+
+using kr::store::Id;
+using kr::store::kNoId;
+
+KrTreeModel::KrTreeModel(std::shared_ptr<const kr::store::Model> model, const kr::store::UiDef& tree,
+                         std::uint64_t session)
+    : m_model(std::move(model)), m_tree(&tree), m_session(session) {
+    m_nodes.push_back(std::make_unique<Node>());  // the top
+}
+
+KrTreeModel::~KrTreeModel() {
+    // The window may outlive the state (someone destroys it later): it must not find this one.
+    if (HWND hwnd = Window()) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+}
+
+HWND KrTreeModel::Window() const { return m_hwnd != nullptr && IsWindow(m_hwnd) ? m_hwnd : nullptr; }
+
+KrTreeModel::Node* KrTreeModel::Find(KrNodeHandle handle) {
+    if (handle < 0 || static_cast<size_t>(handle) >= m_nodes.size()) return nullptr;
+    return m_nodes[static_cast<size_t>(handle)].get();
+}
+
+KrTreeModel::Node* KrTreeModel::FindInTree(KrNodeHandle handle) {
+    Node* node = handle == 0 ? nullptr : Find(handle);
+    return node != nullptr && node->inTree ? node : nullptr;
+}
+
+kr::store::Database* KrTreeModel::Db(HRESULT& hr) const {
+    KrPlatform& platform = KrCurrentPlatform();
+    hr = S_OK;
+    // A tree of a closed session shows nothing more: what it stood for is gone.
+    if (platform.Session() != m_session || platform.Database() == nullptr) {
+        hr = KR_E_OBJECT_GONE;
+        return nullptr;
+    }
+    return platform.Database();
+}
+
+Id KrTreeModel::SourceOf(const Node& node) {
+    for (const Node* n = &node; n != nullptr; n = n->handle == 0 ? nullptr : Find(n->parent))
+        if (n->entry.object != kNoId) return n->entry.object;
+    return kNoId;
+}
+
+HRESULT KrTreeModel::ReadEntries(const Node& node, std::vector<KrUiEntry>& entries) {
+    HRESULT hr = S_OK;
+    kr::store::Database* db = Db(hr);
+    if (db == nullptr) return hr;
+    if (node.handle == 0) return KrReadRoots(*m_model, *db, *m_tree, entries);
+    Id source = SourceOf(node);
+    if (source != kNoId && !db->Exists(source)) return KR_E_OBJECT_GONE;
+    return KrReadChildren(*m_model, *db, *node.entry.def, source, entries);
+}
+
+KrTreeModel::Node& KrTreeModel::Add(const KrUiEntry& entry, KrNodeHandle parent) {
+    auto node = std::make_unique<Node>();
+    node->entry = entry;
+    node->handle = static_cast<KrNodeHandle>(m_nodes.size());
+    node->parent = parent;
+    m_nodes.push_back(std::move(node));
+    return *m_nodes.back();
+}
+
+HRESULT KrTreeModel::Load(Node& node) {
+    if (node.loaded) return S_OK;
+    std::vector<KrUiEntry> entries;
+    HRESULT hr = ReadEntries(node, entries);
+    if (FAILED(hr)) return hr;
+    std::vector<KrNodeHandle> children;
+    for (const KrUiEntry& entry : entries) children.push_back(Add(entry, node.handle).handle);
+    node.children = children;
+    node.display = std::move(children);
+    node.loaded = true;
+    // The client orders the children it shows with its own sibling compare, when it has one.
+    if (const KrSiblingCompare& compare = KrCurrentSiblingCompare(); compare && node.display.size() > 1) {
+        KrSiblingCompare keep = compare;  // the compare may replace itself while it runs
+        return SortDisplay(node.handle, [&](KrNodeHandle a, KrNodeHandle b) {
+            CComPtr<IKrUITreeViewNode> pA, pB;
+            if (FAILED(NodeObject(a, &pA)) || FAILED(NodeObject(b, &pB))) return 0;
+            return keep(pA, pB);
+        });
+    }
+    return S_OK;
+}
+
+HRESULT KrTreeModel::Children(KrNodeHandle parent, std::vector<KrNodeHandle>& children) {
+    children.clear();
+    Node* node = Find(parent);
+    if (node == nullptr) return E_INVALIDARG;
+    HRESULT hr = Load(*node);
+    if (FAILED(hr)) return hr;
+    children = node->children;
+    return S_OK;
+}
+
+HRESULT KrTreeModel::DisplayChildren(KrNodeHandle parent, std::vector<KrNodeHandle>& children) {
+    children.clear();
+    Node* node = Find(parent);
+    if (node == nullptr) return E_INVALIDARG;
+    HRESULT hr = Load(*node);
+    if (FAILED(hr)) return hr;
+    children = node->display;
+    return S_OK;
+}
+
+HRESULT KrTreeModel::Expand(KrNodeHandle handle, bool expand) {
+    Node* node = FindInTree(handle);
+    if (node == nullptr) return E_INVALIDARG;
+    if (expand) {
+        HRESULT hr = Load(*node);
+        if (FAILED(hr)) return hr;
+    }
+    node->expanded = expand;
+    return S_OK;
+}
+
+void KrTreeModel::TakeOut(Node& node) {
+    node.inTree = false;
+    std::erase(m_selection, node.handle);
+    for (KrNodeHandle child : node.children) TakeOut(*Find(child));
+}
+
+HRESULT KrTreeModel::RefreshBelow(Id object) {
+    std::vector<KrNodeHandle> below;
+    for (const auto& node : m_nodes)
+        if (node->handle != 0 && node->inTree && node->loaded && SourceOf(*node) == object)
+            below.push_back(node->handle);
+    for (KrNodeHandle handle : below) {
+        // An earlier refresh of this round may have taken the node out.
+        if (FindInTree(handle) == nullptr) continue;
+        HRESULT hr = Refresh(handle);
+        if (FAILED(hr)) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT KrTreeModel::Refresh(KrNodeHandle handle) {
+    Node* node = handle == 0 ? Find(0) : FindInTree(handle);
+    if (node == nullptr) return E_INVALIDARG;
+    if (!node->loaded) return S_OK;
+    std::vector<KrUiEntry> entries;
+    HRESULT hr = ReadEntries(*node, entries);
+    if (FAILED(hr)) return hr;
+
+    std::vector<KrNodeHandle> kept;
+    std::vector<KrNodeHandle> children;
+    std::vector<KrNodeHandle> old = node->children;
+    for (const KrUiEntry& entry : entries) {
+        auto same =
+            std::find_if(old.begin(), old.end(), [&](KrNodeHandle h) { return Find(h)->entry == entry; });
+        if (same != old.end()) {
+            children.push_back(*same);
+            kept.push_back(*same);
+            old.erase(same);
+        } else {
+            children.push_back(Add(entry, handle).handle);
+        }
+    }
+    for (KrNodeHandle gone : old) TakeOut(*Find(gone));
+
+    std::vector<KrNodeHandle> display;
+    for (KrNodeHandle h : node->display)
+        if (std::find(kept.begin(), kept.end(), h) != kept.end()) display.push_back(h);
+    for (KrNodeHandle h : children)
+        if (std::find(kept.begin(), kept.end(), h) == kept.end()) display.push_back(h);
+    node->children = std::move(children);
+    node->display = std::move(display);
+    return S_OK;
+}
+
+HRESULT KrTreeModel::Label(KrNodeHandle handle, std::wstring& label) {
+    label.clear();
+    Node* node = handle == 0 ? nullptr : Find(handle);
+    if (node == nullptr) return E_INVALIDARG;
+    HRESULT hr = S_OK;
+    kr::store::Database* db = node->entry.object == kNoId ? nullptr : Db(hr);
+    if (FAILED(hr)) return hr;
+    return KrReadLabel(db, node->entry, label);
+}
+
+HRESULT KrTreeModel::ObjectSet(KrNodeHandle handle, IKrOtlObjectSet** ppSet) {
+    if (ppSet == nullptr) return E_POINTER;
+    *ppSet = nullptr;
+    Node* node = handle == 0 ? nullptr : Find(handle);
+    if (node == nullptr) return E_INVALIDARG;
+    if (!node->objSetMade) {
+        const kr::store::UiDef& def = *node->entry.def;
+        HRESULT hr = S_OK;
+        CComPtr<IKrOtlObjectSet> pSet;
+        if (node->entry.object != kNoId) {
+            hr = KrNewObjectSet(node->entry.object, node->entry.link, &pSet);
+        } else if (def.placeholder && !def.className.empty()) {
+            // A placeholder stands for no stored object: it shows a transient one of its class.
+            CComPtr<IKrOtlObject> pObject;
+            hr = KrNewTransientObject(def.className, &pObject);
+            if (SUCCEEDED(hr)) hr = KrNewObjectSetOf(pObject, nullptr, &pSet);
+        }
+        if (FAILED(hr)) return hr;
+        node->objSet = pSet;
+        node->objSetMade = true;
+    }
+    return node->objSet.CopyTo(ppSet);
+}
+
+void KrTreeModel::PutObjectSet(KrNodeHandle handle, IKrOtlObjectSet* pSet) {
+    if (Node* node = Find(handle); node != nullptr && handle != 0) {
+        node->objSet = pSet;
+        node->objSetMade = true;
+    }
+}
+
+HRESULT KrTreeModel::TrialNode(KrNodeHandle parent, std::wstring_view cls, IKrOtlObject* pObject,
+                               KrNodeHandle& handle) {
+    handle = 0;
+    Node* node = parent == 0 ? Find(0) : FindInTree(parent);
+    if (node == nullptr) return E_INVALIDARG;
+    const kr::store::UiDef& parentDef = parent == 0 ? *m_tree : *node->entry.def;
+    const kr::store::UiDef* def = m_model->AcceptChild(parentDef, cls);
+    if (def == nullptr) return S_OK;
+    CComPtr<IKrOtlObjectSet> pSet;
+    HRESULT hr = KrNewObjectSetOf(pObject, nullptr, &pSet);
+    if (FAILED(hr)) return hr;
+    Node& trial = Add({def, KrIdOf(pObject), kNoId}, parent);
+    trial.inTree = false;
+    trial.objSet = pSet;
+    trial.objSetMade = true;
+    handle = trial.handle;
+    return S_OK;
+}
+
+HRESULT KrTreeModel::FindByDefName(KrNodeHandle below, std::wstring_view name, KrNodeHandle& found) {
+    found = 0;
+    std::vector<KrNodeHandle> children;
+    HRESULT hr = Children(below, children);
+    if (FAILED(hr)) return hr;
+    for (KrNodeHandle child : children) {
+        if (kr::store::SameName(Find(child)->entry.def->name, name)) {
+            found = child;
+            return S_OK;
+        }
+        hr = FindByDefName(child, name, found);
+        if (FAILED(hr) || found != 0) return hr;
+    }
+    return S_OK;
+}
+
+HRESULT KrTreeModel::Select(KrNodeHandle handle, bool select) {
+    if (FindInTree(handle) == nullptr) return E_INVALIDARG;
+    auto at = std::find(m_selection.begin(), m_selection.end(), handle);
+    if (select && at == m_selection.end()) m_selection.push_back(handle);
+    if (!select && at != m_selection.end()) m_selection.erase(at);
+    return S_OK;
+}
+
+HRESULT KrTreeModel::MoveInDisplay(KrNodeHandle handle, KrNodeHandle after) {
+    Node* node = FindInTree(handle);
+    if (node == nullptr || handle == after) return node == nullptr ? E_INVALIDARG : S_OK;
+    std::vector<KrNodeHandle>& display = Find(node->parent)->display;
+    std::erase(display, handle);
+    auto at = display.begin();
+    if (after == -1) {
+        at = display.end();
+    } else if (after != 0) {
+        at = std::find(display.begin(), display.end(), after);
+        if (at == display.end()) {
+            display.insert(display.end(), handle);  // put back where nothing is lost
+            return E_INVALIDARG;
+        }
+        ++at;
+    }
+    display.insert(at, handle);
+    return S_OK;
+}
+
+HRESULT KrTreeModel::SortDisplay(KrNodeHandle parent,
+                                 const std::function<int(KrNodeHandle, KrNodeHandle)>& compare) {
+    Node* node = Find(parent);
+    if (node == nullptr) return E_INVALIDARG;
+    HRESULT hr = Load(*node);
+    if (FAILED(hr)) return hr;
+    // A merge sort that takes every element exactly once into each run, so that a compare whose
+    // answers contradict each other still yields the same nodes, each once, in some order.
+    std::vector<KrNodeHandle> items = node->display;
+    std::vector<KrNodeHandle> merged(items.size());
+    for (size_t width = 1; width < items.size(); width *= 2) {
+        for (size_t lo = 0; lo < items.size(); lo += 2 * width) {
+            size_t mid = std::min(lo + width, items.size());
+            size_t hi = std::min(lo + 2 * width, items.size());
+            size_t a = lo, b = mid, out = lo;
+            while (a < mid && b < hi)
+                merged[out++] = compare(items[a], items[b]) > 0 ? items[b++] : items[a++];
+            while (a < mid) merged[out++] = items[a++];
+            while (b < hi) merged[out++] = items[b++];
+        }
+        items.swap(merged);
+    }
+    Find(parent)->display = std::move(items);
+    return S_OK;
+}

@@ -1,0 +1,126 @@
+// The state of one client tree: its nodes, made lazily from the database through the tree's
+// definitions, the order the tree shows them in, and the selection.
+//
+// Every node ever made keeps its record for the life of the tree, also after a refresh took it
+// out, so that a node in someone's hand (the clipboard's) still tells what it showed. The COM
+// objects of the tree (view and nodes) are made on demand and share this state; the state knows
+// them only weakly, so that a node handed out twice is the same object while someone holds it,
+// and no reference cycle keeps a closed tree alive.
+#pragma once
+
+#include <KrPlatform.h>
+#include <atlbase.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/plm/views/UiChildren.h"
+
+// A node's id: the tree item handle. 0 stands for the invisible top above the root nodes.
+using KrNodeHandle = LONG_PTR;
+
+class KrTreeModel : public std::enable_shared_from_this<KrTreeModel> {
+public:
+    struct Node {
+        KrUiEntry entry;  // entry.def null for the top
+        KrNodeHandle handle = 0;
+        KrNodeHandle parent = 0;
+        bool loaded = false;  // children read from the database
+        bool expanded = false;
+        bool inTree = true;                  // false once a refresh took it out, and for a trial node
+        std::vector<KrNodeHandle> children;  // node order: as read from the database
+        std::vector<KrNodeHandle> display;   // the order in which the tree shows the children
+        CComPtr<IKrOtlObjectSet> objSet;     // made on first use
+        bool objSetMade = false;
+        std::vector<std::wstring> mutedEvents;  // enable_catch_one_event
+        IKrUITreeViewNode* com = nullptr;       // the live COM node, not held
+    };
+
+    // A tree of the session's model and database (the session's number at the time).
+    KrTreeModel(std::shared_ptr<const kr::store::Model> model, const kr::store::UiDef& tree,
+                std::uint64_t session);
+    ~KrTreeModel();
+    KrTreeModel(const KrTreeModel&) = delete;
+    KrTreeModel& operator=(const KrTreeModel&) = delete;
+
+    const kr::store::UiDef& Def() const { return *m_tree; }
+    const std::shared_ptr<const kr::store::Model>& SharedModel() const { return m_model; }
+
+    // Any node ever made (0: the top); null for an unknown handle.
+    Node* Find(KrNodeHandle handle);
+    // Null for the top, an unknown handle or a node that is no longer in the tree.
+    Node* FindInTree(KrNodeHandle handle);
+
+    // The children in node order (the root nodes for 0), read on first use.
+    HRESULT Children(KrNodeHandle parent, std::vector<KrNodeHandle>& children);
+    // The children in the order the tree shows them (the root nodes for 0), read on first use.
+    HRESULT DisplayChildren(KrNodeHandle parent, std::vector<KrNodeHandle>& children);
+    HRESULT Expand(KrNodeHandle node, bool expand);
+    // Reads the children again: nodes whose object and link are still there stay (with what is
+    // below them and their place in the display order), the others leave the tree, new ones come
+    // last in the display order. A node never read is left for its first use.
+    HRESULT Refresh(KrNodeHandle parent);
+    // Refreshes every node read so far whose children hang below the stored object (the nodes that
+    // show it and the placeholders below them): what a change made elsewhere asks of the tree.
+    HRESULT RefreshBelow(kr::store::Id object);
+
+    HRESULT Label(KrNodeHandle node, std::wstring& label);
+    // S_OK with null for a node that shows no object.
+    HRESULT ObjectSet(KrNodeHandle node, IKrOtlObjectSet** ppSet);
+    void PutObjectSet(KrNodeHandle node, IKrOtlObjectSet* pSet);
+    // The node that would show an object of cls under parent, kept out of the tree; 0 when the tree
+    // would not show such an object there. The node shows pObject itself.
+    HRESULT TrialNode(KrNodeHandle parent, std::wstring_view cls, IKrOtlObject* pObject, KrNodeHandle& node);
+    // The first node, depth first in node order, whose definition has that name; 0 for none.
+    // Reads what it walks through.
+    HRESULT FindByDefName(KrNodeHandle below, std::wstring_view name, KrNodeHandle& found);
+
+    // --- Selection: nodes in the order they were selected.
+    std::vector<KrNodeHandle> Selection() const { return m_selection; }
+    // Adds a node at the end (a selected node keeps its place) or takes it out.
+    HRESULT Select(KrNodeHandle node, bool select);
+    void ClearSelection() { m_selection.clear(); }
+
+    // --- Display order. Moves a node among its siblings: after `after`, first for 0, last for -1.
+    HRESULT MoveInDisplay(KrNodeHandle node, KrNodeHandle after);
+    // Orders the children of parent for display by compare (below 0: the first goes first, above 0:
+    // the second goes first, 0: they keep their order). Any answers give an order of the same nodes.
+    HRESULT SortDisplay(KrNodeHandle parent, const std::function<int(KrNodeHandle, KrNodeHandle)>& compare);
+
+    // --- The COM objects (UiTreeView.cpp, UiTreeNode.cpp).
+    HRESULT NodeObject(KrNodeHandle node, IKrUITreeViewNode** ppNode);
+    void ForgetNodeObject(KrNodeHandle node, IKrUITreeViewNode* pNode);
+    HRESULT ViewObject(IKrUITreeView** ppView);
+    void ForgetViewObject(IKrUITreeView* pView);
+    // Several node objects as an array VARIANT (VT_EMPTY for none).
+    HRESULT NodeArray(const std::vector<KrNodeHandle>& nodes, VARIANT* pVar);
+    // The handle of a node object of this tree (also a trial node); 0 for anything else.
+    KrNodeHandle HandleOf(IUnknown* pNode);
+
+    // The tree's window (UiWindows.cpp); null before it is made and after it is destroyed.
+    HWND Window() const;
+    void SetWindow(HWND hwnd) { m_hwnd = hwnd; }
+
+private:
+    HRESULT Load(Node& node);
+    HRESULT ReadEntries(const Node& node, std::vector<KrUiEntry>& entries);
+    Node& Add(const KrUiEntry& entry, KrNodeHandle parent);
+    void TakeOut(Node& node);
+    // The stored object below which a node's children hang: its own, else its nearest ancestor's.
+    kr::store::Id SourceOf(const Node& node);
+    kr::store::Database* Db(HRESULT& hr) const;
+
+    std::shared_ptr<const kr::store::Model> m_model;
+    const kr::store::UiDef* m_tree;
+    std::uint64_t m_session;
+    std::vector<std::unique_ptr<Node>> m_nodes;  // by handle; [0] is the top
+    std::vector<KrNodeHandle> m_selection;
+    IKrUITreeView* m_view = nullptr;  // the live view object, not held
+    HWND m_hwnd = nullptr;
+};
+
+// The model behind a node or view object of any tree; null for other objects.
+std::shared_ptr<KrTreeModel> KrTreeModelOf(IUnknown* pNodeOrView);

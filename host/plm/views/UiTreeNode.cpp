@@ -1,0 +1,148 @@
+// The node objects of a client tree, and the free node object that serves as a position.
+#include "host/com/ClassRegistry.h"
+#include "host/plm/views/UiMetaWnd.h"
+#include "host/plm/views/UiTreeObjects.h"
+
+HRESULT KrTreeModel::NodeObject(KrNodeHandle handle, IKrUITreeViewNode** ppNode) {
+    if (ppNode == nullptr) return E_POINTER;
+    *ppNode = nullptr;
+    Node* node = handle == 0 ? nullptr : Find(handle);
+    if (node == nullptr) return E_INVALIDARG;
+    if (node->com != nullptr) {
+        node->com->AddRef();
+    } else {
+        node->com = new KrUiTreeNode(shared_from_this(), handle);
+    }
+    *ppNode = node->com;
+    return S_OK;
+}
+
+void KrTreeModel::ForgetNodeObject(KrNodeHandle handle, IKrUITreeViewNode* pNode) {
+    if (Node* node = Find(handle); node != nullptr && node->com == pNode) node->com = nullptr;
+}
+
+KrUiTreeNode::KrUiTreeNode(std::shared_ptr<KrTreeModel> model, KrNodeHandle handle)
+    : m_model(std::move(model)), m_handle(handle) {}
+
+KrUiTreeNode::~KrUiTreeNode() { m_model->ForgetNodeObject(m_handle, this); }
+
+HRESULT KrUiTreeNode::get_tree(IKrUITreeView** ppTree) { return m_model->ViewObject(ppTree); }
+
+HRESULT KrUiTreeNode::get_parent_node(IKrUITreeViewNode** ppParent) {
+    if (ppParent == nullptr) return E_POINTER;
+    *ppParent = nullptr;
+    KrNodeHandle parent = m_model->Find(m_handle)->parent;
+    return parent == 0 ? S_OK : m_model->NodeObject(parent, ppParent);
+}
+
+HRESULT KrUiTreeNode::get_child_node(VARIANT* pNodes) {
+    if (pNodes == nullptr) return E_POINTER;
+    std::vector<KrNodeHandle> children;
+    HRESULT hr = m_model->Children(m_handle, children);
+    if (FAILED(hr)) return hr;
+    return m_model->NodeArray(children, pNodes);
+}
+
+HRESULT KrUiTreeNode::get_node_id(LONG_PTR* pId) {
+    if (pId == nullptr) return E_POINTER;
+    *pId = m_handle;
+    return S_OK;
+}
+
+// A node of a tree keeps the item handle its tree gave it.
+HRESULT KrUiTreeNode::put_node_id(LONG_PTR /*nId*/) { return E_ACCESSDENIED; }
+
+HRESULT KrUiTreeNode::get_labe(BSTR* pLabel) {
+    if (pLabel == nullptr) return E_POINTER;
+    *pLabel = nullptr;
+    std::wstring label;
+    HRESULT hr = m_model->Label(m_handle, label);
+    if (FAILED(hr)) return hr;
+    *pLabel = SysAllocString(label.c_str());
+    return *pLabel == nullptr ? E_OUTOFMEMORY : S_OK;
+}
+
+HRESULT KrUiTreeNode::get_obj_set(IKrOtlObjectSet** ppObjSet) {
+    return m_model->ObjectSet(m_handle, ppObjSet);
+}
+
+HRESULT KrUiTreeNode::put_obj_set(IKrOtlObjectSet* pObjSet) {
+    m_model->PutObjectSet(m_handle, pObjSet);
+    return S_OK;
+}
+
+HRESULT KrUiTreeNode::get_uimeta_wnd(IKrUIMetaWnd** ppMetaWnd) {
+    return KrNewMetaWnd(m_model->SharedModel(), *m_model->Find(m_handle)->entry.def, ppMetaWnd);
+}
+
+HRESULT KrUiTreeNode::get_parent(IKrUIWnd** ppParent) {
+    if (ppParent == nullptr) return E_POINTER;
+    *ppParent = nullptr;
+    CComPtr<IKrUITreeViewNode> pParent;
+    HRESULT hr = get_parent_node(&pParent);
+    if (FAILED(hr) || !pParent) return hr;
+    return pParent->QueryInterface(__uuidof(IKrUIWnd), reinterpret_cast<void**>(ppParent));
+}
+
+HRESULT KrUiTreeNode::get_all_child_wnds(VARIANT* pChildren) { return get_child_node(pChildren); }
+
+HRESULT KrUiTreeNode::find_child_wnd_by_name(BSTR bstrName, IKrUIWnd** ppWnd) {
+    return KrFindTreeWndByName(*m_model, m_handle, bstrName, ppWnd);
+}
+
+HRESULT KrUiTreeNode::get_wnd(HWND* phWnd) {
+    if (phWnd == nullptr) return E_POINTER;
+    *phWnd = m_model->Window();
+    return S_OK;
+}
+
+HRESULT KrUiTreeNode::enable_catch_one_event(BSTR bstrEvent, VARIANT_BOOL bEnable) {
+    KrMuteEvent(m_model->Find(m_handle)->mutedEvents, bstrEvent, bEnable);
+    return S_OK;
+}
+
+namespace {
+
+// A node that belongs to no tree: only its node id means something (TVI_FIRST, TVI_LAST or a
+// sibling's handle, as a position for move_node).
+class KrFreeTreeNode final : public KrComObject<IKrUITreeViewNode> {
+public:
+    HRESULT STDMETHODCALLTYPE get_tree(IKrUITreeView** ppTree) override { return Null(ppTree); }
+    HRESULT STDMETHODCALLTYPE get_parent_node(IKrUITreeViewNode** ppParent) override {
+        return Null(ppParent);
+    }
+    HRESULT STDMETHODCALLTYPE get_child_node(VARIANT* pNodes) override {
+        if (pNodes == nullptr) return E_POINTER;
+        return VariantClear(pNodes);
+    }
+    HRESULT STDMETHODCALLTYPE get_node_id(LONG_PTR* pId) override {
+        if (pId == nullptr) return E_POINTER;
+        *pId = m_id;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_node_id(LONG_PTR nId) override {
+        m_id = nId;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_labe(BSTR* pLabel) override {
+        if (pLabel == nullptr) return E_POINTER;
+        *pLabel = SysAllocString(L"");
+        return S_OK;
+    }
+
+private:
+    template <class T>
+    static HRESULT Null(T** pp) {
+        if (pp == nullptr) return E_POINTER;
+        *pp = nullptr;
+        return S_OK;
+    }
+    LONG_PTR m_id = 0;
+};
+
+const KrClassRegistration registration(CLSID_KrUITreeViewNode, [](IUnknown** ppObject) {
+    *ppObject = static_cast<IKrUITreeViewNode*>(new KrFreeTreeNode);
+    return S_OK;
+});
+
+}  // namespace

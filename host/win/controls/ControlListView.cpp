@@ -1,0 +1,377 @@
+// The "SysListView32" class in report form: columns, rows with sub-item texts, item data, the
+// selection and focus, check boxes (state image 1 unchecked, 2 checked) and the notifications a
+// user's clicks send the parent through WM_NOTIFY. Setting a state by message notifies as well,
+// as the real control does. Rows are kRowHeight pixels high from the top of the client area; a
+// click in the first kCheckWidth pixels of a row with check boxes toggles its box.
+#include <algorithm>
+#include <cwctype>
+#include <string>
+#include <vector>
+
+#include <commctrl.h>
+
+#include "host/win/controls/ControlCommon.h"
+#include "host/win/user/WindowHost.h"
+
+namespace {
+
+constexpr int kRowHeight = 16;
+constexpr int kCheckWidth = 16;
+
+struct Column {
+    std::wstring text;
+    int width = 0;
+    int fmt = LVCFMT_LEFT;
+};
+
+struct Row {
+    std::vector<std::wstring> texts;  // by sub-item; grows as texts are set
+    LPARAM data = 0;
+    UINT state = 0;
+    int image = 0;
+};
+
+struct ListViewState : KrWindowState {
+    std::vector<Column> columns;
+    std::vector<Row> rows;
+    DWORD extended = 0;
+};
+
+bool Valid(const ListViewState& s, INT_PTR index) {
+    return index >= 0 && index < static_cast<INT_PTR>(s.rows.size());
+}
+
+LRESULT SendNotify(HWND hwnd, NMHDR& header, UINT code) {
+    KrWindow* w = KrWindowFind(hwnd);
+    if (!w || !w->parent) return 0;
+    header.hwndFrom = hwnd;
+    header.idFrom = static_cast<UINT_PTR>(w->id);
+    header.code = code;
+    return SendMessageW(w->parent, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+}
+
+// Changes the state bits in `mask` of one row; LVN_ITEMCHANGING may refuse, LVN_ITEMCHANGED tells.
+void ChangeState(HWND hwnd, ListViewState& s, int index, UINT state, UINT mask) {
+    UINT old = s.rows[static_cast<size_t>(index)].state;
+    UINT now = (old & ~mask) | (state & mask);
+    if (now == old) return;
+    NMLISTVIEW nm{};
+    nm.iItem = index;
+    nm.uOldState = old;
+    nm.uNewState = now;
+    nm.uChanged = LVIF_STATE;
+    nm.lParam = s.rows[static_cast<size_t>(index)].data;
+    if (SendNotify(hwnd, nm.hdr, LVN_ITEMCHANGING) != 0) return;
+    // The parent may have changed the list while it was told.
+    if (!Valid(s, index)) return;
+    s.rows[static_cast<size_t>(index)].state = now;
+    nm.lParam = s.rows[static_cast<size_t>(index)].data;
+    SendNotify(hwnd, nm.hdr, LVN_ITEMCHANGED);
+}
+
+// Sets a row's state as the control keeps it: one focused row, and one selected row without
+// multiple selection.
+void SetState(HWND hwnd, ListViewState& s, int index, UINT state, UINT mask) {
+    bool single = (KrControlStyle(hwnd) & LVS_SINGLESEL) != 0;
+    UINT clear = 0;
+    if (mask & state & LVIS_FOCUSED) clear |= LVIS_FOCUSED;
+    if (single && (mask & state & LVIS_SELECTED)) clear |= LVIS_SELECTED;
+    if (clear) {
+        for (int i = 0; i < static_cast<int>(s.rows.size()); ++i)
+            if (i != index && (s.rows[static_cast<size_t>(i)].state & clear))
+                ChangeState(hwnd, s, i, 0, clear);
+    }
+    if (Valid(s, index)) ChangeState(hwnd, s, index, state, mask);
+}
+
+std::wstring TextOf(const Row& row, int sub) {
+    return sub >= 0 && sub < static_cast<int>(row.texts.size()) ? row.texts[static_cast<size_t>(sub)]
+                                                                : std::wstring();
+}
+
+void SetText(Row& row, int sub, LPCWSTR text) {
+    if (sub < 0) return;
+    if (static_cast<size_t>(sub) >= row.texts.size()) row.texts.resize(static_cast<size_t>(sub) + 1);
+    row.texts[static_cast<size_t>(sub)] = text ? text : L"";
+}
+
+// Copies into a caller's buffer of `capacity` characters, cut to fit; returns the length copied.
+int CopyOut(const std::wstring& text, LPWSTR out, int capacity) {
+    if (!out || capacity <= 0) return 0;
+    size_t n = std::min(text.size(), static_cast<size_t>(capacity - 1));
+    std::copy_n(text.begin(), n, out);
+    out[n] = L'\0';
+    return static_cast<int>(n);
+}
+
+void ApplyItem(HWND hwnd, ListViewState& s, int index, const LVITEMW& item) {
+    Row& row = s.rows[static_cast<size_t>(index)];
+    if (item.mask & LVIF_TEXT) SetText(row, item.iSubItem, item.pszText);
+    if (item.iSubItem != 0) return;
+    if (item.mask & LVIF_PARAM) row.data = item.lParam;
+    if (item.mask & LVIF_IMAGE) row.image = item.iImage;
+    if (item.mask & LVIF_STATE) SetState(hwnd, s, index, item.state, item.stateMask);
+}
+
+// A merge sort that asks only "does a come after b": whatever the callback answers, every row
+// stays in the list exactly once and the sort ends.
+void MergeSort(std::vector<Row>& rows, PFNLVCOMPARE compare, LPARAM sortParam) {
+    std::vector<Row> buffer;
+    for (size_t width = 1; width < rows.size(); width *= 2) {
+        buffer.clear();
+        buffer.reserve(rows.size());
+        for (size_t lo = 0; lo < rows.size(); lo += 2 * width) {
+            size_t mid = std::min(lo + width, rows.size()), hi = std::min(lo + 2 * width, rows.size());
+            size_t a = lo, b = mid;
+            while (a < mid && b < hi) {
+                if (compare(rows[a].data, rows[b].data, sortParam) > 0) {
+                    buffer.push_back(std::move(rows[b++]));
+                } else {
+                    buffer.push_back(std::move(rows[a++]));
+                }
+            }
+            while (a < mid) buffer.push_back(std::move(rows[a++]));
+            while (b < hi) buffer.push_back(std::move(rows[b++]));
+        }
+        rows.swap(buffer);
+    }
+}
+
+int FindItem(const ListViewState& s, INT_PTR start, const LVFINDINFOW* find) {
+    if (!find) return -1;
+    int count = static_cast<int>(s.rows.size());
+    int first = start < -1 || start >= count ? 0 : static_cast<int>(start + 1);
+    int tries = (find->flags & LVFI_WRAP) ? count : count - first;
+    for (int k = 0; k < tries; ++k) {
+        int i = (first + k) % std::max(count, 1);
+        const Row& row = s.rows[static_cast<size_t>(i)];
+        if (find->flags & LVFI_PARAM) {
+            if (row.data == find->lParam) return i;
+            continue;
+        }
+        if (!(find->flags & (LVFI_STRING | LVFI_PARTIAL)) || !find->psz) continue;
+        std::wstring text = TextOf(row, 0), wanted = find->psz;
+        if (find->flags & LVFI_PARTIAL) text = text.substr(0, wanted.size());
+        if (std::equal(text.begin(), text.end(), wanted.begin(), wanted.end(),
+                       [](wchar_t a, wchar_t b) { return std::towlower(a) == std::towlower(b); }))
+            return i;
+    }
+    return -1;
+}
+
+void Click(HWND hwnd, ListViewState& s, LPARAM lParam, UINT code) {
+    int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
+    int index = y >= 0 ? y / kRowHeight : -1;
+    if (!Valid(s, index)) index = -1;
+    if (code == NM_CLICK) {
+        if (index >= 0 && (s.extended & LVS_EX_CHECKBOXES) && x >= 0 && x < kCheckWidth) {
+            UINT image = (s.rows[static_cast<size_t>(index)].state & LVIS_STATEIMAGEMASK) >> 12;
+            ChangeState(hwnd, s, index, INDEXTOSTATEIMAGEMASK(image == 2 ? 1u : 2u), LVIS_STATEIMAGEMASK);
+        } else {
+            // A plain click selects only the row clicked (nothing, below the rows).
+            for (int i = 0; i < static_cast<int>(s.rows.size()); ++i)
+                if (i != index) ChangeState(hwnd, s, i, 0, LVIS_SELECTED);
+            if (index >= 0)
+                SetState(hwnd, s, index, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+        }
+    }
+    NMITEMACTIVATE nm{};
+    nm.iItem = Valid(s, index) ? index : -1;
+    nm.ptAction = POINT{x, y};
+    if (nm.iItem >= 0) nm.lParam = s.rows[static_cast<size_t>(nm.iItem)].data;
+    SendNotify(hwnd, nm.hdr, code);
+}
+
+LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    ListViewState* s = KrWindowStateOf<ListViewState>(hwnd);
+    if (!s) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    auto index = static_cast<INT_PTR>(static_cast<int>(wParam));
+    switch (msg) {
+        case LVM_INSERTCOLUMNW: {
+            auto* col = reinterpret_cast<const LVCOLUMNW*>(lParam);
+            if (!col || index < 0) return -1;
+            int at = static_cast<int>(std::min<INT_PTR>(index, static_cast<INT_PTR>(s->columns.size())));
+            Column c;
+            if (col->mask & LVCF_TEXT) c.text = col->pszText ? col->pszText : L"";
+            if (col->mask & LVCF_WIDTH) c.width = col->cx;
+            if (col->mask & LVCF_FMT) c.fmt = col->fmt;
+            s->columns.insert(s->columns.begin() + at, std::move(c));
+            // The texts of the sub-items move with their columns.
+            for (Row& row : s->rows)
+                if (static_cast<size_t>(at) < row.texts.size()) row.texts.insert(row.texts.begin() + at, L"");
+            return at;
+        }
+        case LVM_DELETECOLUMN:
+            if (index < 0 || index >= static_cast<INT_PTR>(s->columns.size())) return FALSE;
+            s->columns.erase(s->columns.begin() + index);
+            for (Row& row : s->rows)
+                if (static_cast<size_t>(index) < row.texts.size()) row.texts.erase(row.texts.begin() + index);
+            return TRUE;
+        case LVM_GETCOLUMNW:
+        case LVM_SETCOLUMNW: {
+            auto* col = reinterpret_cast<LVCOLUMNW*>(lParam);
+            if (!col || index < 0 || index >= static_cast<INT_PTR>(s->columns.size())) return FALSE;
+            Column& c = s->columns[static_cast<size_t>(index)];
+            if (msg == LVM_SETCOLUMNW) {
+                if (col->mask & LVCF_TEXT) c.text = col->pszText ? col->pszText : L"";
+                if (col->mask & LVCF_WIDTH) c.width = col->cx;
+                if (col->mask & LVCF_FMT) c.fmt = col->fmt;
+                return TRUE;
+            }
+            if (col->mask & LVCF_TEXT) CopyOut(c.text, col->pszText, col->cchTextMax);
+            if (col->mask & LVCF_WIDTH) col->cx = c.width;
+            if (col->mask & LVCF_FMT) col->fmt = c.fmt;
+            if (col->mask & LVCF_SUBITEM) col->iSubItem = static_cast<int>(index);
+            return TRUE;
+        }
+        case LVM_SETCOLUMNWIDTH: {
+            if (index < 0 || index >= static_cast<INT_PTR>(s->columns.size())) return FALSE;
+            int cx = static_cast<short>(LOWORD(lParam));
+            Column& c = s->columns[static_cast<size_t>(index)];
+            // Sizing to the contents: a fixed width per character, as there are no fonts here.
+            if (cx < 0) {
+                size_t longest = cx == LVSCW_AUTOSIZE_USEHEADER ? c.text.size() : 0;
+                for (const Row& row : s->rows)
+                    longest = std::max(longest, TextOf(row, static_cast<int>(index)).size());
+                cx = static_cast<int>(longest) * 7 + 12;
+            }
+            c.width = cx;
+            return TRUE;
+        }
+        case LVM_GETCOLUMNWIDTH:
+            return index >= 0 && index < static_cast<INT_PTR>(s->columns.size())
+                       ? s->columns[static_cast<size_t>(index)].width
+                       : 0;
+        case LVM_INSERTITEMW: {
+            auto* item = reinterpret_cast<const LVITEMW*>(lParam);
+            if (!item || item->iItem < 0 || item->iSubItem != 0) return -1;
+            int at = std::min(item->iItem, static_cast<int>(s->rows.size()));
+            Row row;
+            if (s->extended & LVS_EX_CHECKBOXES) row.state = INDEXTOSTATEIMAGEMASK(1);
+            s->rows.insert(s->rows.begin() + at, std::move(row));
+            LVITEMW first = *item;
+            first.mask &= ~LVIF_STATE;
+            ApplyItem(hwnd, *s, at, first);
+            if ((item->mask & LVIF_STATE) && item->stateMask) {
+                UINT mask = item->stateMask;
+                s->rows[static_cast<size_t>(at)].state =
+                    (s->rows[static_cast<size_t>(at)].state & ~mask) | (item->state & mask);
+            }
+            return at;
+        }
+        case LVM_SETITEMW: {
+            auto* item = reinterpret_cast<const LVITEMW*>(lParam);
+            if (!item || !Valid(*s, item->iItem)) return FALSE;
+            ApplyItem(hwnd, *s, item->iItem, *item);
+            return TRUE;
+        }
+        case LVM_SETITEMTEXTW: {
+            auto* item = reinterpret_cast<const LVITEMW*>(lParam);
+            if (!item || !Valid(*s, index)) return FALSE;
+            SetText(s->rows[static_cast<size_t>(index)], item->iSubItem, item->pszText);
+            return TRUE;
+        }
+        case LVM_GETITEMW: {
+            auto* item = reinterpret_cast<LVITEMW*>(lParam);
+            if (!item || !Valid(*s, item->iItem)) return FALSE;
+            const Row& row = s->rows[static_cast<size_t>(item->iItem)];
+            if (item->mask & LVIF_TEXT) CopyOut(TextOf(row, item->iSubItem), item->pszText, item->cchTextMax);
+            if (item->mask & LVIF_PARAM) item->lParam = row.data;
+            if (item->mask & LVIF_IMAGE) item->iImage = row.image;
+            if (item->mask & LVIF_STATE) item->state = row.state & item->stateMask;
+            return TRUE;
+        }
+        case LVM_GETITEMTEXTW: {
+            auto* item = reinterpret_cast<LVITEMW*>(lParam);
+            if (!item || !Valid(*s, index)) return 0;
+            return CopyOut(TextOf(s->rows[static_cast<size_t>(index)], item->iSubItem), item->pszText,
+                           item->cchTextMax);
+        }
+        case LVM_DELETEITEM: {
+            if (!Valid(*s, index)) return FALSE;
+            NMLISTVIEW nm{};
+            nm.iItem = static_cast<int>(index);
+            nm.lParam = s->rows[static_cast<size_t>(index)].data;
+            s->rows.erase(s->rows.begin() + index);
+            SendNotify(hwnd, nm.hdr, LVN_DELETEITEM);
+            return TRUE;
+        }
+        case LVM_DELETEALLITEMS: {
+            NMLISTVIEW nm{};
+            nm.iItem = -1;
+            s->rows.clear();
+            SendNotify(hwnd, nm.hdr, LVN_DELETEALLITEMS);
+            return TRUE;
+        }
+        case LVM_GETITEMCOUNT:
+            return static_cast<LRESULT>(s->rows.size());
+        case LVM_SETITEMSTATE: {
+            auto* item = reinterpret_cast<const LVITEMW*>(lParam);
+            if (!item) return FALSE;
+            if (index == -1) {
+                for (int i = 0; i < static_cast<int>(s->rows.size()); ++i)
+                    ChangeState(hwnd, *s, i, item->state, item->stateMask);
+                return TRUE;
+            }
+            if (!Valid(*s, index)) return FALSE;
+            SetState(hwnd, *s, static_cast<int>(index), item->state, item->stateMask);
+            return TRUE;
+        }
+        case LVM_GETITEMSTATE:
+            return Valid(*s, index) ? (s->rows[static_cast<size_t>(index)].state & static_cast<UINT>(lParam))
+                                    : 0;
+        case LVM_GETNEXTITEM: {
+            UINT flags = LOWORD(lParam);
+            UINT want =
+                ((flags & LVNI_SELECTED) ? LVIS_SELECTED : 0) | ((flags & LVNI_FOCUSED) ? LVIS_FOCUSED : 0);
+            int first = index < -1 ? 0 : static_cast<int>(index + 1);
+            for (int i = first; i < static_cast<int>(s->rows.size()); ++i)
+                if ((s->rows[static_cast<size_t>(i)].state & want) == want) return i;
+            return -1;
+        }
+        case LVM_GETSELECTEDCOUNT:
+            return std::count_if(s->rows.begin(), s->rows.end(),
+                                 [](const Row& r) { return (r.state & LVIS_SELECTED) != 0; });
+        case LVM_SETEXTENDEDLISTVIEWSTYLE: {
+            DWORD old = s->extended;
+            DWORD mask = wParam ? static_cast<DWORD>(wParam) : ~0u;
+            s->extended = (old & ~mask) | (static_cast<DWORD>(lParam) & mask);
+            // Turning check boxes on gives every row an unchecked box; off takes the boxes away.
+            if ((s->extended ^ old) & LVS_EX_CHECKBOXES) {
+                UINT image = (s->extended & LVS_EX_CHECKBOXES) ? INDEXTOSTATEIMAGEMASK(1) : 0;
+                for (Row& row : s->rows) row.state = (row.state & ~LVIS_STATEIMAGEMASK) | image;
+            }
+            return old;
+        }
+        case LVM_GETEXTENDEDLISTVIEWSTYLE:
+            return s->extended;
+        case LVM_ENSUREVISIBLE:
+            return Valid(*s, index) ? TRUE : FALSE;
+        case LVM_FINDITEMW:
+            return FindItem(*s, index, reinterpret_cast<const LVFINDINFOW*>(lParam));
+        case LVM_SORTITEMS: {
+            auto compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
+            if (!compare) return FALSE;
+            // Sorted on a copy: a callback that touches the list cannot break the sort.
+            std::vector<Row> rows = s->rows;
+            MergeSort(rows, compare, static_cast<LPARAM>(wParam));
+            if (ListViewState* now = KrWindowStateOf<ListViewState>(hwnd)) now->rows = std::move(rows);
+            return TRUE;
+        }
+        case WM_LBUTTONDOWN:
+            SetFocus(hwnd);
+            Click(hwnd, *s, lParam, NM_CLICK);
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            Click(hwnd, *s, lParam, NM_DBLCLK);
+            return 0;
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        default:
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+}
+
+const KrSystemClass kListViewClass(WC_LISTVIEWW, ListViewProc, 0, CS_DBLCLKS);
+
+}  // namespace

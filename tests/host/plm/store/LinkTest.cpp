@@ -1,0 +1,150 @@
+// Links: children in order, parents, lookups by role, moving an end, and no cycles.
+#include <gtest/gtest.h>
+
+#include "tests/host/plm/store/StoreTesting.h"
+
+namespace kr::store {
+namespace {
+
+using testing::MemoryDatabase;
+using testing::Need;
+
+std::vector<Id> Ends(const std::vector<LinkRecord>& links, End end) {
+    std::vector<Id> ids;
+    for (const LinkRecord& l : links) ids.push_back(end == End::A ? l.a : l.b);
+    return ids;
+}
+
+// product -> a1 -> {p1, p2}, product -> a2, and a drawing of p1.
+class LinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        product = Need(db.CreateObject(L"Product"));
+        a1 = Need(db.CreateObject(L"Assembly"));
+        a2 = Need(db.CreateObject(L"Assembly"));
+        p1 = Need(db.CreateObject(L"Part"));
+        p2 = Need(db.CreateObject(L"Part"));
+        drawing = Need(db.CreateObject(L"drawing"));
+        toA1 = Link(L"TopAssemblyInProd", product, a1);
+        toA2 = Link(L"TopAssemblyInProd", product, a2);
+        toP1 = Link(L"AssemblyStructure", a1, p1, 4);
+        toP2 = Link(L"AssemblyStructure", a1, p2);
+        toDrawing = Need(db.CreateLink({L"PartDrawing", p1, L"PartWithDrawings", drawing, L"DrawingInPart"}));
+    }
+
+    Id Link(const wchar_t* cls, Id a, Id b, std::int64_t quantity = 1) {
+        NewLink link{cls, a, L"Parent", b, L"Child"};
+        link.attributes = {{L"AssemblyQuantity", quantity}};
+        return Need(db.CreateLink(link));
+    }
+
+    Database db = MemoryDatabase();
+    Id product = 0, a1 = 0, a2 = 0, p1 = 0, p2 = 0, drawing = 0;
+    Id toA1 = 0, toA2 = 0, toP1 = 0, toP2 = 0, toDrawing = 0;
+};
+
+TEST_F(LinkTest, ChildrenComeInTheirOrderAndByClass) {
+    const Id bell = Need(db.CreateObject(L"Part"));
+    const Id doc = Need(db.CreateObject(L"Document"));
+    Link(L"TopAssemblyInProd", product, bell);
+    Need(db.CreateLink({L"ProductDocument", product, L"ProductWithDocuments", doc, L"DocumentInProduct"}));
+
+    EXPECT_EQ(Ends(Need(db.ChildLinks(product)), End::B), (std::vector<Id>{a1, a2, bell, doc}));
+    EXPECT_EQ(Ends(Need(db.ChildLinks(product, L"topassemblyinprod")), End::B),
+              (std::vector<Id>{a1, a2, bell}));
+    EXPECT_EQ(Ends(Need(db.ChildLinks(product, L"ProductDocument")), End::B), std::vector<Id>{doc});
+    EXPECT_TRUE(Need(db.ChildLinks(p2)).empty());
+
+    // An explicit position puts a link where it is asked to be.
+    const auto third = Need(db.ChildLinks(product))[2];
+    KR_ASSERT_OK(db.SetLinkOrder(third.id, 0));
+    EXPECT_EQ(Ends(Need(db.ChildLinks(product)), End::B), (std::vector<Id>{bell, a1, a2, doc}));
+}
+
+TEST_F(LinkTest, ParentsAndLookupsByRole) {
+    // p1 also used (referenced) in a2.
+    const Id reference = Link(L"AssemblyStructure", a2, p1);
+    EXPECT_EQ(Ends(Need(db.ParentLinks(p1)), End::A), (std::vector<Id>{a1, a2}));
+    EXPECT_EQ(Ends(Need(db.ParentLinks(p1, L"PartDrawing")), End::A), std::vector<Id>{});
+    EXPECT_EQ(Ends(Need(db.ParentLinks(drawing)), End::A), std::vector<Id>{p1});
+
+    EXPECT_EQ(Need(db.FindLink(a2, L"Parent", p1, L"Child")).id, reference);
+    EXPECT_EQ(Need(db.FindLink(p1, L"partwithdrawings", drawing, L"DRAWINGINPART")).id, toDrawing);
+    // The same two objects under other roles are not that link.
+    EXPECT_EQ(db.FindLink(a2, L"Child", p1, L"Parent").code(), Code::NotFound);
+    EXPECT_EQ(db.FindLink(p1, L"Parent", a2, L"Child").code(), Code::NotFound);
+
+    LinkQuery byRole;
+    byRole.roleB = L"Child";
+    byRole.b = p1;
+    EXPECT_EQ(Need(db.FindLinks(byRole)).size(), 2u);
+    byRole.linkClass = L"TopAssemblyInProd";
+    EXPECT_TRUE(Need(db.FindLinks(byRole)).empty());
+}
+
+TEST_F(LinkTest, RelinkMovesOneEndAndKeepsTheLink) {
+    // p1 moves from a1 to a2: same link, same attributes, after a2's children.
+    const Id existing = Link(L"AssemblyStructure", a2, p2);
+    KR_ASSERT_OK(db.Relink(toP1, End::A, a2));
+    EXPECT_EQ(Ends(Need(db.ChildLinks(a1)), End::B), std::vector<Id>{p2});
+    EXPECT_EQ(Ends(Need(db.ChildLinks(a2)), End::B), (std::vector<Id>{p2, p1}));
+    EXPECT_EQ(Need(db.GetProperty(toP1, L"AssemblyQuantity")), Value(4));
+    EXPECT_EQ(Need(db.ChildLinks(p1)).size(), 1u) << "what hangs below the moved part moves with it";
+    (void)existing;
+
+    // End B: the link now holds another part.
+    KR_ASSERT_OK(db.Relink(toP1, End::B, p2));
+    EXPECT_EQ(Need(db.GetLink(toP1)).b, p2);
+    EXPECT_TRUE(Need(db.ParentLinks(p1)).empty());
+}
+
+TEST_F(LinkTest, LinksThatWouldPutAnObjectBelowItselfAreRefused) {
+    struct Case {
+        const char* what;
+        Id link;
+        End end;
+        Id object;
+        Code code;
+    };
+    const Case cases[] = {
+        {"assembly under its own part", toA1, End::A, p1, Code::Cycle},
+        {"assembly under the drawing of its part", toA1, End::A, drawing, Code::Cycle},
+        {"assembly linked to itself", toP1, End::B, a1, Code::Cycle},
+        {"product below its own part", toDrawing, End::B, product, Code::Cycle},
+        {"an object that does not exist", toP1, End::A, 999, Code::NotFound},
+        {"a link that does not exist", 998, End::A, a2, Code::NotFound},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = db.GetLink(c.link);
+        EXPECT_EQ(db.Relink(c.link, c.end, c.object).code(), c.code);
+        if (before) {
+            const LinkRecord after = Need(db.GetLink(c.link));
+            EXPECT_EQ(after.a, before->a);
+            EXPECT_EQ(after.b, before->b);
+            EXPECT_EQ(after.order, before->order);
+        }
+    }
+    // Moving a node to where it already hangs is no cycle.
+    KR_EXPECT_OK(db.Relink(toP1, End::A, a1));
+
+    EXPECT_EQ(db.CreateLink({L"AssemblyStructure", p1, L"P", a1, L"C"}).code(), Code::Cycle);
+    EXPECT_EQ(db.CreateLink({L"AssemblyStructure", p1, L"P", p1, L"C"}).code(), Code::Cycle);
+    // A second use of a part is fine; a deleted object still counts, since restoring it brings its
+    // links back.
+    KR_EXPECT_OK(db.CreateLink({L"AssemblyStructure", a2, L"P", p1, L"C"}));
+    Need(db.DeleteToRecycleBin(a1, toA1));
+    EXPECT_EQ(db.CreateLink({L"AssemblyStructure", p2, L"P", product, L"C"}).code(), Code::Cycle);
+}
+
+TEST_F(LinkTest, DeletingALinkTakesItsAttributes) {
+    KR_ASSERT_OK(db.DeleteLink(toP1));
+    EXPECT_EQ(db.GetLink(toP1).code(), Code::NotFound);
+    EXPECT_EQ(db.GetProperty(toP1, L"AssemblyQuantity").code(), Code::NotFound);
+    EXPECT_EQ(db.DeleteLink(toP1).code(), Code::NotFound);
+    EXPECT_TRUE(db.Exists(p1));
+    EXPECT_EQ(Need(db.CountLinks(L"AssemblyStructure")), 1);
+}
+
+}  // namespace
+}  // namespace kr::store
