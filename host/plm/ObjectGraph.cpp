@@ -1,6 +1,7 @@
 // Object graphs: the attach of a graph's entry nodes under a target node, as the move of a cut and
 // the restore of a recycle-bin entry use it. An attach is all or nothing (a savepoint inside
-// whatever transaction the caller has open); its trial makes the same changes and rolls them back.
+// whatever transaction the caller has open); its trial gives the same answer, checking the new
+// links where that is enough, else making the same changes and rolling them back.
 #include "host/plm/ObjectGraph.h"
 
 #include "host/com/ClassRegistry.h"
