@@ -1,15 +1,20 @@
-// A cut and a copy of many parts under one node, through the module's paste and the platform: the
-// cut moves the parts from one assembly to another in one transaction (and back, so that every
-// iteration starts alike); the copy makes new parts under the other assembly (rolled back after
-// each iteration). Run with 250, 500 and 1,000 parts: the time per part stays flat when the work
-// grows linearly with the items.
+// A cut and a copy of many parts under one node, through the module's paste and the platform,
+// each beside a plain SQLite program that writes the same rows in one transaction (PasteReference).
+// The cut moves the parts of one assembly to another that already has siblings (timed), and
+// back (not timed), so that every iteration starts alike; the copy makes new parts under the other
+// assembly and is rolled back after each iteration. The table at the end gives the time per part
+// by the number of parts and of siblings at the destination, with the reference and the ratio:
+// flat columns mean that the cost grows linearly with the parts and not with the siblings.
 #include <benchmark/benchmark.h>
 
 #include <bit>
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "PasteReference.h"
 #include "clipboard/ClipboardExport.h"
 #include "frame/KrToolsDll.h"
 #include "host/plm/session/Platform.h"
@@ -19,11 +24,15 @@
 
 namespace {
 
-constexpr int kMaxParts = 1'000;
+constexpr int kParts[] = {250, 1'000, 4'000};
+constexpr int kSiblings[] = {10, 1'000, 4'000};
+
+// The assembly that holds the parts to cut or copy, and the one that receives them.
+std::wstring SourceName(int parts) { return L"From " + std::to_wstring(parts); }
+std::wstring DestinationName(int siblings) { return L"To " + std::to_wstring(siblings); }
 
 struct PasteSetup {
     CComPtr<IKrUITreeView> tree;
-    kr::store::Id from = 0, to = 0;
 };
 
 PasteSetup& Setup() {
@@ -38,22 +47,31 @@ PasteSetup& Setup() {
             std::abort();
         platform.SetCurrentUser(L"admin");
         kr::store::Database& db = *platform.Database();
+        if (!db.Begin().ok()) std::abort();
         auto make = [&](const wchar_t* cls, std::wstring name) {
             kr::store::Property property{L"Name", std::move(name)};
             return db.CreateObject(cls, std::span(&property, 1)).value();
         };
+        int number = 0;
+        auto addParts = [&](kr::store::Id assembly, int n) {
+            for (int i = 0; i < n; ++i) {
+                kr::store::Id part = make(L"Part", L"Part " + std::to_wstring(number++));
+                kr::store::NewLink link{L"AssemblyStructure", assembly, L"AssemblyWithComponents", part,
+                                        L"ComponentInAssembly"};
+                link.attributes.push_back({L"AssemblyQuantity", kr::store::Value(1)});
+                db.CreateLink(link).value();
+            }
+        };
         kr::store::Id product = make(L"Product", L"Bike");
-        s.from = make(L"Assembly", L"From");
-        s.to = make(L"Assembly", L"To");
-        for (kr::store::Id a : {s.from, s.to})
+        auto addAssembly = [&](const std::wstring& name, int parts) {
+            kr::store::Id a = make(L"Assembly", name);
             db.CreateLink({L"TopAssemblyInProd", product, L"ProductWithAssemblies", a, L"AssemblyInProduct"})
                 .value();
-        for (int i = 0; i < kMaxParts; ++i) {
-            kr::store::Id part = make(L"Part", L"Part " + std::to_wstring(i));
-            db.CreateLink(
-                  {L"AssemblyStructure", s.from, L"AssemblyWithComponents", part, L"ComponentInAssembly"})
-                .value();
-        }
+            addParts(a, parts);
+        };
+        for (int parts : kParts) addAssembly(SourceName(parts), parts);
+        for (int siblings : kSiblings) addAssembly(DestinationName(siblings), siblings);
+        if (!db.Commit().ok()) std::abort();
         if (FAILED(KrOpenMainWindow()) || !KrShowTree(L"TreeViewPrdTree")) std::abort();
         s.tree = KrFindTree(L"TreeViewPrdTree");
         return s;
@@ -82,9 +100,9 @@ std::vector<CComPtr<IKrUITreeViewNode>> FirstChildren(IKrUITreeView* pTree, cons
 
 // Puts the first n parts of one assembly on the clipboard with the behaviour and pastes them onto
 // the other assembly.
-bool Paste(IKrUITreeView* pTree, HRESULT (*put)(IKrPlmBehaviorParameter*), const wchar_t* from,
-           const wchar_t* to, int n) {
-    auto nodes = FirstChildren(pTree, from, n);
+bool Paste(IKrUITreeView* pTree, HRESULT (*put)(IKrPlmBehaviorParameter*), const std::wstring& from,
+           const std::wstring& to, int n) {
+    auto nodes = FirstChildren(pTree, from.c_str(), n);
     if (static_cast<int>(nodes.size()) != n) return false;
     std::vector<IKrUITreeViewNode*> raw(nodes.begin(), nodes.end());
     if (FAILED(KrSelectNodes(pTree, raw)) || FAILED(put(KrMakeBehaviorParameter(pTree)))) return false;
@@ -93,60 +111,116 @@ bool Paste(IKrUITreeView* pTree, HRESULT (*put)(IKrPlmBehaviorParameter*), const
     return CClipboardExport::TreePaste(KrMakeBehaviorParameter(pTree)) == S_OK;
 }
 
-std::map<std::string, std::map<int, double>> g_perItem;  // benchmark -> parts -> ns per part
+// The destination shows its children, as it would where the user drops the parts.
+void ShowDestination(IKrUITreeView* pTree, const std::wstring& to) { FirstChildren(pTree, to.c_str(), 0); }
 
-void BM_CutParts(benchmark::State& state) {
+struct Figure {
+    double us = 0, referenceUs = 0;
+};
+std::map<std::string, std::map<std::pair<int, int>, Figure>> g_figures;  // kind -> (parts, siblings)
+
+void BM_Cut(benchmark::State& state) {
     PasteSetup& s = Setup();
     const int n = static_cast<int>(state.range(0));
+    const std::wstring from = SourceName(n), to = DestinationName(static_cast<int>(state.range(1)));
+    ShowDestination(s.tree, to);
     for (auto _ : state) {
-        // There and back: two cuts of n parts, each in one transaction.
-        if (!Paste(s.tree, &CClipboardExport::TreeCut, L"From", L"To", n) ||
-            !Paste(s.tree, &CClipboardExport::TreeCut, L"To", L"From", n))
-            state.SkipWithError("the cut failed");
-    }
-    state.SetItemsProcessed(state.iterations() * 2 * n);
-}
-
-void BM_CopyParts(benchmark::State& state) {
-    PasteSetup& s = Setup();
-    kr::store::Database& db = *KrCurrentPlatform().Database();
-    const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        if (!db.Begin().ok()) state.SkipWithError("no transaction");
-        if (!Paste(s.tree, &CClipboardExport::TreeCopy, L"From", L"To", n))
-            state.SkipWithError("the copy failed");
+        if (!Paste(s.tree, &CClipboardExport::TreeCut, from, to, n)) state.SkipWithError("the cut failed");
         state.PauseTiming();
-        if (!db.Rollback().ok()) state.SkipWithError("no roll-back");
-        s.tree->refresh(KrFindNode(s.tree, {L"Bike", L"To"}), 0);
+        if (!Paste(s.tree, &CClipboardExport::TreeCut, to, from, n))
+            state.SkipWithError("the cut back failed");
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-BENCHMARK(BM_CutParts)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CopyParts)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
+void BM_CutReference(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    PasteReference reference(n, static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        reference.CutToDestination(n);
+        state.PauseTiming();
+        reference.CutBack(n);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
 
-// Prints the time per part for each size after the usual report: flat means linear.
+void BM_Copy(benchmark::State& state) {
+    PasteSetup& s = Setup();
+    kr::store::Database& db = *KrCurrentPlatform().Database();
+    const int n = static_cast<int>(state.range(0));
+    const std::wstring from = SourceName(n), to = DestinationName(static_cast<int>(state.range(1)));
+    ShowDestination(s.tree, to);
+    for (auto _ : state) {
+        if (!db.Begin().ok()) state.SkipWithError("no transaction");
+        if (!Paste(s.tree, &CClipboardExport::TreeCopy, from, to, n)) state.SkipWithError("the copy failed");
+        state.PauseTiming();
+        if (!db.Rollback().ok()) state.SkipWithError("no roll-back");
+        s.tree->refresh(KrFindNode(s.tree, {L"Bike", to}), 0);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+void BM_CopyReference(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    PasteReference reference(n, static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        reference.CopyToDestination(n);
+        state.PauseTiming();
+        reference.Undo();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
+// All the parts of an assembly of 250 to 4,000, onto an assembly with 10 to 4,000 parts already.
+// Parts by siblings at the destination: every part count with few and with many siblings, and the
+// middle part count with every sibling count.
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int parts : {250, 1'000, 4'000})
+        for (int siblings : {10, 4'000}) b->Args({parts, siblings});
+    b->Args({1'000, 1'000});
+    b->ArgNames({"parts", "siblings"});
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Cut)->Apply(Sizes);
+BENCHMARK(BM_CutReference)->Apply(Sizes);
+BENCHMARK(BM_Copy)->Apply(Sizes);
+BENCHMARK(BM_CopyReference)->Apply(Sizes);
+
+// Prints the time per part for each size after the usual report, beside the reference's.
 class PerItemReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            // "BM_Cut/parts:250/siblings:10"
             const std::string name = run.benchmark_name();
-            const int parts = std::stoi(name.substr(name.find('/') + 1));
+            std::string kind = name.substr(3, name.find('/') - 3);
+            const bool reference = kind.ends_with("Reference");
+            if (reference) kind.resize(kind.size() - 9);
+            const size_t p = name.find("parts:"), q = name.find("siblings:");
+            if (p == std::string::npos || q == std::string::npos) continue;
+            const int parts = std::stoi(name.substr(p + 6)), siblings = std::stoi(name.substr(q + 9));
             const double ms = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond   ? 1.0
                                                            : run.time_unit == benchmark::kMicrosecond ? 1e-3
                                                                                                       : 1e-6);
-            const double items = name.find("Cut") != std::string::npos ? 2.0 * parts : parts;
-            g_perItem[name.substr(0, name.find('/'))][parts] = ms * 1e3 / items;
+            Figure& f = g_figures[kind][{parts, siblings}];
+            (reference ? f.referenceUs : f.us) = ms * 1e3 / parts;
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        for (const auto& [name, sizes] : g_perItem) {
-            std::printf("%s:", name.c_str());
-            for (const auto& [parts, us] : sizes) std::printf("  %d parts %.1f us/part", parts, us);
-            std::printf("\n");
+        for (const auto& [kind, sizes] : g_figures) {
+            std::printf("\n%s, per part:\n%8s %9s %12s %14s %8s\n", kind.c_str(), "parts", "siblings",
+                        "us/part", "SQLite us/part", "ratio");
+            for (const auto& [size, f] : sizes)
+                std::printf("%8d %9d %12.1f %14.2f %7.1fx\n", size.first, size.second, f.us, f.referenceUs,
+                            f.referenceUs > 0 ? f.us / f.referenceUs : 0.0);
         }
     }
 };

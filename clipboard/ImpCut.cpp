@@ -56,6 +56,8 @@ HRESULT CImpCut::ExeCutCheck(const VARIANT& varItems) {
     std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstItems;
     HRESULT hr = CArrHelper::Var2List(varItems, lstItems);
     if (FAILED(hr)) return LogFailed(L"ExeCutCheck", L"CArrHelper::Var2List", hr);
+    // The items of one cut mostly share their parent: its state is read once.
+    CComPtr<IKrOtlObject> pAllowedParent;
     for (auto& item : lstItems) {
         CComQIPtr<IKrUIWnd> pWnd(item.m_T);
         if (!pWnd) return LogFailed(L"ExeCutCheck", L"IKrUIWnd", E_NOINTERFACE);
@@ -82,6 +84,7 @@ HRESULT CImpCut::ExeCutCheck(const VARIANT& varItems) {
         }
         // A link that does not hold the item has no parent of it to ask.
         if (!pParent) return LogFailed(L"ExeCutCheck", L"other end", E_INVALIDARG);
+        if (pAllowedParent && SameStoredObject(pParent, pAllowedParent)) continue;
         ULONG nState = 1;
         hr = GetObjState(pParent, nState);
         if (FAILED(hr)) {
@@ -98,7 +101,10 @@ HRESULT CImpCut::ExeCutCheck(const VARIANT& varItems) {
                 return S_OK;
             return LogFailed(L"ExeCutCheck", L"GetObjState", hr);
         }
-        if (nState == 1) continue;
+        if (nState == 1) {
+            pAllowedParent = pParent;
+            continue;
+        }
         PushRefusal(pParent);
         return E_PLM_CUT_REFUSED;
     }

@@ -416,6 +416,50 @@ TEST_F(ClipboardPaste, ACutThatStopsLeavesEveryOldLinkAndTheClipboard) {
     }
 }
 
+TEST_F(ClipboardPaste, ACutIsRefusedByAnyParentsStateAndByACycleAndThenMovesNothing) {
+    // Frame > {Bracket, Bolt, Rear}, Fork > Crown, and Rear is also used at the top, where the tree
+    // does not show it below the frame.
+    const Id bolt = m_world.Make(L"Part", L"Bolt", L"P-102");
+    m_world.Link(L"AssemblyStructure", m_product.assembly, bolt);
+    const Id fork = m_world.Make(L"Assembly", L"Fork", L"A-2");
+    m_world.Link(L"TopAssemblyInProd", m_product.product, fork);
+    const Id crown = m_world.Make(L"Part", L"Crown", L"P-201");
+    m_world.Link(L"AssemblyStructure", fork, crown);
+    const Id rear = m_world.Make(L"Assembly", L"Rear", L"A-3");
+    m_world.Link(L"AssemblyStructure", m_product.assembly, rear);
+    m_world.Link(L"TopAssemblyInProd", m_product.product, rear);
+    m_tree->refresh(Node({L"Bike"}), 0);
+    m_tree->refresh(Node({L"Bike", L"Frame"}), 0);
+    const std::vector<Id> frame{m_product.part, bolt, rear};
+
+    {
+        SCOPED_TRACE("the last item's parent forbids it, after items of an allowed parent");
+        Put(&CClipboardExport::TreeCut,
+            {Node({L"Bike", L"Frame", L"Bracket"}), Node({L"Bike", L"Frame", L"Bolt"}),
+             Node({L"Bike", L"Fork", L"Crown"})});
+        ASSERT_TRUE(m_world.Db().SetState(fork, L"Released").ok());
+        KrClearCollectedErrors();
+        EXPECT_EQ(PasteOnto(Node({L"Bike"})), E_PLM_CUT_REFUSED);
+        EXPECT_FALSE(KrCollectedErrors().empty());
+        EXPECT_EQ(Children(m_product.assembly, L"AssemblyStructure"), frame);
+        EXPECT_EQ(Children(fork, L"AssemblyStructure"), std::vector<Id>{crown});
+        EXPECT_TRUE(KrReadClipboard().hasData);
+        ASSERT_TRUE(m_world.Db().SetState(fork, L"Working").ok());
+    }
+    {
+        SCOPED_TRACE("the frame pasted below its own sub-assembly, with a part that could go there");
+        KrResetClipboards();
+        Put(&CClipboardExport::TreeCut, {Node({L"Bike", L"Fork", L"Crown"}), Node({L"Bike", L"Frame"})});
+        EXPECT_EQ(PasteOnto(Node({L"Bike", L"Rear"})), S_OK);
+        EXPECT_EQ(Children(m_product.product, L"TopAssemblyInProd"),
+                  (std::vector<Id>{m_product.assembly, fork, rear}));
+        EXPECT_EQ(Children(m_product.assembly, L"AssemblyStructure"), frame);
+        EXPECT_EQ(Children(fork, L"AssemblyStructure"), std::vector<Id>{crown});
+        EXPECT_TRUE(Children(rear, L"AssemblyStructure").empty());
+        EXPECT_TRUE(KrReadClipboard().hasData);
+    }
+}
+
 TEST_F(ClipboardPaste, ACutRefusedByRightsShowsOneMessageMovesNothingAndKeepsTheClipboard) {
     Put(&CClipboardExport::TreeCut, {Node({L"Bike", L"Frame", L"Bracket"})});
     KrCurrentUserScope viewer(L"viewer");

@@ -12,7 +12,7 @@ kr::store::Database* KrIdentity::Db() const {
 HRESULT KrIdentity::CheckLive() const {
     kr::store::Database* db = Db();
     if (db == nullptr) return KR_E_OBJECT_GONE;
-    if (link) return db->GetLink(id).ok() ? S_OK : KR_E_OBJECT_GONE;
+    if (link) return db->IsLiveLink(id) ? S_OK : KR_E_OBJECT_GONE;
     return db->Exists(id) ? S_OK : KR_E_OBJECT_GONE;
 }
 

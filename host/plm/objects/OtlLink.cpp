@@ -17,10 +17,11 @@ KrOtlLink::~KrOtlLink() {
 
 HRESULT KrOtlLink::Roles(std::wstring& roleA, std::wstring& roleB) const {
     if (m_identity->id != kr::store::kNoId) {
-        HRESULT hr = m_identity->CheckLive();
-        if (FAILED(hr)) return hr;
-        auto rec = m_identity->Db()->GetLink(m_identity->id);
-        if (!rec) return KrHresultOf(rec.status());
+        // One reading of the stored link answers both whether it is live and what it holds.
+        kr::store::Database* db = m_identity->Db();
+        if (db == nullptr) return KR_E_OBJECT_GONE;
+        auto rec = db->GetLink(m_identity->id);
+        if (!rec) return KR_E_OBJECT_GONE;
         roleA = rec->roleA;
         roleB = rec->roleB;
         return S_OK;
@@ -41,10 +42,10 @@ void KrOtlLink::SetRoles(std::wstring roleA, std::wstring roleB) {
 
 HRESULT KrOtlLink::Ends(kr::store::Id& a, kr::store::Id& b) const {
     if (m_identity->id != kr::store::kNoId) {
-        HRESULT hr = m_identity->CheckLive();
-        if (FAILED(hr)) return hr;
-        auto rec = m_identity->Db()->GetLink(m_identity->id);
-        if (!rec) return KrHresultOf(rec.status());
+        kr::store::Database* db = m_identity->Db();
+        if (db == nullptr) return KR_E_OBJECT_GONE;
+        auto rec = db->GetLink(m_identity->id);
+        if (!rec) return KR_E_OBJECT_GONE;
         a = rec->a;
         b = rec->b;
         return S_OK;

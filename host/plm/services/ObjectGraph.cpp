@@ -1,6 +1,7 @@
 // Object graphs: the attach of a graph's entry nodes under a target node, as the move of a cut and
 // the restore of a recycle-bin entry use it. An attach is all or nothing (a savepoint inside
-// whatever transaction the caller has open); its trial makes the same changes and rolls them back.
+// whatever transaction the caller has open); its trial gives the same answer, checking the new
+// links where that is enough, else making the same changes and rolling them back.
 #include "host/plm/services/ObjectGraph.h"
 
 #include "host/com/ClassRegistry.h"
@@ -132,6 +133,35 @@ HRESULT KrObjectGraph::Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGr
     // Nothing can hang below an object that is not stored.
     if (target == kNoId || !db->Exists(target)) return S_FALSE;
 
+    // The new links of the entries, as the database is asked to store them.
+    std::vector<kr::store::NewLink> links;
+    links.reserve(attached->m_entries.size());
+    bool targetAtA = true, targetAtB = true;
+    for (const auto& entry : attached->m_entries) {
+        auto* node = static_cast<KrObjectGraphNode*>(entry.p);
+        KrOtlLink* link = KrLinkImpl(node->Link());
+        if (link == nullptr) return E_INVALIDARG;
+        kr::store::NewLink& newLink = links.emplace_back();
+        newLink.linkClass = link->Identity().className;
+        if (FAILED(hr = link->Ends(newLink.a, newLink.b))) return hr;
+        if (FAILED(hr = link->Roles(newLink.roleA, newLink.roleB))) return hr;
+        // Each entry hangs directly below the target.
+        if (newLink.a != target && newLink.b != target) return S_FALSE;
+        if (newLink.a == kNoId || newLink.b == kNoId) return S_FALSE;
+        if (FAILED(hr = StoredAttributes(node->Link(), newLink.attributes))) return hr;
+        targetAtA = targetAtA && newLink.a == target;
+        targetAtB = targetAtB && newLink.b == target;
+    }
+    // A trial need not store the links when none of them can change the answer for another: with
+    // the target at the same end of each, a path that closes a cycle through one new link would
+    // have to pass the target before it, and so closes one without it. A restore changes the
+    // database first and is tried for real.
+    if (!keep && attached->m_recycleEntry == kNoId && (targetAtA || targetAtB)) {
+        for (const kr::store::NewLink& newLink : links)
+            if (auto s = db->CheckNewLink(newLink); !s) return Declines(s.code()) ? S_FALSE : KrHresultOf(s);
+        return S_OK;
+    }
+
     kr::store::Transaction savepoint(*db);
     if (!savepoint.status()) return KrHresultOf(savepoint.status());
     std::vector<std::pair<CComPtr<IKrOtlLink>, Id>> made;
@@ -151,21 +181,10 @@ HRESULT KrObjectGraph::Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGr
         auto restored = db->Restore(attached->m_recycleEntry, place);
         if (!restored) return Declines(restored.code()) ? S_FALSE : KrHresultOf(restored.status());
     }
-    for (const auto& entry : attached->m_entries) {
-        auto* node = static_cast<KrObjectGraphNode*>(entry.p);
-        KrOtlLink* link = KrLinkImpl(node->Link());
-        if (link == nullptr) return E_INVALIDARG;
-        kr::store::NewLink newLink;
-        newLink.linkClass = link->Identity().className;
-        if (FAILED(hr = link->Ends(newLink.a, newLink.b))) return hr;
-        if (FAILED(hr = link->Roles(newLink.roleA, newLink.roleB))) return hr;
-        // Each entry hangs directly below the target.
-        if (newLink.a != target && newLink.b != target) return S_FALSE;
-        if (newLink.a == kNoId || newLink.b == kNoId) return S_FALSE;
-        if (FAILED(hr = StoredAttributes(node->Link(), newLink.attributes))) return hr;
-        auto id = db->CreateLink(newLink);
+    for (size_t i = 0; i < links.size(); ++i) {
+        auto id = db->CreateLink(links[i]);
         if (!id) return Declines(id.code()) ? S_FALSE : KrHresultOf(id.status());
-        made.emplace_back(node->Link(), *id);
+        made.emplace_back(static_cast<KrObjectGraphNode*>(attached->m_entries[i].p)->Link(), *id);
     }
     if (!keep) return KrHresultOf(savepoint.Rollback());
     if (FAILED(hr = KrHresultOf(savepoint.Commit()))) return hr;

@@ -91,7 +91,12 @@ public:
     // --- Links. Both ends must be live objects; an object cannot be linked to itself or below
     // itself (Cycle).
     Result<Id> CreateLink(const NewLink& link);
+    // What CreateLink would answer for the link, short of a failure of the database itself,
+    // without storing anything.
+    Status CheckNewLink(const NewLink& link) const;
     Result<LinkRecord> GetLink(Id id, Visibility visibility = Visibility::Live) const;
+    // Whether GetLink would find the link live (false also when it cannot tell).
+    bool IsLiveLink(Id id) const;
     Result<std::vector<LinkRecord>> FindLinks(const LinkQuery& query) const;
     // The links that leave a (its children), in order; linkClass empty: of every class.
     Result<std::vector<LinkRecord>> ChildLinks(Id a, std::wstring_view linkClass = {}) const;

@@ -36,6 +36,11 @@ struct Database::Impl {
     std::uint64_t changes = 0;
     // The lowest identity not handed out in this session (rolled-back identities are not reused).
     std::uint64_t sessionNextId = 1;
+    // The value of meta's next_id as this transaction last wrote it, so that identities inside a
+    // transaction need not read it again: valid while the outermost level with this serial is open
+    // and nothing was rolled back since (0: read it).
+    std::uint64_t knownNextId = 0;
+    std::uint64_t knownNextIdLevel = 0;
 
     Impl() = default;
     Impl(const Impl&) = delete;
@@ -43,6 +48,9 @@ struct Database::Impl {
     ~Impl();
 
     Status Exec(const char* sql, std::string_view doing);
+    // Exec for a statement that runs often (the savepoints): prepared once and kept. The SQL must
+    // be a string literal, as for Query.
+    Status ExecKept(const char* sql, std::string_view doing);
     // After a failure inside an open transaction: notices when SQLite has rolled it all back.
     void CheckTransactionLost();
     // Called after a level was closed while the transaction was lost: at the outermost level

@@ -18,17 +18,23 @@ Status CycleStatus(Id a, Id b) {
                                    " would put it below itself");
 }
 
+// The checks of a new link that need nothing stored.
+Status RefuseLink(Database::Impl& impl, const NewLink& link) {
+    if (auto s = impl.RequireObject(link.a, Visibility::Live, "object A"); !s) return s;
+    if (auto s = impl.RequireObject(link.b, Visibility::Live, "object B"); !s) return s;
+    auto cycle = impl.WouldCycle(link.a, link.b);
+    if (!cycle) return cycle.status();
+    if (*cycle) return CycleStatus(link.a, link.b);
+    return {};
+}
+
 }  // namespace
 
 Result<Id> Database::CreateLink(const NewLink& link) {
     if (auto s = CheckName(link.linkClass, "link class"); !s) return s;
     OpScope op(*m);
     if (!op.ok()) return op.status();
-    if (auto s = m->RequireObject(link.a, Visibility::Live, "object A"); !s) return s;
-    if (auto s = m->RequireObject(link.b, Visibility::Live, "object B"); !s) return s;
-    auto cycle = m->WouldCycle(link.a, link.b);
-    if (!cycle) return cycle.status();
-    if (*cycle) return CycleStatus(link.a, link.b);
+    if (auto s = RefuseLink(*m, link); !s) return s;
     std::int64_t order = 0;
     if (link.order) {
         order = *link.order;
@@ -61,6 +67,25 @@ Result<Id> Database::CreateLink(const NewLink& link) {
     return *id;
 }
 
+Status Database::CheckNewLink(const NewLink& link) const {
+    if (auto s = CheckName(link.linkClass, "link class"); !s) return s;
+    if (m->transactionLost)
+        return Status(Code::Database,
+                      "the database rolled the transaction back after an earlier failure; "
+                      "close every open level and begin again");
+    if (auto s = RefuseLink(*m, link); !s) return s;
+    if (link.id != kNoId) {
+        if (link.id > kMaxId)
+            return Status(Code::InvalidArgument, "identity " + Describe(link.id) + " is reserved");
+        auto kind = m->KindOf(link.id);
+        if (!kind) return kind.status();
+        if (*kind != Kind::None) return Status(Code::Exists, "identity " + Describe(link.id) + " is taken");
+    }
+    for (const Property& p : link.attributes)
+        if (auto s = CheckPropertyName(p.name); !s) return s;
+    return {};
+}
+
 Result<LinkRecord> Database::GetLink(Id id, Visibility visibility) const {
     Query q(*m, "SELECT " KR_LINK_COLUMNS
                 ", l.recycled + oa.recycled + ob.recycled FROM links l"
@@ -73,6 +98,14 @@ Result<LinkRecord> Database::GetLink(Id id, Visibility visibility) const {
     }
     if (!q.status()) return q.status();
     return Status(Code::NotFound, "link " + Describe(id) + " does not exist");
+}
+
+bool Database::IsLiveLink(Id id) const {
+    Query q(*m,
+            "SELECT l.recycled + oa.recycled + ob.recycled FROM links l"
+            " JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b WHERE l.id = ?1");
+    q.Bind(std::int64_t{id});
+    return q.Step() && q.Int(0) == 0;
 }
 
 Result<std::vector<LinkRecord>> Database::FindLinks(const LinkQuery& query) const {
@@ -108,9 +141,11 @@ Result<std::vector<LinkRecord>> Database::ParentLinks(Id b, std::wstring_view li
 }
 
 Result<LinkRecord> Database::FindLink(Id a, std::wstring_view roleA, Id b, std::wstring_view roleB) const {
+    // Found through the links of b (an object hangs below few others) and not through the links of
+    // a in their order, which would read every sibling of b; the few matches are sorted instead.
     Query q(*m,
             "SELECT " KR_LINK_COLUMNS KR_LIVE_LINK_FROM
-            " AND l.a = ?1 AND l.role_a = ?2 AND l.b = ?3 AND l.role_b = ?4 ORDER BY l.ord, l.id LIMIT 1");
+            " AND l.a = ?1 AND l.role_a = ?2 AND l.b = ?3 AND l.role_b = ?4 ORDER BY +l.ord, l.id LIMIT 1");
     q.Bind(std::int64_t{a}).Bind(roleA).Bind(std::int64_t{b}).Bind(roleB);
     if (q.Step()) return ReadLink(q);
     if (!q.status()) return q.status();

@@ -22,7 +22,7 @@ constexpr const char* kSchema[] = {
     " ord INTEGER NOT NULL, created INTEGER NOT NULL, modified INTEGER NOT NULL,"
     " recycled INTEGER NOT NULL DEFAULT 0)",
     "CREATE INDEX links_by_a ON links(a, ord)",
-    "CREATE INDEX links_by_b ON links(b)",
+    "CREATE INDEX links_by_b ON links(b, a)",
     "CREATE TABLE props (owner INTEGER NOT NULL, name TEXT NOT NULL COLLATE NOCASE,"
     " type INTEGER NOT NULL, value, UNIQUE (owner, name))",
     "CREATE INDEX props_by_name ON props(name, value)",
@@ -73,6 +73,21 @@ Status Database::Impl::Exec(const char* sql, std::string_view doing) {
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
     sqlite3_free(error);
     if (rc != SQLITE_OK) return SqliteStatus(db, rc, doing);
+    return {};
+}
+
+Status Database::Impl::ExecKept(const char* sql, std::string_view doing) {
+    sqlite3_stmt* stmt = nullptr;
+    if (auto it = statements.find(sql); it != statements.end()) {
+        stmt = it->second;
+    } else {
+        const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+        if (rc != SQLITE_OK) return SqliteStatus(db, rc, doing);
+        statements.emplace(sql, stmt);
+    }
+    const int rc = sqlite3_step(stmt);
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) return SqliteStatus(db, rc, doing);
     return {};
 }
 

@@ -7,7 +7,10 @@
 namespace kr::store {
 
 void Database::Impl::CheckTransactionLost() {
-    if (!levels.empty() && sqlite3_get_autocommit(db)) transactionLost = true;
+    if (!levels.empty() && sqlite3_get_autocommit(db)) {
+        transactionLost = true;
+        knownNextId = 0;
+    }
 }
 
 void Database::Impl::EndLostLevel() {
@@ -30,7 +33,12 @@ Result<Kind> Database::Impl::KindOf(Id id) {
 
 Result<Id> Database::Impl::NewId(Id wanted) {
     std::uint64_t next = 1;
-    {
+    // Inside a transaction that wrote the counter and rolled nothing back, the stored value is the
+    // one written last: no other connection can write while this one holds the transaction.
+    const bool known = !levels.empty() && knownNextId != 0 && knownNextIdLevel == levels.front();
+    if (known) {
+        next = knownNextId;
+    } else {
         Query q(*this, "SELECT value FROM meta WHERE key = 'next_id'");
         if (q.Step()) next = static_cast<std::uint64_t>(q.Int(0));
         if (!q.status()) return q.status();
@@ -50,7 +58,14 @@ Result<Id> Database::Impl::NewId(Id wanted) {
     const std::uint64_t newNext = std::max(next, id + 1);
     Query u(*this, "UPDATE meta SET value = ?1 WHERE key = 'next_id'");
     u.Bind(static_cast<std::int64_t>(newNext));
-    if (auto s = u.Run(); !s) return s;
+    if (auto s = u.Run(); !s) {
+        knownNextId = 0;
+        return s;
+    }
+    if (!levels.empty()) {
+        knownNextId = newNext;
+        knownNextIdLevel = levels.front();
+    }
     sessionNextId = std::max(sessionNextId, id + 1);
     return static_cast<Id>(id);
 }
@@ -93,6 +108,14 @@ Status Database::Impl::TouchOwner(Id id, Date when) {
 Result<bool> Database::Impl::WouldCycle(Id a, Id b, Id ignoredLink) {
     if (a == b) return true;
     // Every link counts, hidden ones too: restoring a deleted object brings its links back.
+    {
+        // Most objects linked below another have nothing below them: then no walk is needed.
+        Query below(*this, "SELECT 1 FROM links WHERE a = ?1 AND id <> ?2 LIMIT 1");
+        below.Bind(std::int64_t{b}).Bind(std::int64_t{ignoredLink});
+        const bool any = below.Step();
+        if (!below.status()) return below.status();
+        if (!any) return false;
+    }
     Query q(*this,
             "WITH RECURSIVE below(id) AS (SELECT ?2 UNION"
             " SELECT l.b FROM links l JOIN below ON l.a = below.id WHERE l.id <> ?3)"

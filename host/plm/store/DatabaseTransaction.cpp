@@ -16,7 +16,7 @@ Status LostStatus() {
 
 Status Database::Begin() {
     if (m->transactionLost) return LostStatus();
-    if (auto s = m->Exec("SAVEPOINT kr_tx", "beginning a transaction"); !s) return s;
+    if (auto s = m->ExecKept("SAVEPOINT kr_tx", "beginning a transaction"); !s) return s;
     m->levels.push_back(m->nextSerial++);
     return {};
 }
@@ -30,7 +30,7 @@ Status Database::Commit() {
     }
     // A failed release (a busy file at the outermost level) leaves the level open: the caller may
     // try again or roll back.
-    if (auto s = m->Exec("RELEASE kr_tx", "committing a transaction"); !s) {
+    if (auto s = m->ExecKept("RELEASE kr_tx", "committing a transaction"); !s) {
         m->CheckTransactionLost();
         return s;
     }
@@ -41,9 +41,10 @@ Status Database::Commit() {
 Status Database::Rollback() {
     if (m->levels.empty()) return Status(Code::TransactionState, "rollback without an open transaction");
     ++m->changes;
+    m->knownNextId = 0;
     if (!m->transactionLost) {
-        Status s = m->Exec("ROLLBACK TO kr_tx", "rolling back a transaction");
-        if (s) s = m->Exec("RELEASE kr_tx", "rolling back a transaction");
+        Status s = m->ExecKept("ROLLBACK TO kr_tx", "rolling back a transaction");
+        if (s) s = m->ExecKept("RELEASE kr_tx", "rolling back a transaction");
         if (s) {
             m->levels.pop_back();
             return {};
@@ -64,20 +65,21 @@ OpScope::OpScope(Database::Impl& impl) : m_impl(impl) {
         m_status = LostStatus();
         return;
     }
-    m_status = impl.Exec("SAVEPOINT kr_op", "starting a change");
+    m_status = impl.ExecKept("SAVEPOINT kr_op", "starting a change");
     m_open = m_status.ok();
 }
 
 OpScope::~OpScope() {
     if (!m_open) return;
-    (void)m_impl.Exec("ROLLBACK TO kr_op", "undoing a failed change");
-    (void)m_impl.Exec("RELEASE kr_op", "undoing a failed change");
+    m_impl.knownNextId = 0;
+    (void)m_impl.ExecKept("ROLLBACK TO kr_op", "undoing a failed change");
+    (void)m_impl.ExecKept("RELEASE kr_op", "undoing a failed change");
     m_impl.CheckTransactionLost();
 }
 
 Status OpScope::Commit() {
     if (!m_open) return m_status.ok() ? Status(Code::TransactionState, "change already ended") : m_status;
-    if (auto s = m_impl.Exec("RELEASE kr_op", "finishing a change"); !s) {
+    if (auto s = m_impl.ExecKept("RELEASE kr_op", "finishing a change"); !s) {
         // Outside a transaction of the caller this release is the commit; when it fails the
         // destructor undoes the change.
         return s;

@@ -3,6 +3,7 @@
 #include <atlbase.h>
 
 #include <map>
+#include <unordered_map>
 #include <optional>
 
 #include "host/plm/session/PlatformCodes.h"
@@ -39,19 +40,32 @@ std::optional<End> ShownEnd(const Model& model, const UiDef& def) {
 
 // The definition's links at `object`: with towardsShown, those that lead from object to objects in
 // the definition's role; otherwise those in which object itself takes the role.
+// Links of one object already read, by link class and direction (true: its child links).
+using LinkCache = std::map<std::pair<std::wstring, bool>, std::vector<LinkRecord>>;
+
 HRESULT LinksOf(const Model& model, const kr::store::Database& db, const UiDef& def, Id object,
-                bool towardsShown, std::vector<LinkRecord>& links, End& shownEnd) {
+                bool towardsShown, std::vector<LinkRecord>& links, End& shownEnd,
+                LinkCache* cache = nullptr) {
     links.clear();
     std::optional<End> end = ShownEnd(model, def);
     if (!end) return S_OK;
     shownEnd = *end;
     // The shown object at end B hangs below the object at end A, and the other way round.
     bool childLinks = (shownEnd == End::B) == towardsShown;
-    auto found = childLinks ? db.ChildLinks(object, def.linkClass) : db.ParentLinks(object, def.linkClass);
-    if (!found) return KrHresultOf(found.status());
-    for (LinkRecord& link : *found)
-        if (SameName(shownEnd == End::B ? link.roleB : link.roleA, def.role))
-            links.push_back(std::move(link));
+    const std::vector<LinkRecord>* all = nullptr;
+    std::vector<LinkRecord> read;
+    const std::pair<std::wstring, bool> key{def.linkClass, childLinks};
+    if (auto it = cache ? cache->find(key) : LinkCache::iterator{}; cache && it != cache->end()) {
+        all = &it->second;
+    } else {
+        auto found =
+            childLinks ? db.ChildLinks(object, def.linkClass) : db.ParentLinks(object, def.linkClass);
+        if (!found) return KrHresultOf(found.status());
+        read = std::move(found).value();
+        all = cache ? &cache->emplace(key, std::move(read)).first->second : &read;
+    }
+    for (const LinkRecord& link : *all)
+        if (SameName(shownEnd == End::B ? link.roleB : link.roleA, def.role)) links.push_back(link);
     return S_OK;
 }
 
@@ -120,18 +134,28 @@ HRESULT KrReadChildren(const Model& model, const kr::store::Database& db, const 
     std::vector<std::vector<KrUiEntry>> perDef(defs.size());
     // Which definition shows the object behind each link: the nearest class wins, then the first.
     std::map<Id, std::pair<size_t, int>> owner;
+    // The class of each shown object, read once however many definitions look at it (none: gone).
+    std::unordered_map<Id, std::optional<std::wstring>> classes;
+    // Definitions of the same link class below one window share one reading of its links.
+    LinkCache linkCache;
     for (size_t i = 0; i < defs.size(); ++i) {
         const UiDef& def = *defs[i];
         if (!ShowsStoredObjects(def) || source == kNoId) continue;
         std::vector<LinkRecord> links;
         End end = End::B;
-        HRESULT hr = LinksOf(model, db, def, source, true, links, end);
+        HRESULT hr = LinksOf(model, db, def, source, true, links, end, &linkCache);
         if (FAILED(hr)) return hr;
         for (const LinkRecord& link : links) {
             Id shown = end == End::B ? link.b : link.a;
-            auto record = db.GetObject(shown);
-            if (!record) continue;
-            std::optional<int> distance = ClassDistance(model, def, record->className);
+            auto known = classes.find(shown);
+            if (known == classes.end()) {
+                auto record = db.GetObject(shown);
+                std::optional<std::wstring> cls;
+                if (record) cls = std::move(record->className);
+                known = classes.emplace(shown, std::move(cls)).first;
+            }
+            if (!known->second) continue;
+            std::optional<int> distance = ClassDistance(model, def, *known->second);
             if (!distance) continue;
             perDef[i].push_back({&def, shown, link.id});
             auto it = owner.find(link.id);

@@ -1,6 +1,9 @@
 #include "host/plm/views/UiTreeModel.h"
 
 #include <algorithm>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "host/plm/objects/Objects.h"
 #include "host/plm/session/Platform.h"
@@ -151,27 +154,41 @@ HRESULT KrTreeModel::Refresh(KrNodeHandle handle) {
     HRESULT hr = ReadEntries(*node, entries);
     if (FAILED(hr)) return hr;
 
-    std::vector<KrNodeHandle> kept;
+    // Each entry keeps the first old node that shows the same thing; the others are new. Matched
+    // by a hash of what a node shows, so that many siblings cost no more than a few per sibling.
+    struct EntryHash {
+        size_t operator()(const KrUiEntry& e) const noexcept {
+            size_t h = std::hash<const void*>{}(e.def);
+            h = h * 1000003u ^ std::hash<Id>{}(e.object);
+            return h * 1000003u ^ std::hash<Id>{}(e.link);
+        }
+    };
+    const std::vector<KrNodeHandle>& old = node->children;
+    std::unordered_map<KrUiEntry, std::deque<KrNodeHandle>, EntryHash> unmatched;
+    unmatched.reserve(old.size());
+    for (KrNodeHandle h : old) unmatched[Find(h)->entry].push_back(h);
+    std::unordered_set<KrNodeHandle> kept;
     std::vector<KrNodeHandle> children;
-    std::vector<KrNodeHandle> old = node->children;
+    children.reserve(entries.size());
     for (const KrUiEntry& entry : entries) {
-        auto same =
-            std::find_if(old.begin(), old.end(), [&](KrNodeHandle h) { return Find(h)->entry == entry; });
-        if (same != old.end()) {
-            children.push_back(*same);
-            kept.push_back(*same);
-            old.erase(same);
+        auto same = unmatched.find(entry);
+        if (same != unmatched.end() && !same->second.empty()) {
+            children.push_back(same->second.front());
+            kept.insert(same->second.front());
+            same->second.pop_front();
         } else {
             children.push_back(Add(entry, handle).handle);
         }
     }
-    for (KrNodeHandle gone : old) TakeOut(*Find(gone));
+    for (KrNodeHandle gone : old)
+        if (!kept.contains(gone)) TakeOut(*Find(gone));
 
     std::vector<KrNodeHandle> display;
+    display.reserve(children.size());
     for (KrNodeHandle h : node->display)
-        if (std::find(kept.begin(), kept.end(), h) != kept.end()) display.push_back(h);
+        if (kept.contains(h)) display.push_back(h);
     for (KrNodeHandle h : children)
-        if (std::find(kept.begin(), kept.end(), h) == kept.end()) display.push_back(h);
+        if (!kept.contains(h)) display.push_back(h);
     node->children = std::move(children);
     node->display = std::move(display);
     return S_OK;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "host/plm/objects/Objects.h"
+#include "host/plm/views/UiArray.h"
 #include "host/headless/Platform.h"
 #include "support/World.h"
 
@@ -252,6 +253,72 @@ TEST_F(ObjectTest, ALinkKnowsItsEndsRolesAndAttributes) {
                          COtlObjectRef(world.Object(p.part)), L"AssemblyInProduct"),
               S_OK);
     EXPECT_TRUE(found.IsNull()) << "no such link: S_OK and nothing";
+}
+
+// A graph whose entries hang by new links in memory: each {object A, object B} pair is one link of
+// the class, the entry standing for the end that is not the target.
+CComPtr<IKrOtlObjectGraph> GraphOf(KrTestWorld& world, const wchar_t* linkClass,
+                                   const std::vector<std::pair<kr::store::Id, kr::store::Id>>& ends,
+                                   kr::store::Id target) {
+    CComPtr<IKrOtlLinkFactory> factory;
+    CComPtr<IKrOtlObjectGraph> graph;
+    EXPECT_EQ(factory.CoCreateInstance(CLSID_KrOtlLinkFactory), S_OK);
+    EXPECT_EQ(graph.CoCreateInstance(CLSID_KrOtlObjectGraph), S_OK);
+    std::vector<CComPtr<IKrOtlObjectGraphNode>> nodes;
+    for (const auto& [a, b] : ends) {
+        CComPtr<IKrOtlLink> link;
+        EXPECT_EQ(factory->raw_create(CComBSTR(linkClass), &link), S_OK);
+        link->put_nodeA(CComQIPtr<IKrOtlNode>(world.Object(a)));
+        link->put_nodeB(CComQIPtr<IKrOtlNode>(world.Object(b)));
+        CComPtr<IKrOtlObjectGraphNode> node;
+        EXPECT_EQ(node.CoCreateInstance(CLSID_KrOtlObjectGraphNode), S_OK);
+        node->put_contained_object(world.Object(a == target ? b : a));
+        node->put_contained_link(link);
+        nodes.push_back(node);
+    }
+    std::vector<IDispatch*> raw(nodes.begin(), nodes.end());
+    CComVariant array;
+    EXPECT_EQ(KrArrayToVariant(raw, &array), S_OK);
+    EXPECT_EQ(graph->put_entry_nodes(&array), S_OK);
+    return graph;
+}
+
+TEST_F(ObjectTest, ATrialAttachAnswersAsTheAttachDoesAndStoresNothing) {
+    // Frame > Bracket > drawing; a second assembly Fork and a spare part.
+    const kr::store::Id fork = world.Make(L"Assembly", L"Fork");
+    const kr::store::Id spare = world.Make(L"Part", L"Spare");
+    struct Case {
+        const char* what;
+        kr::store::Id target;
+        std::vector<std::pair<kr::store::Id, kr::store::Id>> ends;
+        HRESULT answer;
+    };
+    const Case cases[] = {
+        {"two parts below the fork", fork, {{fork, spare}, {fork, p.part}}, S_OK},
+        {"the frame below its own part", p.part, {{p.part, spare}, {p.part, p.assembly}}, S_FALSE},
+        {"the target below what hangs below it", p.part, {{p.drawing, p.part}}, S_FALSE},
+        // The first entry puts the fork above the bracket, the second the frame below the fork: only
+        // the two together close a cycle (frame > bracket > fork > frame).
+        {"entries at both ends that close a cycle together",
+         fork,
+         {{p.part, fork}, {fork, p.assembly}},
+         S_FALSE},
+        {"entries at both ends that do not", fork, {{spare, fork}, {fork, p.drawing}}, S_OK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CComPtr<IKrOtlObjectGraph> target, graph = GraphOf(world, L"AssemblyStructure", c.ends, c.target);
+        ASSERT_EQ(target.CoCreateInstance(CLSID_KrOtlObjectGraph), S_OK);
+        CComPtr<IKrOtlObjectGraphNode> node;
+        ASSERT_EQ(node.CoCreateInstance(CLSID_KrOtlObjectGraphNode), S_OK);
+        node->put_contained_object(world.Object(c.target));
+        const auto links = world.Db().CountLinks(L"");
+        EXPECT_EQ(target->try_attach(nullptr, node, graph), c.answer);
+        EXPECT_EQ(world.Db().CountLinks(L"").value(), links.value());
+        kr::store::Transaction undo(world.Db());
+        EXPECT_EQ(target->attach(nullptr, node, graph), c.answer);
+        EXPECT_EQ(world.Db().CountLinks(L"").value(), links.value() + (c.answer == S_OK ? c.ends.size() : 0));
+    }
 }
 
 TEST_F(ObjectTest, ACopiedObjectSetSharesObjectAndLinkButNotRelatedData) {

@@ -82,6 +82,44 @@ TEST_F(LinkTest, ParentsAndLookupsByRole) {
     EXPECT_TRUE(Need(db.FindLinks(byRole)).empty());
 }
 
+TEST_F(LinkTest, LookupsAmongManySiblingsFindTheFirstLinkAndFoldOnlyAsciiLetters) {
+    for (int i = 0; i < 200; ++i) Link(L"AssemblyStructure", a1, Need(db.CreateObject(L"Part")));
+    const Id valve = Need(db.CreateObject(L"Part"));
+    const Id umlaut =
+        Need(db.CreateLink({L"AssemblyStructure", a2, L"Baugruppe-\u00c4", valve, L"Teil-\u00d6"}));
+    struct Case {
+        const char* what;
+        Id a;
+        const wchar_t* roleA;
+        Id b;
+        const wchar_t* roleB;
+        Id found;  // 0: none
+    } cases[] = {
+        {"as stored", a1, L"Parent", p2, L"Child", toP2},
+        {"ASCII letters in another case", a1, L"PARENT", p2, L"child", toP2},
+        {"non-ASCII roles as stored", a2, L"Baugruppe-\u00c4", valve, L"Teil-\u00d6", umlaut},
+        {"ASCII letters of non-ASCII roles in another case", a2, L"BAUGRUPPE-\u00c4", valve, L"teil-\u00d6",
+         umlaut},
+        {"non-ASCII letters in another case", a2, L"Baugruppe-\u00e4", valve, L"Teil-\u00f6", 0},
+        {"the roles of the other end", a1, L"Child", p2, L"Parent", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto link = db.FindLink(c.a, c.roleA, c.b, c.roleB);
+        if (c.found == 0) {
+            EXPECT_EQ(link.code(), Code::NotFound);
+        } else {
+            ASSERT_TRUE(link.ok()) << link.status().message();
+            EXPECT_EQ(link->id, c.found);
+        }
+    }
+    // Of two links between the same objects in the same roles, the first in order is found.
+    const Id second = Link(L"AssemblyStructure", a1, p2);
+    EXPECT_EQ(Need(db.FindLink(a1, L"Parent", p2, L"Child")).id, toP2);
+    KR_ASSERT_OK(db.SetLinkOrder(second, -1));
+    EXPECT_EQ(Need(db.FindLink(a1, L"Parent", p2, L"Child")).id, second);
+}
+
 TEST_F(LinkTest, RelinkMovesOneEndAndKeepsTheLink) {
     // p1 moves from a1 to a2: same link, same attributes, after a2's children.
     const Id existing = Link(L"AssemblyStructure", a2, p2);

@@ -188,6 +188,31 @@ TEST(TransactionFileTest, OnlyCommittedWorkSurvivesClosing) {
     EXPECT_GT(Need(db.CreateObject(L"Part")), committed);
 }
 
+TEST(TransactionFileTest, IdentitiesOfATransactionAreCountedInTheFileAcrossRolledBackLevels) {
+    testing::TempFolder folder;
+    const std::string path = folder.File("product.db");
+    std::vector<Id> kept;
+    {
+        Database db = Need(Database::Open(path));
+        KR_ASSERT_OK(db.Begin());
+        kept.push_back(Need(db.CreateObject(L"Part")));
+        kept.push_back(Need(db.CreateObject(L"Part")));
+        KR_ASSERT_OK(db.Begin());
+        const Id undone = Need(db.CreateObject(L"Part"));
+        KR_ASSERT_OK(db.Rollback());
+        // A failed change rolls its own part back too.
+        EXPECT_EQ(db.CreateLink({L"AssemblyStructure", kept[0], L"P", 999, L"C"}).code(), Code::NotFound);
+        kept.push_back(Need(db.CreateObject(L"Part")));
+        EXPECT_GT(kept.back(), undone);
+        KR_ASSERT_OK(db.Commit());
+    }
+    // Another session of the file goes on after every identity stored.
+    Database db = Need(Database::Open(path));
+    for (Id id : kept) EXPECT_TRUE(db.Exists(id));
+    const Id next = Need(db.CreateObject(L"Part"));
+    for (Id id : kept) EXPECT_GT(next, id);
+}
+
 TEST(TransactionFileTest, AFileThatIsNoProductDatabaseIsRefused) {
     testing::TempFolder folder;
     const std::string path = folder.File("notes.txt");
