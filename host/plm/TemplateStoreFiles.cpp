@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "host/libs/AtomicFile.h"
+#include "host/plm/TemplateStorePath.h"
 #include "host/win/PathLayer.h"
 #include "host/win/PathText.h"
 #include "host/win/Utf.h"
@@ -43,23 +44,31 @@ private:
     int m_fd;
 };
 
-// The whole content of a regular file.
+// The whole content of a regular file. What is neither file nor folder (a pipe, a device) is
+// refused as a folder is: opening does not wait for a pipe's writer, and nothing is read from it.
 HRESULT ReadWhole(const std::string& native, std::string& bytes) {
     bytes.clear();
-    Fd fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.Get() < 0) return FromErrno(errno, ERROR_FILE_NOT_FOUND);
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0) return FromErrno(errno, ERROR_FILE_NOT_FOUND);
-    if (S_ISDIR(info.st_mode)) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);  // as opening a folder answers
-    bytes.reserve(static_cast<size_t>(info.st_size));
-    char buffer[1 << 16];
+    if (!S_ISREG(info.st_mode))
+        return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);  // as opening a folder answers
+    // One byte more than the file holds, so that its end shows without growing the buffer.
+    bytes.resize(static_cast<size_t>(info.st_size) + 1);
+    size_t got = 0;
     for (;;) {
-        ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (got == bytes.size()) bytes.resize(bytes.size() * 2);  // it grew while being read
+        ssize_t n = ::read(fd.Get(), bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return HRESULT_FROM_WIN32(ERROR_READ_FAULT);
+        if (n < 0) {
+            bytes.clear();
+            return HRESULT_FROM_WIN32(ERROR_READ_FAULT);
+        }
         if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
+        got += static_cast<size_t>(n);
     }
+    bytes.resize(got);
     return S_OK;
 }
 
@@ -85,15 +94,14 @@ pugi::xml_attribute FindAttribute(pugi::xml_node node, std::wstring_view attribu
 }
 
 HRESULT Load(const std::string& native, pugi::xml_document& doc) {
-    if (IsFolder(native)) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-    pugi::xml_parse_result result = doc.load_file(native.c_str(), pugi::parse_default, pugi::encoding_auto);
+    std::string bytes;
+    HRESULT hr = ReadWhole(native, bytes);
+    if (FAILED(hr)) return hr;
+    pugi::xml_parse_result result =
+        doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default, pugi::encoding_auto);
     switch (result.status) {
         case pugi::status_ok:
             return S_OK;
-        case pugi::status_file_not_found:
-            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-        case pugi::status_io_error:
-            return HRESULT_FROM_WIN32(ERROR_READ_FAULT);
         case pugi::status_out_of_memory:
             return E_OUTOFMEMORY;
         default:
@@ -111,27 +119,43 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Whether a folder below one of the client's folders is reached without a link that leads out
+// of that client folder. Each name below it is looked at; only a link costs the real paths.
+bool StaysInside(const std::string& folder, KrStoreLocalFolders& folders) {
+    const std::string* holder = folders.Holding(folder);
+    if (holder == nullptr) return true;
+    bool linked = false;
+    for (size_t end = holder->size(); end < folder.size() && !linked;) {
+        end = folder.find('/', end + 1);
+        if (end == std::string::npos) end = folder.size();
+        struct stat info {};
+        linked = ::lstat(folder.substr(0, end).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    }
+    if (!linked) return true;
+    std::error_code ec, ecHolder;
+    fs::path real = fs::canonical(folder, ec), realHolder = fs::canonical(*holder, ecHolder);
+    return !ec && !ecHolder && KrIsPathInside(real.string(), realHolder.string());
+}
+
 // Replaces a local file whole, through a temporary file in its folder and a rename, as the store's
 // own files are replaced, but without flushing each one to disk: a client fetches whole units of
 // small files at start, the store keeps the master copies, and the version file that comes last
-// decides whether the unit is fetched again.
-DWORD ReplaceLocalFile(std::wstring_view winPath, std::string_view bytes) {
+// decides whether the unit is fetched again. A link at the path is replaced itself.
+DWORD ReplaceLocalFile(std::wstring_view winPath, std::string_view bytes, KrStoreLocalFolders& folders) {
     KrResolvedPath path = KrResolve(winPath);
     if (!path) return path.error ? path.error : ERROR_INVALID_NAME;
     if (path.name.empty() || path.folderRequired) return ERROR_INVALID_NAME;
     if (!path.parentExists) return ERROR_PATH_NOT_FOUND;
-    std::string target = path.native;
-    std::error_code ec;
-    if (fs::is_symlink(target, ec)) {  // a link is replaced at the file it points to
-        fs::path real = fs::canonical(target, ec);
-        if (!ec) target = real.string();
-    }
+    const std::string& target = path.native;
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == 0 ? std::string("/") : target.substr(0, slash);
+    if (!StaysInside(folder, folders)) return ERROR_ACCESS_DENIED;
+
     struct stat old {};
-    bool replacing = ::stat(target.c_str(), &old) == 0;
+    bool replacing = ::lstat(target.c_str(), &old) == 0 && !S_ISLNK(old.st_mode);
     if (replacing && (S_ISDIR(old.st_mode) || KrIsReadOnly(target))) return ERROR_ACCESS_DENIED;
 
-    std::string temp =
-        target.substr(0, target.find_last_of('/') + 1) + ".~krstore" + std::to_string(::getpid()) + ".tmp";
+    std::string temp = target.substr(0, slash + 1) + ".~krstore" + std::to_string(::getpid()) + ".tmp";
     const mode_t mode = replacing ? 0600 : 0666;
     int raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (raw < 0 && errno == EEXIST) {  // left behind by an earlier run that was killed
@@ -152,11 +176,38 @@ DWORD ReplaceLocalFile(std::wstring_view winPath, std::string_view bytes) {
 
 }  // namespace
 
-HRESULT KrStoreCopyOut(const std::string& storeFile, std::wstring_view localPath) {
+const std::string* KrStoreLocalFolders::Holding(const std::string& native) {
+    static constexpr std::wstring KrSystemFolders::*kFolders[] = {
+        &KrSystemFolders::application,    &KrSystemFolders::appConfig, &KrSystemFolders::appUserData,
+        &KrSystemFolders::systemUserData, &KrSystemFolders::system,    &KrSystemFolders::systemConfig,
+        &KrSystemFolders::templateServer};
+    const KrSystemFolders& given = KrCurrentPlatform().Folders();
+    bool same = m_resolved;
+    for (auto folder : kFolders) same = same && given.*folder == m_given.*folder;
+    if (!same) {
+        m_given = given;
+        m_natives.clear();
+        for (auto folder : kFolders) {
+            if ((given.*folder).empty()) continue;
+            std::string resolved = KrResolvePath(given.*folder);
+            while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();
+            if (resolved.size() > 1) m_natives.push_back(std::move(resolved));
+        }
+        m_resolved = true;
+    }
+    const std::string* holder = nullptr;
+    for (const std::string& folder : m_natives)
+        if (KrIsPathInside(native, folder) && (holder == nullptr || folder.size() > holder->size()))
+            holder = &folder;
+    return holder;
+}
+
+HRESULT KrStoreCopyOut(const std::string& storeFile, std::wstring_view localPath,
+                       KrStoreLocalFolders& folders) {
     std::string bytes;
     HRESULT hr = ReadWhole(storeFile, bytes);
     if (FAILED(hr)) return hr;
-    return FromWin32(ReplaceLocalFile(localPath, bytes));
+    return FromWin32(ReplaceLocalFile(localPath, bytes, folders));
 }
 
 HRESULT KrStoreCopyIn(std::wstring_view localPath, const std::string& storeFile) {

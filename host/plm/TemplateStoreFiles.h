@@ -8,9 +8,31 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-// A store file to a local Windows path (whose folder must exist).
-HRESULT KrStoreCopyOut(const std::string& storeFile, std::wstring_view localPath);
+#include "host/plm/Platform.h"
+
+// The client's own folders (the session's system folders, all of them below its data root) as
+// native paths, for keeping files fetched from the store inside them. Resolved again when the
+// session's folders change.
+class KrStoreLocalFolders {
+public:
+    // The innermost of the folders that holds the native path (by its text), or null.
+    const std::string* Holding(const std::string& native);
+
+private:
+    KrSystemFolders m_given;
+    std::vector<std::string> m_natives;
+    bool m_resolved = false;
+};
+
+// A store file to a local Windows path (whose folder must exist). Reading refuses what is not a
+// regular file (a pipe would block). A link at the local path is replaced itself, never the file
+// it points to; a local path below one of the client's folders whose folder is reached through a
+// link that leads out of that client folder is refused (ERROR_ACCESS_DENIED): nothing is written
+// outside them.
+HRESULT KrStoreCopyOut(const std::string& storeFile, std::wstring_view localPath,
+                       KrStoreLocalFolders& folders);
 // A local Windows path into a store file (whose folder must exist).
 HRESULT KrStoreCopyIn(std::wstring_view localPath, const std::string& storeFile);
 // A store file to another store file.
