@@ -4,6 +4,8 @@
 // renaming a new one over them, so a mapped file is not cut short under the sum.
 #include <Crc32Aid.h>
 
+#include "host/libs/Crc32.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -40,14 +42,18 @@ private:
     int m_fd;
 };
 
-// Reads to the end through buffer; false on a read error.
-bool SumByReading(int fd, unsigned char* buffer, size_t size, uLong& crc) {
+// Reads to the end through buffer; false on a read error. A short read that brings the bytes read
+// to the size the file had when it was opened is its end (no further read to see nothing).
+bool SumByReading(int fd, unsigned char* buffer, size_t size, off_t expected, uLong& crc) {
+    off_t done = 0;
     for (;;) {
         ssize_t n = ::read(fd, buffer, size);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
         crc = crc32(crc, buffer, static_cast<uInt>(n));
+        done += n;
+        if (static_cast<size_t>(n) < size && done >= expected) return true;
     }
 }
 
@@ -66,7 +72,38 @@ bool SumByMapping(int fd, size_t size, uLong& crc) {
     return true;
 }
 
+// The CRC of an open file; dwCrc32 is left alone on a failure.
+DWORD SumFile(int fd, DWORD& dwCrc32) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return ERROR_CRC;
+    // What opening a folder as a file answers; a pipe or device is no file either.
+    if (!S_ISREG(info.st_mode)) return ERROR_ACCESS_DENIED;
+
+    uLong crc = crc32(0L, Z_NULL, 0);
+    if (info.st_size < kMapFrom) {
+        unsigned char buffer[kSmallBlock];
+        if (!SumByReading(fd, buffer, sizeof buffer, info.st_size, crc)) return ERROR_CRC;
+    } else if (!SumByMapping(fd, static_cast<size_t>(info.st_size), crc)) {
+        auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kLargeBlock);
+        if (!SumByReading(fd, buffer.get(), kLargeBlock, info.st_size, crc)) return ERROR_CRC;
+    }
+    dwCrc32 = static_cast<DWORD>(crc);
+    return NO_ERROR;
+}
+
 }  // namespace
+
+DWORD KrFileCrc32(const std::string& native, DWORD& crc) {
+    crc = 0;
+    File file(native);
+    if (file.Fd() < 0) return KrErrorFromErrno(errno);
+    return SumFile(file.Fd(), crc);
+}
+
+DWORD KrOpenedFileCrc32(int fd, DWORD& crc) {
+    crc = 0;
+    return SumFile(fd, crc);
+}
 
 DWORD CCrc32Static::FileCrc32Win32(LPCWSTR szFilename, DWORD& dwCrc32) {
     dwCrc32 = 0;
@@ -74,19 +111,5 @@ DWORD CCrc32Static::FileCrc32Win32(LPCWSTR szFilename, DWORD& dwCrc32) {
     if (!path) return path.error ? path.error : ERROR_INVALID_NAME;
     File file(path.native);
     if (file.Fd() < 0) return KrPathError(path, errno);
-    struct stat info {};
-    if (::fstat(file.Fd(), &info) != 0) return ERROR_CRC;
-    // What opening a folder as a file answers; a pipe or device is no file either.
-    if (!S_ISREG(info.st_mode)) return ERROR_ACCESS_DENIED;
-
-    uLong crc = crc32(0L, Z_NULL, 0);
-    if (info.st_size < kMapFrom) {
-        unsigned char buffer[kSmallBlock];
-        if (!SumByReading(file.Fd(), buffer, sizeof buffer, crc)) return ERROR_CRC;
-    } else if (!SumByMapping(file.Fd(), static_cast<size_t>(info.st_size), crc)) {
-        auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kLargeBlock);
-        if (!SumByReading(file.Fd(), buffer.get(), kLargeBlock, crc)) return ERROR_CRC;
-    }
-    dwCrc32 = static_cast<DWORD>(crc);
-    return NO_ERROR;
+    return SumFile(file.Fd(), dwCrc32);
 }

@@ -4,9 +4,14 @@
 #include <KrPlatform.h>
 #include <atlbase.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/com/ClassRegistry.h"
 #include "host/plm/ComObject.h"
@@ -137,6 +142,8 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE get_file(BSTR bstrLocalPath, BSTR bstrFolder, BSTR bstrName) override {
+        int fd = OpenAsSpelt(bstrFolder, bstrName);
+        if (fd >= 0) return KrStoreCopyOutOpened(fd, Text(bstrLocalPath), m_localFolders);
         KrStoreEntry file;
         HRESULT hr = ExistingFile(bstrFolder, bstrName, file);
         if (FAILED(hr)) return hr;
@@ -240,6 +247,8 @@ public:
     HRESULT STDMETHODCALLTYPE get_file_crc(BSTR bstrName, BSTR bstrFolder, ULONG* pCrc) override {
         if (pCrc == nullptr) return E_POINTER;
         *pCrc = 0;
+        int fd = OpenAsSpelt(bstrFolder, bstrName);
+        if (fd >= 0) return KrStoreOpenedFileCrc(fd, *pCrc);
         KrStoreEntry file;
         HRESULT hr = ExistingFile(bstrFolder, bstrName, file);
         if (FAILED(hr)) return hr;
@@ -256,6 +265,17 @@ private:
     HRESULT Resolve(BSTR bstrFolder, BSTR bstrName, KrStoreEntry& entry) {
         HRESULT hr = Ready();
         return FAILED(hr) ? hr : m_resolver.File(Text(bstrFolder), Text(bstrName), entry);
+    }
+
+    // A file opened for reading by its names as spelt, when that can be done at once (-1 else):
+    // a store file that is there as the caller spelt it, with no link on its way.
+    int OpenAsSpelt(BSTR bstrFolder, BSTR bstrName) {
+        std::vector<std::wstring> names;
+        if (FAILED(Ready()) || FAILED(KrSplitStorePath(Text(bstrFolder), names)) ||
+            !KrIsStoreName(Text(bstrName)))
+            return -1;
+        names.emplace_back(Text(bstrName));
+        return m_resolver.OpenAsSpelt(names, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
 
     HRESULT ExistingFolder(BSTR bstrFolder, KrStoreEntry& entry) {
@@ -277,6 +297,18 @@ private:
     }
 
     HRESULT Listing(BSTR bstrFolder, const KrStoreListing*& listing) {
+        // The module counts and then asks for every index: a folder there as spelt is opened at once.
+        std::vector<std::wstring> names;
+        std::string native;
+        if (SUCCEEDED(Ready()) && SUCCEEDED(KrSplitStorePath(Text(bstrFolder), names))) {
+            int fd = m_resolver.OpenAsSpelt(names, O_PATH | O_DIRECTORY | O_CLOEXEC, &native);
+            if (fd >= 0) {
+                struct stat stamp {};
+                bool known = ::fstat(fd, &stamp) == 0;
+                ::close(fd);
+                if (known) return m_listings.Get(native, listing, &stamp);
+            }
+        }
         KrStoreEntry folder;
         HRESULT hr = Resolve(bstrFolder, folder);
         if (FAILED(hr)) return hr;

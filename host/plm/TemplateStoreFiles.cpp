@@ -1,7 +1,6 @@
 #include "host/plm/TemplateStoreFiles.h"
 
-#include <Crc32Aid.h>
-
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,10 +9,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <system_error>
 
 #include "host/libs/AtomicFile.h"
+#include "host/libs/Crc32.h"
 #include "host/plm/TemplateStorePath.h"
 #include "host/win/PathLayer.h"
 #include "host/win/PathText.h"
@@ -22,6 +23,12 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+bool SameStamp(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
 
 HRESULT FromWin32(DWORD error) { return error == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(error); }
 
@@ -46,10 +53,8 @@ private:
 
 // The whole content of a regular file. What is neither file nor folder (a pipe, a device) is
 // refused as a folder is: opening does not wait for a pipe's writer, and nothing is read from it.
-HRESULT ReadWhole(const std::string& native, std::string& bytes) {
+HRESULT ReadOpened(const Fd& fd, std::string& bytes) {
     bytes.clear();
-    Fd fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.Get() < 0) return FromErrno(errno, ERROR_FILE_NOT_FOUND);
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0) return FromErrno(errno, ERROR_FILE_NOT_FOUND);
     if (!S_ISREG(info.st_mode))
@@ -67,9 +72,18 @@ HRESULT ReadWhole(const std::string& native, std::string& bytes) {
         }
         if (n == 0) break;
         got += static_cast<size_t>(n);
+        // A short read that reaches the size the file had is its end.
+        if (got < bytes.size() && got >= static_cast<size_t>(info.st_size)) break;
     }
     bytes.resize(got);
     return S_OK;
+}
+
+HRESULT ReadWhole(const std::string& native, std::string& bytes) {
+    bytes.clear();
+    Fd fd(::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.Get() < 0) return FromErrno(errno, ERROR_FILE_NOT_FOUND);
+    return ReadOpened(fd, bytes);
 }
 
 bool IsFolder(const std::string& native) {
@@ -137,12 +151,58 @@ bool StaysInside(const std::string& folder, KrStoreLocalFolders& folders) {
     return !ec && !ecHolder && KrIsPathInside(real.string(), realHolder.string());
 }
 
+std::wstring UpperName(std::wstring_view name) {
+    std::wstring upper(name);
+    for (wchar_t& c : upper) c = KrUpperChar(c);
+    return upper;
+}
+
+// A local path as the path layer resolves it, but with its folder kept from the last call (checked
+// by one stat) and the last name of a new file looked up in the names `folders` keeps of that
+// folder. Paths whose last name the path layer would change (trailing dots, "..") or whose folder
+// is not there are left to the path layer whole. existing: the lstat of what is at the path.
+KrResolvedPath ResolveLocal(std::wstring_view winPath, KrStoreLocalFolders& folders, bool& exists,
+                            struct stat& existing) {
+    auto whole = [&] {
+        KrResolvedPath path = KrResolve(winPath);
+        exists = path && ::lstat(path.native.c_str(), &existing) == 0;
+        return path;
+    };
+    const size_t sep = winPath.find_last_of(L"\\/");
+    if (sep == std::wstring_view::npos || sep == 0) return whole();
+    const std::wstring_view parentText = winPath.substr(0, sep), name = winPath.substr(sep + 1);
+    const wchar_t last = parentText.back();
+    if (!KrIsStoreName(name) || last == L':' || last == L'\\' || last == L'/' || last == L'.' || last == L' ')
+        return whole();
+    struct stat stamp {};
+    const std::string* folder = folders.LocalFolder(parentText, stamp);
+    if (folder == nullptr) return whole();
+
+    const std::string prefix = *folder == "/" ? std::string() : *folder;
+    std::string nativeName = KrNameToNative(name);
+    exists = ::lstat((prefix + "/" + nativeName).c_str(), &existing) == 0;
+    if (!exists) {
+        if (const std::string* found = folders.FindNoCase(*folder, stamp, name)) {
+            nativeName = *found;
+            exists = ::lstat((prefix + "/" + nativeName).c_str(), &existing) == 0;
+        }
+    }
+    KrResolvedPath path;
+    path.native = prefix + "/" + nativeName;
+    path.parentExists = true;
+    path.name = KrNameFromNative(nativeName);
+    path.spelt = name;
+    return path;
+}
+
 // Replaces a local file whole, through a temporary file in its folder and a rename, as the store's
 // own files are replaced, but without flushing each one to disk: a client fetches whole units of
 // small files at start, the store keeps the master copies, and the version file that comes last
 // decides whether the unit is fetched again. A link at the path is replaced itself.
 DWORD ReplaceLocalFile(std::wstring_view winPath, std::string_view bytes, KrStoreLocalFolders& folders) {
-    KrResolvedPath path = KrResolve(winPath);
+    bool exists = false;
+    struct stat old {};
+    KrResolvedPath path = ResolveLocal(winPath, folders, exists, old);
     if (!path) return path.error ? path.error : ERROR_INVALID_NAME;
     if (path.name.empty() || path.folderRequired) return ERROR_INVALID_NAME;
     if (!path.parentExists) return ERROR_PATH_NOT_FOUND;
@@ -151,8 +211,7 @@ DWORD ReplaceLocalFile(std::wstring_view winPath, std::string_view bytes, KrStor
     const std::string folder = slash == 0 ? std::string("/") : target.substr(0, slash);
     if (!StaysInside(folder, folders)) return ERROR_ACCESS_DENIED;
 
-    struct stat old {};
-    bool replacing = ::lstat(target.c_str(), &old) == 0 && !S_ISLNK(old.st_mode);
+    bool replacing = exists && !S_ISLNK(old.st_mode);
     if (replacing && (S_ISDIR(old.st_mode) || KrIsReadOnly(target))) return ERROR_ACCESS_DENIED;
 
     std::string temp = target.substr(0, slash + 1) + ".~krstore" + std::to_string(::getpid()) + ".tmp";
@@ -171,6 +230,7 @@ DWORD ReplaceLocalFile(std::wstring_view winPath, std::string_view bytes, KrStor
         ::unlink(temp.c_str());
         return KrErrorFromErrno(error);
     }
+    folders.Added(folder, target.substr(slash + 1));
     return ERROR_SUCCESS;
 }
 
@@ -202,10 +262,61 @@ const std::string* KrStoreLocalFolders::Holding(const std::string& native) {
     return holder;
 }
 
+const std::string* KrStoreLocalFolders::LocalFolder(std::wstring_view winFolder, struct stat& stamp) {
+    if (!m_folder.empty() && winFolder == m_folderText && ::stat(m_folder.c_str(), &stamp) == 0 &&
+        S_ISDIR(stamp.st_mode) && stamp.st_dev == m_folderDev && stamp.st_ino == m_folderIno)
+        return &m_folder;
+    m_folder.clear();
+    KrResolvedPath path = KrResolve(winFolder);
+    if (!path || ::stat(path.native.c_str(), &stamp) != 0 || !S_ISDIR(stamp.st_mode)) return nullptr;
+    m_folderText = winFolder;
+    m_folder = path.native;
+    while (m_folder.size() > 1 && m_folder.back() == '/') m_folder.pop_back();
+    m_folderDev = stamp.st_dev;
+    m_folderIno = stamp.st_ino;
+    return &m_folder;
+}
+
+const std::string* KrStoreLocalFolders::FindNoCase(const std::string& folder, const struct stat& stamp,
+                                                   std::wstring_view name) {
+    if (m_namesFolder != folder || !SameStamp(m_namesStamp, stamp)) {
+        m_namesFolder.clear();
+        m_names.clear();
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
+        if (!dir) return nullptr;
+        while (dirent* e = ::readdir(dir.get())) {
+            std::string_view entry(e->d_name);
+            if (entry == "." || entry == "..") continue;
+            auto [it, added] = m_names.try_emplace(UpperName(KrNameFromNative(entry)), entry);
+            if (!added && entry < it->second) it->second = std::string(entry);
+        }
+        m_namesFolder = folder;
+        m_namesStamp = stamp;
+    }
+    auto it = m_names.find(UpperName(name));
+    return it == m_names.end() ? nullptr : &it->second;
+}
+
+void KrStoreLocalFolders::Added(const std::string& folder, const std::string& nativeName) {
+    if (m_namesFolder != folder) return;
+    auto [it, added] = m_names.try_emplace(UpperName(KrNameFromNative(nativeName)), nativeName);
+    if (!added && nativeName < it->second) it->second = nativeName;
+    // The folder changed by this write only: its new stamp keeps the names valid.
+    if (::stat(folder.c_str(), &m_namesStamp) != 0) m_namesFolder.clear();
+}
+
 HRESULT KrStoreCopyOut(const std::string& storeFile, std::wstring_view localPath,
                        KrStoreLocalFolders& folders) {
     std::string bytes;
     HRESULT hr = ReadWhole(storeFile, bytes);
+    if (FAILED(hr)) return hr;
+    return FromWin32(ReplaceLocalFile(localPath, bytes, folders));
+}
+
+HRESULT KrStoreCopyOutOpened(int fd, std::wstring_view localPath, KrStoreLocalFolders& folders) {
+    Fd file(fd);
+    std::string bytes;
+    HRESULT hr = ReadOpened(file, bytes);
     if (FAILED(hr)) return hr;
     return FromWin32(ReplaceLocalFile(localPath, bytes, folders));
 }
@@ -285,7 +396,15 @@ HRESULT KrStoreFileSize(const std::string& native, ULONGLONG& size) {
 
 HRESULT KrStoreFileCrc(const std::string& native, ULONG& crc) {
     DWORD value = 0;
-    DWORD status = CCrc32Static::FileCrc32Win32(KrNativeToWindows(native).c_str(), value);
+    DWORD status = KrFileCrc32(native, value);
+    crc = value;
+    return FromWin32(status);
+}
+
+HRESULT KrStoreOpenedFileCrc(int fd, ULONG& crc) {
+    Fd file(fd);
+    DWORD value = 0;
+    DWORD status = KrOpenedFileCrc32(file.Get(), value);
     crc = value;
     return FromWin32(status);
 }

@@ -2,7 +2,11 @@
 
 #include <FileSystemAid.h>
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
@@ -63,6 +67,37 @@ HRESULT KrSplitStorePath(std::wstring_view path, std::vector<std::wstring>& name
     return S_OK;
 }
 
+KrStoreResolver::~KrStoreResolver() {
+    if (m_rootFd >= 0) ::close(m_rootFd);
+}
+
+int KrStoreResolver::OpenAsSpelt(const std::vector<std::wstring>& names, int flags, std::string* native) {
+    const Root* root = nullptr;
+    if (FAILED(CurrentRoot(root)) || names.empty()) return -1;
+    if (m_rootFd < 0) {
+        m_rootFd = ::open(root->native.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat info {};
+        if (m_rootFd >= 0 &&
+            (::fstat(m_rootFd, &info) != 0 || info.st_dev != root->dev || info.st_ino != root->ino)) {
+            ::close(m_rootFd);
+            m_rootFd = -1;
+        }
+        if (m_rootFd < 0) return -1;
+    }
+    std::string relative;
+    for (const std::wstring& name : names) {
+        if (!relative.empty()) relative += '/';
+        relative += KrNameToNative(name);
+    }
+    struct open_how how {};
+    how.flags = static_cast<__u64>(flags);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    long fd = ::syscall(SYS_openat2, m_rootFd, relative.c_str(), &how, sizeof how);
+    if (fd < 0) return -1;
+    if (native) *native = (root->native == "/" ? std::string() : root->native) + '/' + relative;
+    return static_cast<int>(fd);
+}
+
 HRESULT KrStoreResolver::CurrentRoot(const Root*& root) {
     root = nullptr;
     const std::wstring& winPath = KrCurrentPlatform().Folders().templateServer;
@@ -74,6 +109,8 @@ HRESULT KrStoreResolver::CurrentRoot(const Root*& root) {
         return S_OK;
     }
     m_root = {};
+    if (m_rootFd >= 0) ::close(m_rootFd);
+    m_rootFd = -1;
     KrResolvedPath rootPath = KrResolve(winPath);
     if (!rootPath || ::stat(rootPath.native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kNoRoot;
     std::error_code ec;

@@ -46,6 +46,17 @@ struct KrStoreEntry {
 // part of the path is a link that leads outside the root. The entry itself need not exist.
 class KrStoreResolver {
 public:
+    KrStoreResolver() = default;
+    ~KrStoreResolver();
+    KrStoreResolver(const KrStoreResolver&) = delete;
+    KrStoreResolver& operator=(const KrStoreResolver&) = delete;
+
+    // Opens an entry by its names as spelt, in one step that the kernel keeps below the root and
+    // off every link; -1 when that cannot be done (another letter case, a link, a missing entry,
+    // a kernel without it), and the caller then resolves the path as usual.
+    // native: where the entry lies, when it was opened.
+    int OpenAsSpelt(const std::vector<std::wstring>& names, int flags, std::string* native = nullptr);
+
     HRESULT Resolve(const std::vector<std::wstring>& names, KrStoreEntry& entry);
     // A folder path, and a folder path with one entry name in it, checked and resolved.
     HRESULT Folder(std::wstring_view folder, KrStoreEntry& entry);
@@ -66,4 +77,5 @@ private:
     HRESULT CheckLink(const Root& root, KrStoreEntry& entry);
 
     Root m_root;
+    int m_rootFd = -1;  // the root opened as a path, for OpenAsSpelt; matches m_root
 };
