@@ -32,6 +32,7 @@ constexpr int kFolders = 20;
 constexpr int kFilesPerFolder = 100;  // 2,000 files
 constexpr size_t kFileBytes = 2048;
 constexpr size_t kBigBytes = size_t{256} << 20;
+constexpr int kIterations = 10;  // the machine may be shared: enough runs for a steady mean
 
 fs::path g_folder;
 std::string g_big;  // the big file's bytes, for zlib's own run
@@ -226,12 +227,13 @@ void BM_CrcZlib(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBigBytes));
 }
 
-BENCHMARK(BM_CompareUnit)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DownloadUnit)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CrcBothCopies)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_AtomicCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CrcThroughStore)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CrcZlib)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Each next to its reference, so that both see the same load on the machine.
+BENCHMARK(BM_CompareUnit)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK(BM_CrcBothCopies)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK(BM_DownloadUnit)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK(BM_AtomicCopy)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK(BM_CrcThroughStore)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK(BM_CrcZlib)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 // Keeps each benchmark's time per iteration, for the ratio.
 class Collector : public benchmark::ConsoleReporter {
@@ -251,16 +253,16 @@ int main(int argc, char** argv) {
     MakeWorld();
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    auto time = [&](const char* name) {
-        auto it = collector.ms.find(name);
+    auto time = [&](const std::string& name) {
+        auto it = collector.ms.find(name + "/iterations:" + std::to_string(kIterations));
         return it == collector.ms.end() ? 0.0 : it->second;
     };
-    double compare = time("BM_CompareUnit/iterations:5");
-    double crcBoth = time("BM_CrcBothCopies/iterations:5");
-    double download = time("BM_DownloadUnit/iterations:5");
-    double copy = time("BM_AtomicCopy/iterations:5");
-    double store = time("BM_CrcThroughStore/iterations:5");
-    double zlib = time("BM_CrcZlib/iterations:5");
+    double compare = time("BM_CompareUnit");
+    double crcBoth = time("BM_CrcBothCopies");
+    double download = time("BM_DownloadUnit");
+    double copy = time("BM_AtomicCopy");
+    double store = time("BM_CrcThroughStore");
+    double zlib = time("BM_CrcZlib");
     const double files = kFolders * kFilesPerFolder;
     std::printf("\nunit of %.0f files of %zu bytes          this     reference  ratio\n", files, kFileBytes);
     // The comparison lists the store and asks it for each CRC through the module; the reference

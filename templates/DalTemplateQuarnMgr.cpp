@@ -303,6 +303,16 @@ HRESULT CDalTemplateQuarnMgr::WalkStoreFolder(const wchar_t* pszMethod, const CC
     return S_OK;
 }
 
+HRESULT CDalTemplateQuarnMgr::FetchFile(const wchar_t* pszMethod, const CString& strLocal,
+                                        const CComBSTR& bstrStoreFolder, const CComBSTR& bstrName) {
+    HRESULT hr = m_quarn_template->get_file(CComBSTR(strLocal), bstrStoreFolder, bstrName);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CDalTemplateQuarnMgr::%s failed at m_quarn_template->get_file<%s 0x%x>\n",
+                    pszMethod, (LPCWSTR)Str(bstrName), hr);
+    }
+    return hr;
+}
+
 HRESULT CDalTemplateQuarnMgr::GetAllFolderAndFile(const CComBSTR& bstrFolder, std::list<CComBSTR>& lstFolder,
                                                   std::list<CComBSTR>& lstFile) {
     HRESULT hr = CreateTemplateQuarn();
@@ -468,14 +478,7 @@ HRESULT CDalTemplateQuarnMgr::Download(const CComBSTR& bstrRelFolder, const CCom
     if (!strFile.IsEmpty()) {
         CString strLocal = strLocalFolder + strFile;
         if (!CFileHelper::CreateFolder(strLocal, 1, 1)) return E_PLM_FOLDER_NOT_MADE;
-        hr = m_quarn_template->get_file(CComBSTR(strLocal), bstrStoreFolder, bstrFileName);
-        if (FAILED(hr)) {
-            g_log.Print(
-                1, L"---- CDalTemplateQuarnMgr::Download failed at m_quarn_template->get_file<%s 0x%x>\n",
-                (LPCWSTR)strFile, hr);
-            return hr;
-        }
-        return S_OK;
+        return FetchFile(L"Download", strLocal, bstrStoreFolder, bstrFileName);
     }
 
     int nCount = GetFileCountFromServer(CString(bstrStoreFolder.m_str));
@@ -494,15 +497,8 @@ HRESULT CDalTemplateQuarnMgr::Download(const CComBSTR& bstrRelFolder, const CCom
                                  return E_PLM_FOLDER_NOT_MADE;
                              }
                              bFolderMade = TRUE;
-                             HRESULT hrGet =
-                                 m_quarn_template->get_file(CComBSTR(strLocal), bstrStoreFolder, bstrName);
-                             if (FAILED(hrGet)) {
-                                 g_log.Print(1,
-                                             L"---- CDalTemplateQuarnMgr::Download failed at "
-                                             L"m_quarn_template->get_file<%s 0x%x>\n",
-                                             (LPCWSTR)strName, hrGet);
-                                 return hrGet;
-                             }
+                             HRESULT hrGet = FetchFile(L"Download", strLocal, bstrStoreFolder, bstrName);
+                             if (FAILED(hrGet)) return hrGet;
                              ShowProgress(strName);
                              return S_OK;
                          });
@@ -766,15 +762,7 @@ HRESULT CDalTemplateQuarnMgr::RecurseDownloadFolder(const CComBSTR& bstrRelFolde
                              CString strLocal = strLocalFolder + strName;
                              if (!bFolderMade) CFileHelper::CreateFolder(strLocal, 1, 1);
                              bFolderMade = TRUE;
-                             HRESULT hrGet =
-                                 m_quarn_template->get_file(CComBSTR(strLocal), bstrStoreFolder, bstrName);
-                             if (FAILED(hrGet)) {
-                                 g_log.Print(1,
-                                             L"---- CDalTemplateQuarnMgr::RecurseDownloadFolder failed at "
-                                             L"m_quarn_template->get_file<%s 0x%x>\n",
-                                             (LPCWSTR)strName, hrGet);
-                             }
-                             return hrGet;
+                             return FetchFile(L"RecurseDownloadFolder", strLocal, bstrStoreFolder, bstrName);
                          });
     if (FAILED(hr)) return hr;
 

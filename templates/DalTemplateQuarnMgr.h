@@ -88,6 +88,9 @@ private:
     // says no more follow. The store's failures and refused names are logged for pszMethod.
     HRESULT WalkStoreFolder(const wchar_t* pszMethod, const CComBSTR& bstrFolder, UINT nFlags,
                             const EntryVisitor& visit);
+    // One store file to a local path; a failure is logged for pszMethod with the file's name.
+    HRESULT FetchFile(const wchar_t* pszMethod, const CString& strLocal, const CComBSTR& bstrStoreFolder,
+                      const CComBSTR& bstrName);
     static HRESULT ReadVersionFile(const CComBSTR& bstrPath, CComBSTR* pbstrVersion, BOOL bReport);
     HRESULT ReadStoreVersion(const wchar_t* pszMethod, BOOL* pbExists, CComBSTR& bstrVersion);
     HRESULT CheckLocalRoot(const wchar_t* pszMethod);
