@@ -270,12 +270,27 @@ private:
     // A file opened for reading by its names as spelt, when that can be done at once (-1 else):
     // a store file that is there as the caller spelt it, with no link on its way.
     int OpenAsSpelt(BSTR bstrFolder, BSTR bstrName) {
-        std::vector<std::wstring> names;
-        if (FAILED(Ready()) || FAILED(KrSplitStorePath(Text(bstrFolder), names)) ||
-            !KrIsStoreName(Text(bstrName)))
+        const std::vector<std::wstring>* folder = nullptr;
+        if (FAILED(Ready()) || FAILED(SplitFolder(bstrFolder, folder)) || !KrIsStoreName(Text(bstrName)))
             return -1;
+        std::vector<std::wstring> names = *folder;
         names.emplace_back(Text(bstrName));
         return m_resolver.OpenAsSpelt(names, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+
+    // The names of a folder path, kept for the path asked for last: the module names one folder
+    // in every call of a walk.
+    HRESULT SplitFolder(BSTR bstrFolder, const std::vector<std::wstring>*& names) {
+        names = nullptr;
+        if (!m_splitValid || Text(bstrFolder) != m_splitText) {
+            m_splitValid = false;
+            HRESULT hr = KrSplitStorePath(Text(bstrFolder), m_splitNames);
+            if (FAILED(hr)) return hr;
+            m_splitText = Text(bstrFolder);
+            m_splitValid = true;
+        }
+        names = &m_splitNames;
+        return S_OK;
     }
 
     HRESULT ExistingFolder(BSTR bstrFolder, KrStoreEntry& entry) {
@@ -298,10 +313,10 @@ private:
 
     HRESULT Listing(BSTR bstrFolder, const KrStoreListing*& listing) {
         // The module counts and then asks for every index: a folder there as spelt is opened at once.
-        std::vector<std::wstring> names;
+        const std::vector<std::wstring>* names = nullptr;
         std::string native;
-        if (SUCCEEDED(Ready()) && SUCCEEDED(KrSplitStorePath(Text(bstrFolder), names))) {
-            int fd = m_resolver.OpenAsSpelt(names, O_PATH | O_DIRECTORY | O_CLOEXEC, &native);
+        if (SUCCEEDED(Ready()) && SUCCEEDED(SplitFolder(bstrFolder, names))) {
+            int fd = m_resolver.OpenAsSpelt(*names, O_PATH | O_DIRECTORY | O_CLOEXEC, &native);
             if (fd >= 0) {
                 struct stat stamp {};
                 bool known = ::fstat(fd, &stamp) == 0;
@@ -317,6 +332,9 @@ private:
 
     CComPtr<IKrCommunicationContext> m_context;
     LONG m_serverType = 0;
+    std::wstring m_splitText;
+    std::vector<std::wstring> m_splitNames;
+    bool m_splitValid = false;
     KrStoreResolver m_resolver;
     KrStoreListingCache m_listings;
     KrStoreLocalFolders m_localFolders;
