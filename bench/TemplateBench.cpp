@@ -1,8 +1,13 @@
 // The template store's work that grows with the unit: comparing a unit of 2,000 files with its
 // local copy by CRC, and fetching the whole unit as the live update does; and the CRC of a 256 MiB
-// store file through the store against zlib's own crc32 over the same bytes (the ratio should be
-// close to 1: the store adds only the reading of the file).
+// store file through the store against zlib's own crc32 over the same bytes in memory. Each is
+// printed with a reference doing the same work in the same run: zlib over both copies of every
+// file, a copy that replaces every file atomically, and zlib's own speed.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <Crc32Aid.h>
 #include <zlib.h>
@@ -27,6 +32,7 @@ constexpr int kFolders = 20;
 constexpr int kFilesPerFolder = 100;  // 2,000 files
 constexpr size_t kFileBytes = 2048;
 constexpr size_t kBigBytes = size_t{256} << 20;
+constexpr int kIterations = 10;  // the machine may be shared: enough runs for a steady mean
 
 fs::path g_folder;
 std::string g_big;  // the big file's bytes, for zlib's own run
@@ -117,21 +123,88 @@ void BM_DownloadUnit(benchmark::State& state) {
     state.counters["files"] = kFolders * kFilesPerFolder;
 }
 
-// The same files copied by a plain recursive copy (no atomic replace, no flush to disk), for scale.
-void BM_PlainCopy(benchmark::State& state) {
-    fs::path client = g_folder / "plain";
+// Reads a whole file; false when it cannot be read.
+bool ReadAll(const fs::path& path, std::string& bytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0;
+    bytes.resize(ok ? static_cast<size_t>(info.st_size) + 1 : 0);
+    size_t got = 0;
+    while (ok) {
+        ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        got += static_cast<size_t>(n);
+        if (got == bytes.size()) bytes.resize(got * 2);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return ok;
+}
+
+// Replaces a file through a temporary file in its folder and a rename, without flushing.
+bool ReplaceFile(const fs::path& target, const std::string& bytes) {
+    fs::path temp = target.parent_path() / ".~copy.tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ok = ::close(fd) == 0 && ok;
+    return ok && ::rename(temp.c_str(), target.c_str()) == 0;
+}
+
+// The reference for the live update: the same files copied folder by folder, each replaced
+// atomically as the live update replaces it, and the version file last.
+void BM_AtomicCopy(benchmark::State& state) {
+    fs::path client = g_folder / "copy";
     fs::path unit = g_folder / "server" / "template" / "^bench";
+    std::string bytes;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(client);
         fs::create_directories(client);
         state.ResumeTiming();
-        for (int f = 0; f < kFolders; ++f) {
-            std::string folder = "forms" + std::to_string(f);
-            fs::copy(unit / folder, client / folder, fs::copy_options::recursive);
+        bool ok = true;
+        for (const fs::directory_entry& folder : fs::directory_iterator(unit)) {
+            if (!folder.is_directory()) continue;
+            fs::path local = client / folder.path().filename();
+            fs::create_directory(local);
+            for (const fs::directory_entry& file : fs::directory_iterator(folder.path()))
+                ok = ok && ReadAll(file.path(), bytes) && ReplaceFile(local / file.path().filename(), bytes);
         }
-        fs::copy_file(unit / "TemplateVersion.xml", client / "templateversion.xml");
+        fs::create_directory(client / "update");
+        ok = ok && ReadAll(unit / "TemplateVersion.xml", bytes) &&
+             ReplaceFile(client / "update" / "templateversion.xml", bytes);
+        if (!ok) state.SkipWithError("copy");
     }
+    state.counters["files"] = kFolders * kFilesPerFolder;
+}
+
+// The reference for the comparison: both copies of every file read and summed by zlib.
+void BM_CrcBothCopies(benchmark::State& state) {
+    fs::path unit = g_folder / "server" / "template" / "^bench";
+    std::string bytes;
+    int different = 0;
+    for (auto _ : state) {
+        different = 0;
+        for (const fs::directory_entry& folder : fs::directory_iterator(unit)) {
+            if (!folder.is_directory()) continue;
+            for (const fs::directory_entry& file : fs::directory_iterator(folder.path())) {
+                uLong crc[2] = {};
+                const fs::path paths[2] = {
+                    file.path(), g_folder / "local" / folder.path().filename() / file.path().filename()};
+                for (int side = 0; side < 2; ++side) {
+                    if (!ReadAll(paths[side], bytes)) state.SkipWithError("read");
+                    crc[side] = crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()),
+                                      static_cast<uInt>(bytes.size()));
+                }
+                different += crc[0] != crc[1];
+            }
+        }
+    }
+    if (different != 0) state.SkipWithError("the copies differ");
     state.counters["files"] = kFolders * kFilesPerFolder;
 }
 
@@ -154,11 +227,13 @@ void BM_CrcZlib(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBigBytes));
 }
 
-BENCHMARK(BM_CompareUnit)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DownloadUnit)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CrcThroughStore)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CrcZlib)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Each next to its reference, so that both see the same load on the machine.
+BENCHMARK(BM_CompareUnit)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK(BM_CrcBothCopies)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK(BM_DownloadUnit)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK(BM_AtomicCopy)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK(BM_CrcThroughStore)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
+BENCHMARK(BM_CrcZlib)->Unit(benchmark::kMillisecond)->Iterations(kIterations);
 
 // Keeps each benchmark's time per iteration, for the ratio.
 class Collector : public benchmark::ConsoleReporter {
@@ -178,28 +253,32 @@ int main(int argc, char** argv) {
     MakeWorld();
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    auto time = [&](const char* name) {
-        auto it = collector.ms.find(name);
+    auto time = [&](const std::string& name) {
+        auto it = collector.ms.find(name + "/iterations:" + std::to_string(kIterations));
         return it == collector.ms.end() ? 0.0 : it->second;
     };
-    double compare = time("BM_CompareUnit/iterations:5");
-    double download = time("BM_DownloadUnit/iterations:5");
-    double plain = time("BM_PlainCopy/iterations:5");
-    double store = time("BM_CrcThroughStore/iterations:5");
-    double zlib = time("BM_CrcZlib/iterations:5");
+    double compare = time("BM_CompareUnit");
+    double crcBoth = time("BM_CrcBothCopies");
+    double download = time("BM_DownloadUnit");
+    double copy = time("BM_AtomicCopy");
+    double store = time("BM_CrcThroughStore");
+    double zlib = time("BM_CrcZlib");
     const double files = kFolders * kFilesPerFolder;
-    std::printf("\nunit of %.0f files of %zu bytes\n", files, kFileBytes);
-    if (compare > 0)
-        std::printf("compare by CRC: %7.1f ms  (%.1f us a file)\n", compare, compare * 1000 / files);
-    if (download > 0)
-        std::printf("live update:    %7.1f ms  (%.1f us a file)\n", download, download * 1000 / files);
+    std::printf("\nunit of %.0f files of %zu bytes          this     reference  ratio\n", files, kFileBytes);
+    // The comparison lists the store and asks it for each CRC through the module; the reference
+    // reads and sums both copies of each file directly.
+    if (compare > 0 && crcBoth > 0)
+        std::printf("compare by CRC / zlib on both copies  %7.1f ms %7.1f ms  %.2f\n", compare, crcBoth,
+                    compare / crcBoth);
     // The update lists the store, checks every name and path, and replaces each file through a
-    // temporary file; a plain copy does none of that.
-    if (download > 0 && plain > 0)
-        std::printf("plain copy:     %7.1f ms  live update / plain copy = %.1f\n", plain, download / plain);
+    // temporary file; the reference replaces the same files the same way, without the checks.
+    if (download > 0 && copy > 0)
+        std::printf("live update / atomic copy             %7.1f ms %7.1f ms  %.2f\n", download, copy,
+                    download / copy);
+    // Throughput, so above 1 is better: the store also reads the file, zlib sums bytes in memory.
     if (store > 0 && zlib > 0)
-        std::printf("CRC of 256 MiB: store %.1f ms, zlib crc32 %.1f ms, store / zlib = %.2f (close to 1)\n",
-                    store, zlib, store / zlib);
+        std::printf("CRC of 256 MiB, store / zlib speed    %7.1f ms %7.1f ms  %.2f\n", store, zlib,
+                    zlib / store);
     std::error_code ignored;
     if (!std::getenv("KR_BENCH_KEEP")) fs::remove_all(g_folder, ignored);
     benchmark::Shutdown();

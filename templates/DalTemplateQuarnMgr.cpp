@@ -69,6 +69,12 @@ HRESULT ReadEntry(VARIANT& varName, VARIANT& varMore, CComBSTR& bstrName, BOOL& 
     return S_OK;
 }
 
+// How WalkStoreFolder walks: files in place of subfolders, folders beginning with "^" passed over,
+// names that would leave their folder refused.
+const UINT kWalkFiles = 1;
+const UINT kWalkSkipCaret = 2;
+const UINT kWalkPlainNames = 4;
+
 // Leaves a record for the next error report up the chain: the local version file cannot be read.
 void CollectUnreadableFile(const CComBSTR& bstrPath, int nLine) {
     CComPtr<IKrErrorCollector> pCollector;
@@ -256,63 +262,72 @@ HRESULT CDalTemplateQuarnMgr::CreateTemplateQuarn() {
     return S_OK;
 }
 
+HRESULT CDalTemplateQuarnMgr::WalkStoreFolder(const wchar_t* pszMethod, const CComBSTR& bstrFolder,
+                                              UINT nFlags, const EntryVisitor& visit) {
+    const BOOL bFiles = (nFlags & kWalkFiles) != 0;
+    const wchar_t* pszCount = bFiles ? L"how_many_file" : L"how_many";
+    const wchar_t* pszNext = bFiles ? L"enum_next_file" : L"enum_next";
+    LONG nCount = 0;
+    HRESULT hr = bFiles ? m_quarn_template->how_many_file(bstrFolder, &nCount)
+                        : m_quarn_template->how_many(bstrFolder, &nCount);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CDalTemplateQuarnMgr::%s failed at m_quarn_template->%s<0x%x>\n", pszMethod,
+                    pszCount, hr);
+        return hr;
+    }
+    for (LONG i = 0; i < nCount; ++i) {
+        CComVariant varName, varMore;
+        hr = bFiles ? m_quarn_template->enum_next_file(bstrFolder, i, &varName, &varMore)
+                    : m_quarn_template->enum_next(bstrFolder, i, &varName, &varMore);
+        CComBSTR bstrName;
+        BOOL bMore = FALSE;
+        if (SUCCEEDED(hr)) hr = ReadEntry(varName, varMore, bstrName, bMore);
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CDalTemplateQuarnMgr::%s failed at m_quarn_template->%s<0x%x>\n", pszMethod,
+                        pszNext, hr);
+            return hr;
+        }
+        CString strName = Str(bstrName);
+        // Passed over without a look at the more flag: the next index is asked all the same.
+        if ((nFlags & kWalkSkipCaret) != 0 && !strName.IsEmpty() && strName[0] == L'^') continue;
+        if ((nFlags & kWalkPlainNames) != 0 && !IsPlainName(strName)) {
+            hr = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+            g_log.Print(1, L"---- CDalTemplateQuarnMgr::%s failed at %s<%s 0x%x>\n", pszMethod, pszNext,
+                        (LPCWSTR)strName, hr);
+            return hr;
+        }
+        hr = visit(bstrName, strName);
+        if (FAILED(hr)) return hr;
+        if (!bMore) break;
+    }
+    return S_OK;
+}
+
+HRESULT CDalTemplateQuarnMgr::FetchFile(const wchar_t* pszMethod, const CString& strLocal,
+                                        const CComBSTR& bstrStoreFolder, const CComBSTR& bstrName) {
+    HRESULT hr = m_quarn_template->get_file(CComBSTR(strLocal), bstrStoreFolder, bstrName);
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CDalTemplateQuarnMgr::%s failed at m_quarn_template->get_file<%s 0x%x>\n",
+                    pszMethod, (LPCWSTR)Str(bstrName), hr);
+    }
+    return hr;
+}
+
 HRESULT CDalTemplateQuarnMgr::GetAllFolderAndFile(const CComBSTR& bstrFolder, std::list<CComBSTR>& lstFolder,
                                                   std::list<CComBSTR>& lstFile) {
     HRESULT hr = CreateTemplateQuarn();
     if (FAILED(hr)) return hr;
-
-    LONG nCount = 0;
-    hr = m_quarn_template->how_many(bstrFolder, &nCount);
-    if (FAILED(hr)) {
-        g_log.Print(
-            1, L"---- CDalTemplateQuarnMgr::GetAllFolderAndFile failed at m_quarn_template->how_many<0x%x>\n",
-            hr);
-        return hr;
-    }
-    for (LONG i = 0; i < nCount; ++i) {
-        CComVariant varName, varMore;
-        hr = m_quarn_template->enum_next(bstrFolder, i, &varName, &varMore);
-        CComBSTR bstrName;
-        BOOL bMore = FALSE;
-        if (SUCCEEDED(hr)) hr = ReadEntry(varName, varMore, bstrName, bMore);
-        if (FAILED(hr)) {
-            g_log.Print(1,
-                        L"---- CDalTemplateQuarnMgr::GetAllFolderAndFile failed at "
-                        L"m_quarn_template->enum_next<0x%x>\n",
-                        hr);
-            return hr;
-        }
-        if (bstrName.Length() > 0 && bstrName.m_str[0] == L'^') continue;
-        lstFolder.push_back(bstrName);
-        if (!bMore) break;
-    }
-
-    nCount = 0;
-    hr = m_quarn_template->how_many_file(bstrFolder, &nCount);
-    if (FAILED(hr)) {
-        g_log.Print(1,
-                    L"---- CDalTemplateQuarnMgr::GetAllFolderAndFile failed at "
-                    L"m_quarn_template->how_many_file<0x%x>\n",
-                    hr);
-        return hr;
-    }
-    for (LONG i = 0; i < nCount; ++i) {
-        CComVariant varName, varMore;
-        hr = m_quarn_template->enum_next_file(bstrFolder, i, &varName, &varMore);
-        CComBSTR bstrName;
-        BOOL bMore = FALSE;
-        if (SUCCEEDED(hr)) hr = ReadEntry(varName, varMore, bstrName, bMore);
-        if (FAILED(hr)) {
-            g_log.Print(1,
-                        L"---- CDalTemplateQuarnMgr::GetAllFolderAndFile failed at "
-                        L"m_quarn_template->enum_next_file<0x%x>\n",
-                        hr);
-            return hr;
-        }
-        lstFile.push_back(bstrName);
-        if (!bMore) break;
-    }
-    return S_OK;
+    hr = WalkStoreFolder(L"GetAllFolderAndFile", bstrFolder, kWalkSkipCaret,
+                         [&](const CComBSTR& bstrName, const CString&) {
+                             lstFolder.push_back(bstrName);
+                             return S_OK;
+                         });
+    if (FAILED(hr)) return hr;
+    return WalkStoreFolder(L"GetAllFolderAndFile", bstrFolder, kWalkFiles,
+                           [&](const CComBSTR& bstrName, const CString&) {
+                               lstFile.push_back(bstrName);
+                               return S_OK;
+                           });
 }
 
 HRESULT CDalTemplateQuarnMgr::FolderExists(const CComBSTR& bstrFolder, BOOL* pbExists) {
@@ -463,100 +478,46 @@ HRESULT CDalTemplateQuarnMgr::Download(const CComBSTR& bstrRelFolder, const CCom
     if (!strFile.IsEmpty()) {
         CString strLocal = strLocalFolder + strFile;
         if (!CFileHelper::CreateFolder(strLocal, 1, 1)) return E_PLM_FOLDER_NOT_MADE;
-        hr = m_quarn_template->get_file(CComBSTR(strLocal), bstrStoreFolder, bstrFileName);
-        if (FAILED(hr)) {
-            g_log.Print(
-                1, L"---- CDalTemplateQuarnMgr::Download failed at m_quarn_template->get_file<%s 0x%x>\n",
-                (LPCWSTR)strFile, hr);
-            return hr;
-        }
-        return S_OK;
+        return FetchFile(L"Download", strLocal, bstrStoreFolder, bstrFileName);
     }
 
     int nCount = GetFileCountFromServer(CString(bstrStoreFolder.m_str));
     if (m_progress_ctrl != NULL) m_progress_ctrl->SetRange(1, static_cast<short>(nCount));
 
-    LONG nFiles = 0;
-    hr = m_quarn_template->how_many_file(bstrStoreFolder, &nFiles);
-    if (FAILED(hr)) {
-        g_log.Print(
-            1, L"---- CDalTemplateQuarnMgr::Download failed at m_quarn_template->how_many_file<0x%x>\n", hr);
-        return hr;
-    }
-    for (LONG i = 0; i < nFiles; ++i) {
-        CComVariant varName, varMore;
-        hr = m_quarn_template->enum_next_file(bstrStoreFolder, i, &varName, &varMore);
-        CComBSTR bstrName;
-        BOOL bMore = FALSE;
-        if (SUCCEEDED(hr)) hr = ReadEntry(varName, varMore, bstrName, bMore);
-        if (FAILED(hr)) {
-            g_log.Print(
-                1, L"---- CDalTemplateQuarnMgr::Download failed at m_quarn_template->enum_next_file<0x%x>\n",
-                hr);
-            return hr;
-        }
-        CString strName = Str(bstrName);
-        if (!IsPlainName(strName)) {
-            hr = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
-            g_log.Print(1, L"---- CDalTemplateQuarnMgr::Download failed at enum_next_file<%s 0x%x>\n",
-                        (LPCWSTR)strName, hr);
-            return hr;
-        }
-        CString strLocal = strLocalFolder + strName;
-        if (!CFileHelper::CreateFolder(strLocal, 1, 1)) {
-            g_log.Print(1, L"---- CDalTemplateQuarnMgr::Download failed at CFileHelper::CreateFolder<0x%x>\n",
-                        E_PLM_FOLDER_NOT_MADE);
-            return E_PLM_FOLDER_NOT_MADE;
-        }
-        hr = m_quarn_template->get_file(CComBSTR(strLocal), bstrStoreFolder, bstrName);
-        if (FAILED(hr)) {
-            g_log.Print(
-                1, L"---- CDalTemplateQuarnMgr::Download failed at m_quarn_template->get_file<%s 0x%x>\n",
-                (LPCWSTR)strName, hr);
-            return hr;
-        }
-        ShowProgress(strName);
-        if (!bMore) break;
-    }
+    // The local folder is made once, before its first file.
+    BOOL bFolderMade = FALSE;
+    hr = WalkStoreFolder(L"Download", bstrStoreFolder, kWalkFiles | kWalkPlainNames,
+                         [&](const CComBSTR& bstrName, const CString& strName) {
+                             CString strLocal = strLocalFolder + strName;
+                             if (!bFolderMade && !CFileHelper::CreateFolder(strLocal, 1, 1)) {
+                                 g_log.Print(1,
+                                             L"---- CDalTemplateQuarnMgr::Download failed at "
+                                             L"CFileHelper::CreateFolder<0x%x>\n",
+                                             E_PLM_FOLDER_NOT_MADE);
+                                 return E_PLM_FOLDER_NOT_MADE;
+                             }
+                             bFolderMade = TRUE;
+                             HRESULT hrGet = FetchFile(L"Download", strLocal, bstrStoreFolder, bstrName);
+                             if (FAILED(hrGet)) return hrGet;
+                             ShowProgress(strName);
+                             return S_OK;
+                         });
+    if (FAILED(hr)) return hr;
 
-    LONG nFolders = 0;
-    hr = m_quarn_template->how_many(bstrStoreFolder, &nFolders);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CDalTemplateQuarnMgr::Download failed at m_quarn_template->how_many<0x%x>\n",
-                    hr);
-        return hr;
-    }
-    for (LONG i = 0; i < nFolders; ++i) {
-        CComVariant varName, varMore;
-        hr = m_quarn_template->enum_next(bstrStoreFolder, i, &varName, &varMore);
-        CComBSTR bstrName;
-        BOOL bMore = FALSE;
-        if (SUCCEEDED(hr)) hr = ReadEntry(varName, varMore, bstrName, bMore);
-        if (FAILED(hr)) {
-            g_log.Print(
-                1, L"---- CDalTemplateQuarnMgr::Download failed at m_quarn_template->enum_next<0x%x>\n", hr);
-            return hr;
-        }
-        CString strName = Str(bstrName);
-        if (!IsPlainName(strName)) {
-            hr = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
-            g_log.Print(1, L"---- CDalTemplateQuarnMgr::Download failed at enum_next<%s 0x%x>\n",
-                        (LPCWSTR)strName, hr);
-            return hr;
-        }
-        CString strLocal = strLocalFolder + strName + L"\\";
-        if (!CFilePathHelper::FilePathExists(strLocal) && !CFileHelper::CreateFolder(strLocal, 0, 1))
-            return E_PLM_FOLDER_NOT_MADE;
-        ShowProgress(strName);
-        hr = Download(CComBSTR(strRel + strName + L"\\"), CComBSTR(L""));
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CDalTemplateQuarnMgr::Download failed at Download<%s 0x%x>\n",
-                        (LPCWSTR)strName, hr);
-            return hr;
-        }
-        if (!bMore) break;
-    }
-    return S_OK;
+    return WalkStoreFolder(
+        L"Download", bstrStoreFolder, kWalkPlainNames, [&](const CComBSTR&, const CString& strName) {
+            CString strLocal = strLocalFolder + strName + L"\\";
+            if (!CFilePathHelper::FilePathExists(strLocal) && !CFileHelper::CreateFolder(strLocal, 0, 1))
+                return E_PLM_FOLDER_NOT_MADE;
+            ShowProgress(strName);
+            HRESULT hrDown = Download(CComBSTR(strRel + strName + L"\\"), CComBSTR(L""));
+            if (FAILED(hrDown)) {
+                g_log.Print(1, L"---- CDalTemplateQuarnMgr::Download failed at Download<%s 0x%x>\n",
+                            (LPCWSTR)strName, hrDown);
+                return hrDown;
+            }
+            return S_OK;
+        });
 }
 
 HRESULT CDalTemplateQuarnMgr::Upload(const CComBSTR& bstrRelFolder, const CComBSTR& bstrFileName) {
@@ -794,93 +755,32 @@ HRESULT CDalTemplateQuarnMgr::RecurseDownloadFolder(const CComBSTR& bstrRelFolde
     CComBSTR bstrStoreFolder(Str(m_server_folder) + L"\\" + strRel);
     CString strLocalFolder = Str(m_local_root) + L"\\" + strRel;
 
-    LONG nFiles = 0;
-    hr = m_quarn_template->how_many_file(bstrStoreFolder, &nFiles);
-    if (FAILED(hr)) {
-        g_log.Print(1,
-                    L"---- CDalTemplateQuarnMgr::RecurseDownloadFolder failed at "
-                    L"m_quarn_template->how_many_file<0x%x>\n",
-                    hr);
-        return hr;
-    }
-    for (LONG i = 0; i < nFiles; ++i) {
-        CComVariant varName, varMore;
-        hr = m_quarn_template->enum_next_file(bstrStoreFolder, i, &varName, &varMore);
-        CComBSTR bstrName;
-        BOOL bMore = FALSE;
-        if (SUCCEEDED(hr)) hr = ReadEntry(varName, varMore, bstrName, bMore);
-        if (FAILED(hr)) {
-            g_log.Print(1,
-                        L"---- CDalTemplateQuarnMgr::RecurseDownloadFolder failed at "
-                        L"m_quarn_template->enum_next_file<0x%x>\n",
-                        hr);
-            return hr;
-        }
-        CString strName = Str(bstrName);
-        if (!IsPlainName(strName)) {
-            hr = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
-            g_log.Print(
-                1, L"---- CDalTemplateQuarnMgr::RecurseDownloadFolder failed at enum_next_file<%s 0x%x>\n",
-                (LPCWSTR)strName, hr);
-            return hr;
-        }
-        CString strLocal = strLocalFolder + strName;
-        CFileHelper::CreateFolder(strLocal, 1, 1);
-        hr = m_quarn_template->get_file(CComBSTR(strLocal), bstrStoreFolder, bstrName);
-        if (FAILED(hr)) {
-            g_log.Print(1,
-                        L"---- CDalTemplateQuarnMgr::RecurseDownloadFolder failed at "
-                        L"m_quarn_template->get_file<%s 0x%x>\n",
-                        (LPCWSTR)strName, hr);
-            return hr;
-        }
-        if (!bMore) break;
-    }
+    // The local folder is made once, before its first file (a failure shows at the file).
+    BOOL bFolderMade = FALSE;
+    hr = WalkStoreFolder(L"RecurseDownloadFolder", bstrStoreFolder, kWalkFiles | kWalkPlainNames,
+                         [&](const CComBSTR& bstrName, const CString& strName) {
+                             CString strLocal = strLocalFolder + strName;
+                             if (!bFolderMade) CFileHelper::CreateFolder(strLocal, 1, 1);
+                             bFolderMade = TRUE;
+                             return FetchFile(L"RecurseDownloadFolder", strLocal, bstrStoreFolder, bstrName);
+                         });
+    if (FAILED(hr)) return hr;
 
-    LONG nFolders = 0;
-    hr = m_quarn_template->how_many(bstrStoreFolder, &nFolders);
-    if (FAILED(hr)) {
-        g_log.Print(
-            1,
-            L"---- CDalTemplateQuarnMgr::RecurseDownloadFolder failed at m_quarn_template->how_many<0x%x>\n",
-            hr);
-        return hr;
-    }
-    for (LONG i = 0; i < nFolders; ++i) {
-        CComVariant varName, varMore;
-        hr = m_quarn_template->enum_next(bstrStoreFolder, i, &varName, &varMore);
-        CComBSTR bstrName;
-        BOOL bMore = FALSE;
-        if (SUCCEEDED(hr)) hr = ReadEntry(varName, varMore, bstrName, bMore);
-        if (FAILED(hr)) {
-            g_log.Print(1,
-                        L"---- CDalTemplateQuarnMgr::RecurseDownloadFolder failed at "
-                        L"m_quarn_template->enum_next<0x%x>\n",
-                        hr);
-            return hr;
-        }
-        CString strName = Str(bstrName);
-        if (!strName.IsEmpty() && strName[0] == L'^') continue;
-        if (!IsPlainName(strName)) {
-            hr = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
-            g_log.Print(1, L"---- CDalTemplateQuarnMgr::RecurseDownloadFolder failed at enum_next<%s 0x%x>\n",
-                        (LPCWSTR)strName, hr);
-            return hr;
-        }
-        CString strLocal = strLocalFolder + strName + L"\\";
-        if (!CFilePathHelper::FilePathExists(strLocal) && !CFileHelper::CreateFolder(strLocal, 0, 1))
-            return E_FAIL;
-        hr = RecurseDownloadFolder(CComBSTR(strRel + strName + L"\\"));
-        if (FAILED(hr)) {
-            g_log.Print(1,
-                        L"---- CDalTemplateQuarnMgr::RecurseDownloadFolder failed at "
-                        L"RecurseDownloadFolder<%s 0x%x>\n",
-                        (LPCWSTR)strName, hr);
-            return hr;
-        }
-        if (!bMore) break;
-    }
-    return S_OK;
+    return WalkStoreFolder(
+        L"RecurseDownloadFolder", bstrStoreFolder, kWalkSkipCaret | kWalkPlainNames,
+        [&](const CComBSTR&, const CString& strName) {
+            CString strLocal = strLocalFolder + strName + L"\\";
+            if (!CFilePathHelper::FilePathExists(strLocal) && !CFileHelper::CreateFolder(strLocal, 0, 1))
+                return E_FAIL;
+            HRESULT hrDown = RecurseDownloadFolder(CComBSTR(strRel + strName + L"\\"));
+            if (FAILED(hrDown)) {
+                g_log.Print(1,
+                            L"---- CDalTemplateQuarnMgr::RecurseDownloadFolder failed at "
+                            L"RecurseDownloadFolder<%s 0x%x>\n",
+                            (LPCWSTR)strName, hrDown);
+            }
+            return hrDown;
+        });
 }
 
 HRESULT CDalTemplateQuarnMgr::IncreateVersion() {
@@ -896,6 +796,13 @@ HRESULT CDalTemplateQuarnMgr::IncreateVersion() {
     hr = ReadStoreVersion(L"IncreateVersion", &bExists, bstrOldVersion);
     if (FAILED(hr)) return hr;
     CString strVersion = NextVersion(Str(bstrOldVersion));
+    CString strOld = CStringHelper::TrimStringAll(Str(bstrOldVersion));
+    if (!strOld.IsEmpty() && strOld.Find(L'.') < 0) {
+        // A version without parts cannot keep its form; say what it became.
+        g_log.Print(1,
+                    L"---- CDalTemplateQuarnMgr::IncreateVersion version<%s> has no parts, raised to<%s>\n",
+                    (LPCWSTR)strOld, (LPCWSTR)strVersion);
+    }
 
     CString strLocal = Str(m_local_root) + kLocalVersionFile;
     CString strNew = strLocal + L".new";
@@ -991,7 +898,14 @@ int CDalTemplateQuarnMgr::CompareVersion(LPCWSTR pszFirst, LPCWSTR pszSecond) {
 CString CDalTemplateQuarnMgr::NextVersion(LPCWSTR pszVersion) {
     CString strOld(pszVersion != NULL ? pszVersion : L"");
     int nDot = strOld.ReverseFind(L'.');
-    if (nDot < 0) return CString(L"1.03.001");
+    if (nDot < 0) {
+        // No parts to raise: the first version, unless that would be older than the text (as
+        // "1.03.001" is older than "11"); then the text gets a part of its own.
+        CString strFirst(L"1.03.001");
+        CString strText = CStringHelper::TrimStringAll(strOld);
+        if (CompareVersion(strFirst, strText) > 0) return strFirst;
+        return strText + L".001";
+    }
     int nEnd = 0;
     CString strNumber = LeadingNumber(strOld.Mid(nDot + 1), nEnd);
     CString strNext = IncrementDigits(strNumber.IsEmpty() ? CString(L"0") : strNumber);

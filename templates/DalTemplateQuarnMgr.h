@@ -12,6 +12,7 @@
 #include <atlbase.h>
 #include <KrPlatform.h>
 
+#include <functional>
 #include <list>
 
 // A local folder could not be made (or the local version file could not be written).
@@ -75,11 +76,21 @@ public:
     // Versions are compared part by part ("1.03.1000" is newer than "1.03.999"): -1, 0 or 1. The
     // empty text is older than any version.
     static int CompareVersion(LPCWSTR pszFirst, LPCWSTR pszSecond);
-    // The version after pszVersion: its last part plus one, at least three digits ("1.03.009" gives
-    // "1.03.010"); "1.03.001" for a text without "." (so for no version at all).
+    // The version after pszVersion, always newer than it: its last part plus one, at least three
+    // digits ("1.03.009" gives "1.03.010"). A text without "." gives "1.03.001" (so does no version
+    // at all) where that is newer, else the text with a part "001" added ("11" gives "11.001").
     static CString NextVersion(LPCWSTR pszVersion);
 
 private:
+    // Called with each entry's name as the store gives it and as text; a failure ends the walk.
+    typedef std::function<HRESULT(const CComBSTR& bstrName, const CString& strName)> EntryVisitor;
+    // Visits the subfolders or the files (kWalkFiles) of a store folder by index, until the store
+    // says no more follow. The store's failures and refused names are logged for pszMethod.
+    HRESULT WalkStoreFolder(const wchar_t* pszMethod, const CComBSTR& bstrFolder, UINT nFlags,
+                            const EntryVisitor& visit);
+    // One store file to a local path; a failure is logged for pszMethod with the file's name.
+    HRESULT FetchFile(const wchar_t* pszMethod, const CString& strLocal, const CComBSTR& bstrStoreFolder,
+                      const CComBSTR& bstrName);
     static HRESULT ReadVersionFile(const CComBSTR& bstrPath, CComBSTR* pbstrVersion, BOOL bReport);
     HRESULT ReadStoreVersion(const wchar_t* pszMethod, BOOL* pbExists, CComBSTR& bstrVersion);
     HRESULT CheckLocalRoot(const wchar_t* pszMethod);

@@ -4,6 +4,7 @@
 #include "templates/TemplateMgrExport.h"
 #include "templates/DalTemplateQuarnMgr.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -114,6 +115,48 @@ TEST_F(LiveUpdateTest, StoreNamesThatWouldLeaveTheUnitAreRefusedAndTheVersionSta
     EXPECT_TRUE(
         Logged(L"---- CDalTemplateQuarnMgr::RecurseDownloadFolder failed at "
                L"enum_next_file<..\\..\\..\\outside\\b.xml"));
+}
+
+TEST_F(LiveUpdateTest, APipeInTheStoreIsRefusedAndLoggedWithoutBlocking) {
+    MakeStore("1.03.002", "1.03.001");
+    Write("sys/update/templateversion.xml", VersionXml("1.03.001"));
+    ASSERT_EQ(::mkfifo(m_root.PathOf("server/template/^QelClient/Print/a-pipe.txt").c_str(), 0644), 0);
+    EXPECT_EQ(CTemplateMgrExport::LiveUpdateTemplate(nullptr, nullptr),
+              HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(
+        Logged(L"---- CDalTemplateQuarnMgr::RecurseDownloadFolder failed at "
+               L"m_quarn_template->get_file<a-pipe.txt 0x80070005>"));
+    EXPECT_FALSE(Exists("sys/Print/a-pipe.txt"));
+    EXPECT_EQ(VersionIn("sys/update/templateversion.xml"), "1.03.001");
+}
+
+// A link in the client's own folders: one to a file is replaced itself, one to a folder outside
+// is not written through; nothing outside the client's folders changes.
+TEST_F(LiveUpdateTest, LinksInTheLocalFoldersNeverLeadTheUpdateOutside) {
+    MakeStore("1.03.002", "1.03.001");
+    Write("sys/update/templateversion.xml", VersionXml("1.03.001"));
+    Write("outside/c.txt", "kept");
+    std::filesystem::create_directories(m_root.PathOf("sys/Print"));
+    fs::create_symlink(m_root.PathOf("outside/c.txt"), m_root.PathOf("sys/Print/c.txt"));
+    fs::create_directory_symlink(m_root.PathOf("outside"), m_root.PathOf("sys/SysCfg"));
+
+    EXPECT_EQ(CTemplateMgrExport::LiveUpdateTemplate(nullptr, nullptr),
+              HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(Tree("outside"), (std::map<std::string, std::string>{{"c.txt", "kept"}}));
+    EXPECT_FALSE(fs::is_symlink(m_root.PathOf("sys/Print/c.txt")));
+    EXPECT_EQ(Read("sys/Print/c.txt"), "c");
+    EXPECT_TRUE(
+        Logged(L"---- CDalTemplateQuarnMgr::RecurseDownloadFolder failed at "
+               L"m_quarn_template->get_file<a.xml 0x80070005>"));
+    EXPECT_EQ(VersionIn("sys/update/templateversion.xml"), "1.03.001");
+
+    // A link that stays inside the client's folder is followed.
+    fs::remove(m_root.PathOf("sys/SysCfg"));
+    std::filesystem::create_directories(m_root.PathOf("sys/real"));
+    fs::create_directory_symlink(m_root.PathOf("sys/real"), m_root.PathOf("sys/SysCfg"));
+    EXPECT_EQ(CTemplateMgrExport::LiveUpdateTemplate(nullptr, nullptr), S_OK);
+    EXPECT_EQ(Read("sys/real/a.xml"), "<a>1.03.002</a>");
+    EXPECT_EQ(VersionIn("sys/update/templateversion.xml"), "1.03.002");
 }
 
 TEST_F(LiveUpdateTest, AUnitWithoutVersionFileOrAClientWithoutFoldersFetchesNothing) {

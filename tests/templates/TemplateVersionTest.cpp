@@ -43,20 +43,19 @@ TEST(TemplateVersionOrder, TheNextVersionRaisesTheLastPart) {
         const wchar_t* old;
         const wchar_t* next;
     } cases[] = {
-        {L"", L"1.03.001"},
-        {L"7", L"1.03.001"},
-        {L"1.03.001", L"1.03.002"},
-        {L"1.03.009", L"1.03.010"},
-        {L"1.03.099", L"1.03.100"},
-        {L"1.03.998", L"1.03.999"},
-        {L"1.03.999", L"1.03.1000"},
-        {L"1.03.1000", L"1.03.1001"},
-        {L"2.0", L"2.001"},
-        {L"1.03.x", L"1.03.001"},
-        {L"1.03.99999999999999999999", L"1.03.100000000000000000000"},
+        {L"", L"1.03.001"},           {L"7", L"7.001"},
+        {L"11", L"11.001"},           {L"0", L"1.03.001"},
+        {L"draft", L"1.03.001"},      {L"1.03.001", L"1.03.002"},
+        {L"1.03.009", L"1.03.010"},   {L"1.03.099", L"1.03.100"},
+        {L"1.03.998", L"1.03.999"},   {L"1.03.999", L"1.03.1000"},
+        {L"1.03.1000", L"1.03.1001"}, {L"2.0", L"2.001"},
+        {L"1.03.x", L"1.03.001"},     {L"1.03.99999999999999999999", L"1.03.100000000000000000000"},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(std::wstring(CDalTemplateQuarnMgr::NextVersion(c.old)), c.next) << c.old;
+        // A raise never makes a version older, whatever form it had.
+        EXPECT_EQ(CDalTemplateQuarnMgr::CompareVersion(c.next, c.old), 1) << c.old;
+    }
     // Raised versions keep rising in the order the update relies on.
     CString strVersion = L"1.03.997";
     for (int i = 0; i < 5; ++i) {
@@ -74,7 +73,7 @@ TEST_F(TemplateVersionTest, ARaiseWritesTheNextVersionToTheStoreAndThenToTheLoca
                  {"1.03.009", "1.03.010"},
                  {"1.03.999", "1.03.1000"},
                  {"2.0", "2.001"},
-                 {"7", "1.03.001"}};
+                 {"7", "7.001"}};
     for (const Case& c : cases) {
         std::filesystem::remove_all(m_root.PathOf("app"));
         std::filesystem::create_directories(m_root.PathOf("app"));  // no "update" folder yet
@@ -89,6 +88,21 @@ TEST_F(TemplateVersionTest, ARaiseWritesTheNextVersionToTheStoreAndThenToTheLoca
     }
     EXPECT_NE(Read("app/update/templateversion.xml").find("<SERVER_SETTING>"), std::string::npos);
     EXPECT_NE(Read("app/update/templateversion.xml").find("name=\"template\""), std::string::npos);
+}
+
+TEST_F(TemplateVersionTest, ARaiseOfAVersionWithoutPartsMakesItNewerAndSaysHow) {
+    Write("server/template/^u/TemplateVersion.xml", VersionXml("11"));
+    CDalTemplateQuarnMgr mgr(CComBSTR(W("app").c_str()), CComBSTR(L"template\\^u\\"));
+    ASSERT_EQ(mgr.IncreateVersion(), S_OK);
+    EXPECT_EQ(VersionIn("server/template/^u/TemplateVersion.xml"), "11.001");
+    EXPECT_EQ(VersionIn("app/update/templateversion.xml"), "11.001");
+    EXPECT_TRUE(Logged(L"IncreateVersion version<11> has no parts, raised to<11.001>"));
+    // A client that holds "11" sees the raised unit as newer.
+    Write("sys/update/templateversion.xml", VersionXml("11"));
+    CDalTemplateQuarnMgr client(CComBSTR(W("sys").c_str()), CComBSTR(L"template\\^u\\"));
+    BOOL bNeed = FALSE;
+    ASSERT_EQ(client.IsNeedUpdate(&bNeed), S_OK);
+    EXPECT_TRUE(bNeed);
 }
 
 TEST_F(TemplateVersionTest, AFailedRaiseLeavesBothVersionsAsTheyWere) {

@@ -4,11 +4,14 @@
 #include <KrPlatform.h>
 #include <atlbase.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/com/ClassRegistry.h"
 #include "host/com/ComObject.h"
@@ -25,13 +28,7 @@ std::wstring_view Text(BSTR text) {
     return text ? std::wstring_view(text, SysStringLen(text)) : std::wstring_view();
 }
 
-enum class Kind { Missing, Folder, File };
-
-Kind KindOf(const std::string& native) {
-    struct stat info {};
-    if (::stat(native.c_str(), &info) != 0) return Kind::Missing;
-    return S_ISDIR(info.st_mode) ? Kind::Folder : Kind::File;
-}
+bool IsFileKind(KrStoreKind kind) { return kind == KrStoreKind::File || kind == KrStoreKind::Other; }
 
 std::string ParentOf(const std::string& native) {
     size_t slash = native.find_last_of('/');
@@ -88,9 +85,9 @@ public:
     HRESULT STDMETHODCALLTYPE create(BSTR bstrParentFolder, BSTR bstrName) override {
         KrStoreEntry parent, folder;
         HRESULT hr = ExistingFolder(bstrParentFolder, parent);
-        if (SUCCEEDED(hr)) hr = KrResolveStoreFile(Text(bstrParentFolder), Text(bstrName), folder);
+        if (SUCCEEDED(hr)) hr = m_resolver.File(Text(bstrParentFolder), Text(bstrName), folder);
         if (FAILED(hr)) return hr;
-        if (KindOf(folder.native) != Kind::Missing) return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+        if (folder.kind != KrStoreKind::Missing) return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
         m_listings.Clear();
         return KrStoreMakeFolder(folder.native);
     }
@@ -140,23 +137,25 @@ public:
         KrStoreEntry file;
         HRESULT hr = Resolve(bstrFolder, bstrName, file);
         if (FAILED(hr)) return hr;
-        *pExists = KindOf(file.native) == Kind::File ? VARIANT_TRUE : VARIANT_FALSE;
+        *pExists = IsFileKind(file.kind) ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
 
     HRESULT STDMETHODCALLTYPE get_file(BSTR bstrLocalPath, BSTR bstrFolder, BSTR bstrName) override {
+        int fd = OpenAsSpelt(bstrFolder, bstrName);
+        if (fd >= 0) return KrStoreCopyOutOpened(fd, Text(bstrLocalPath), m_localFolders);
         KrStoreEntry file;
         HRESULT hr = ExistingFile(bstrFolder, bstrName, file);
         if (FAILED(hr)) return hr;
-        return KrStoreCopyOut(file.native, Text(bstrLocalPath));
+        return KrStoreCopyOut(file.native, Text(bstrLocalPath), m_localFolders);
     }
 
     HRESULT STDMETHODCALLTYPE put_file(BSTR bstrLocalPath, BSTR bstrFolder, BSTR bstrName) override {
         KrStoreEntry folder, file;
         HRESULT hr = ExistingFolder(bstrFolder, folder);
-        if (SUCCEEDED(hr)) hr = KrResolveStoreFile(Text(bstrFolder), Text(bstrName), file);
+        if (SUCCEEDED(hr)) hr = m_resolver.File(Text(bstrFolder), Text(bstrName), file);
         if (FAILED(hr)) return hr;
-        if (KindOf(file.native) == Kind::Folder) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        if (file.kind == KrStoreKind::Folder) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
         m_listings.Clear();
         return KrStoreCopyIn(Text(bstrLocalPath), file.native);
     }
@@ -172,7 +171,7 @@ public:
     HRESULT STDMETHODCALLTYPE rename_file(BSTR bstrFolder, BSTR bstrOldName, BSTR bstrNewName) override {
         KrStoreEntry from, to;
         HRESULT hr = ExistingFile(bstrFolder, bstrOldName, from);
-        if (SUCCEEDED(hr)) hr = KrResolveStoreFile(Text(bstrFolder), Text(bstrNewName), to);
+        if (SUCCEEDED(hr)) hr = m_resolver.File(Text(bstrFolder), Text(bstrNewName), to);
         if (FAILED(hr)) return hr;
         m_listings.Clear();
         return KrStoreRename(from.native, to.native, AsSpelt(to), false);
@@ -182,9 +181,9 @@ public:
         KrStoreEntry from, target, to;
         HRESULT hr = ExistingFile(bstrFolder, bstrName, from);
         if (SUCCEEDED(hr)) hr = ExistingFolder(bstrTargetFolder, target);
-        if (SUCCEEDED(hr)) hr = KrResolveStoreFile(Text(bstrTargetFolder), Text(bstrName), to);
+        if (SUCCEEDED(hr)) hr = m_resolver.File(Text(bstrTargetFolder), Text(bstrName), to);
         if (FAILED(hr)) return hr;
-        if (KindOf(to.native) == Kind::Folder) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        if (to.kind == KrStoreKind::Folder) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
         m_listings.Clear();
         return KrStoreCopyWithin(from.native, to.native);
     }
@@ -231,7 +230,7 @@ public:
         KrStoreEntry folder;
         HRESULT hr = Resolve(bstrFolder, folder);
         if (FAILED(hr)) return hr;
-        *pExists = KindOf(folder.native) == Kind::Folder ? VARIANT_TRUE : VARIANT_FALSE;
+        *pExists = folder.kind == KrStoreKind::Folder ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
 
@@ -248,6 +247,8 @@ public:
     HRESULT STDMETHODCALLTYPE get_file_crc(BSTR bstrName, BSTR bstrFolder, ULONG* pCrc) override {
         if (pCrc == nullptr) return E_POINTER;
         *pCrc = 0;
+        int fd = OpenAsSpelt(bstrFolder, bstrName);
+        if (fd >= 0) return KrStoreOpenedFileCrc(fd, *pCrc);
         KrStoreEntry file;
         HRESULT hr = ExistingFile(bstrFolder, bstrName, file);
         if (FAILED(hr)) return hr;
@@ -257,37 +258,72 @@ public:
 private:
     HRESULT Ready() const { return m_context && m_serverType == kTemplateServer ? S_OK : RPC_E_DISCONNECTED; }
 
-    HRESULT Resolve(BSTR bstrFolder, KrStoreEntry& entry) const {
+    HRESULT Resolve(BSTR bstrFolder, KrStoreEntry& entry) {
         HRESULT hr = Ready();
-        return FAILED(hr) ? hr : KrResolveStoreFolder(Text(bstrFolder), entry);
+        return FAILED(hr) ? hr : m_resolver.Folder(Text(bstrFolder), entry);
     }
-    HRESULT Resolve(BSTR bstrFolder, BSTR bstrName, KrStoreEntry& entry) const {
+    HRESULT Resolve(BSTR bstrFolder, BSTR bstrName, KrStoreEntry& entry) {
         HRESULT hr = Ready();
-        return FAILED(hr) ? hr : KrResolveStoreFile(Text(bstrFolder), Text(bstrName), entry);
+        return FAILED(hr) ? hr : m_resolver.File(Text(bstrFolder), Text(bstrName), entry);
     }
 
-    HRESULT ExistingFolder(BSTR bstrFolder, KrStoreEntry& entry) const {
+    // A file opened for reading by its names as spelt, when that can be done at once (-1 else):
+    // a store file that is there as the caller spelt it, with no link on its way.
+    int OpenAsSpelt(BSTR bstrFolder, BSTR bstrName) {
+        const std::vector<std::wstring>* folder = nullptr;
+        if (FAILED(Ready()) || FAILED(SplitFolder(bstrFolder, folder)) || !KrIsStoreName(Text(bstrName)))
+            return -1;
+        std::vector<std::wstring> names = *folder;
+        names.emplace_back(Text(bstrName));
+        return m_resolver.OpenAsSpelt(names, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+
+    // The names of a folder path, kept for the path asked for last: the module names one folder
+    // in every call of a walk.
+    HRESULT SplitFolder(BSTR bstrFolder, const std::vector<std::wstring>*& names) {
+        names = nullptr;
+        if (!m_splitValid || Text(bstrFolder) != m_splitText) {
+            m_splitValid = false;
+            HRESULT hr = KrSplitStorePath(Text(bstrFolder), m_splitNames);
+            if (FAILED(hr)) return hr;
+            m_splitText = Text(bstrFolder);
+            m_splitValid = true;
+        }
+        names = &m_splitNames;
+        return S_OK;
+    }
+
+    HRESULT ExistingFolder(BSTR bstrFolder, KrStoreEntry& entry) {
         HRESULT hr = Resolve(bstrFolder, entry);
         if (FAILED(hr)) return hr;
-        return KindOf(entry.native) == Kind::Folder ? S_OK : HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+        return entry.kind == KrStoreKind::Folder ? S_OK : HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     }
 
-    HRESULT ExistingFile(BSTR bstrFolder, BSTR bstrName, KrStoreEntry& entry) const {
+    // An entry that is not a folder; what is neither file nor folder is refused when it is opened.
+    HRESULT ExistingFile(BSTR bstrFolder, BSTR bstrName, KrStoreEntry& entry) {
         KrStoreEntry folder;
         HRESULT hr = ExistingFolder(bstrFolder, folder);
-        if (SUCCEEDED(hr)) hr = Resolve(bstrFolder, bstrName, entry);
+        if (SUCCEEDED(hr) && !KrIsStoreName(Text(bstrName))) hr = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
+        if (SUCCEEDED(hr)) hr = m_resolver.Child(folder, Text(bstrName), entry);
         if (FAILED(hr)) return hr;
-        switch (KindOf(entry.native)) {
-            case Kind::File:
-                return S_OK;
-            case Kind::Folder:
-                return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-            default:
-                return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-        }
+        if (IsFileKind(entry.kind)) return S_OK;
+        return HRESULT_FROM_WIN32(entry.kind == KrStoreKind::Folder ? ERROR_ACCESS_DENIED
+                                                                    : ERROR_FILE_NOT_FOUND);
     }
 
     HRESULT Listing(BSTR bstrFolder, const KrStoreListing*& listing) {
+        // The module counts and then asks for every index: a folder there as spelt is opened at once.
+        const std::vector<std::wstring>* names = nullptr;
+        std::string native;
+        if (SUCCEEDED(Ready()) && SUCCEEDED(SplitFolder(bstrFolder, names))) {
+            int fd = m_resolver.OpenAsSpelt(*names, O_PATH | O_DIRECTORY | O_CLOEXEC, &native);
+            if (fd >= 0) {
+                struct stat stamp {};
+                bool known = ::fstat(fd, &stamp) == 0;
+                ::close(fd);
+                if (known) return m_listings.Get(native, listing, &stamp);
+            }
+        }
         KrStoreEntry folder;
         HRESULT hr = Resolve(bstrFolder, folder);
         if (FAILED(hr)) return hr;
@@ -296,7 +332,12 @@ private:
 
     CComPtr<IKrCommunicationContext> m_context;
     LONG m_serverType = 0;
+    std::wstring m_splitText;
+    std::vector<std::wstring> m_splitNames;
+    bool m_splitValid = false;
+    KrStoreResolver m_resolver;
     KrStoreListingCache m_listings;
+    KrStoreLocalFolders m_localFolders;
 };
 
 const KrClassRegistration storeClass(CLSID_KrTemplateStore, [](IUnknown** pp) {

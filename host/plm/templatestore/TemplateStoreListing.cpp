@@ -12,10 +12,12 @@ bool SameStamp(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-HRESULT KrStoreListingCache::Get(const std::string& native, const KrStoreListing*& listing) {
+HRESULT KrStoreListingCache::Get(const std::string& native, const KrStoreListing*& listing,
+                                 const struct stat* known) {
     listing = nullptr;
     struct stat stamp {};
-    if (::stat(native.c_str(), &stamp) != 0 || !S_ISDIR(stamp.st_mode)) {
+    if (known) stamp = *known;
+    if ((!known && ::stat(native.c_str(), &stamp) != 0) || !S_ISDIR(stamp.st_mode)) {
         return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     }
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {

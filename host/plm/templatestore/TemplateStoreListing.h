@@ -21,7 +21,9 @@ class KrStoreListingCache {
 public:
     // The listing of an existing folder (a native path). HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)
     // when it is not a folder. The listing stays valid until the next call on the cache.
-    HRESULT Get(const std::string& native, const KrStoreListing*& listing);
+    // known: the folder's stat when the caller has it already.
+    HRESULT Get(const std::string& native, const KrStoreListing*& listing,
+                const struct stat* known = nullptr);
     void Clear() { m_entries.clear(); }
 
 private:

@@ -3,6 +3,7 @@
 // transfers both ways, and no way out of its root.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -269,6 +270,26 @@ TEST_F(TemplateStoreTest, XmlAttributesAreReadFromTheFirstElementOfTheName) {
               S_OK);
     EXPECT_EQ(std::wstring(value.m_str), L"1.03.010");
     EXPECT_NE(m_root.Read("server/u/v.xml").find("<keep a=\"1\""), std::string::npos);
+}
+
+// A pipe would block whoever opens it for reading until a writer comes: every call that reads an
+// entry refuses what is neither file nor folder, as it refuses a folder, on both sides.
+TEST_F(TemplateStoreTest, EntriesThatAreNeitherFileNorFolderAreRefusedWithoutBlocking) {
+    ASSERT_TRUE(m_store);
+    ASSERT_EQ(::mkfifo(m_root.PathOf("server/template/^qelClient/forms/pipe.xml").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(m_root.PathOf("local/pipe.bin").c_str(), 0644), 0);
+    const HRESULT denied = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    CComBSTR folder(L"template\\^qelClient\\forms"), name(L"pipe.xml");
+    EXPECT_EQ(m_store->get_file(CComBSTR(Local("got.xml").c_str()), folder, name), denied);
+    EXPECT_FALSE(m_root.Exists("local/got.xml"));
+    ULONG crc = 1;
+    EXPECT_EQ(m_store->get_file_crc(name, folder, &crc), denied);
+    EXPECT_EQ(crc, 0u);
+    CComBSTR value;
+    EXPECT_EQ(m_store->get_xml_attribute(folder, name, CComBSTR(L"a"), CComBSTR(L"b"), &value), denied);
+    EXPECT_EQ(m_store->copy_file(folder, name, CComBSTR(L"template")), denied);
+    EXPECT_EQ(m_store->put_file(CComBSTR(Local("pipe.bin").c_str()), folder, CComBSTR(L"up.bin")), denied);
+    EXPECT_FALSE(m_root.Exists("server/template/^qelClient/forms/up.bin"));
 }
 
 TEST_F(TemplateStoreTest, AStoreServesOnlyOnceConnectedAndOnlyWithARoot) {

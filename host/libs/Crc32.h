@@ -1,0 +1,11 @@
+// The CRC-32 of a file at a native path, for host code that has found the file already: what
+// CCrc32Static::FileCrc32Win32 answers for it (NO_ERROR with the CRC, else a Win32 error).
+#pragma once
+
+#include <windef.h>
+
+#include <string>
+
+DWORD KrFileCrc32(const std::string& native, DWORD& crc);
+// The same of a file opened for reading (left open).
+DWORD KrOpenedFileCrc32(int fd, DWORD& crc);
