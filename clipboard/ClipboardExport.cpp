@@ -7,8 +7,13 @@
 #include "SecurityClipboard.h"
 #include "frame/ArrHelper.h"
 #include "frame/BehaviorGuard.h"
+#include "frame/FailedLog.h"
 #include "frame/KrToolsDll.h"
 #include "frame/ResourceHandleSwitch.h"
+
+namespace {
+const CFailedLog LogFailed(L"CClipboardExport");
+}  // namespace
 
 CClipboardExport::CClipboardExport() {}
 
@@ -112,22 +117,14 @@ HRESULT CClipboardExport::ListToClipboard(IKrPlmBehaviorParameter* pParam, __CLI
 HRESULT CClipboardExport::SetTreeSelNodeToClipboard(IKrUITreeViewPtr& pTreeView, __CLIPBOARDACTIONTYPE__ eAction) {
     CComVariant varSel;
     HRESULT hr = pTreeView->get_selected_node(&varSel);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardExport::SetTreeSelNodeToClipboard failed at pTreeView->get_selected_node<0x%x>\n",
-                    hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"SetTreeSelNodeToClipboard", L"pTreeView->get_selected_node", hr);
     return SelectionToClipboard(varSel, eAction, L"SetTreeSelNodeToClipboard");
 }
 
 HRESULT CClipboardExport::SetListSelNodeToClipboard(IKrUIListViewPtr& pListView, __CLIPBOARDACTIONTYPE__ eAction) {
     CComVariant varSel;
     HRESULT hr = pListView->get_selected_item(&varSel);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardExport::SetListSelNodeToClipboard failed at pListView->get_selected_item<0x%x>\n",
-                    hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"SetListSelNodeToClipboard", L"pListView->get_selected_item", hr);
     return SelectionToClipboard(varSel, eAction, L"SetListSelNodeToClipboard");
 }
 

@@ -5,7 +5,12 @@
 #include "TreeSelection.h"
 #include "frame/ArrHelper.h"
 #include "frame/BehaviorGuard.h"
+#include "frame/FailedLog.h"
 #include "frame/KrToolsDll.h"
+
+namespace {
+const CFailedLog LogFailed(L"CExapndCloseTree");
+}  // namespace
 
 CExapndCloseTree::CExapndCloseTree() {}
 
@@ -84,16 +89,10 @@ HRESULT CExapndCloseTree::ReuseCloseNode(IKrUITreeViewNode* pNode) {
     if (FAILED(hr)) return hr;
     for (auto& child : lstChild) {
         hr = ReuseCloseNode(child.m_T);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CExapndCloseTree::ReuseCloseNode failed at ReuseCloseNode<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"ReuseCloseNode", L"ReuseCloseNode", hr);
     }
     hr = pTreeView->expand(pNode, VARIANT_FALSE);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CExapndCloseTree::ReuseCloseNode failed at expand<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"ReuseCloseNode", L"expand", hr);
     return S_OK;
 }
 
@@ -102,20 +101,14 @@ HRESULT CExapndCloseTree::ReuseExpandNode(IKrUITreeViewNode* pNode) {
     HRESULT hr = TreeOf(pNode, pTreeView, L"ReuseExpandNode");
     if (FAILED(hr)) return hr;
     hr = pTreeView->expand(pNode, VARIANT_TRUE);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CExapndCloseTree::ReuseExpandNode failed at expand<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"ReuseExpandNode", L"expand", hr);
     // Only now: the expansion shows (and reads) the children.
     std::list<CAdapt<CComPtr<IKrUITreeViewNode>>> lstChild;
     hr = ChildrenOf(pNode, lstChild, L"ReuseExpandNode");
     if (FAILED(hr)) return hr;
     for (auto& child : lstChild) {
         hr = ReuseExpandNode(child.m_T);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CExapndCloseTree::ReuseExpandNode failed at ReuseExpandNode<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"ReuseExpandNode", L"ReuseExpandNode", hr);
     }
     return S_OK;
 }
