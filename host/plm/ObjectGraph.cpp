@@ -129,8 +129,10 @@ HRESULT KrObjectGraph::Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGr
     HRESULT hr = pTargetNode->get_contained_object(&pTarget);
     if (FAILED(hr)) return hr;
     const Id target = KrIdOf(pTarget);
-    // Nothing can hang below an object that is not stored.
-    if (target == kNoId || !db->Exists(target)) return S_FALSE;
+    // Nothing can hang below an object that is not stored; a failing read is no such answer.
+    if (target == kNoId) return S_FALSE;
+    if (auto stored = db->GetObject(target); !stored)
+        return Declines(stored.code()) ? S_FALSE : KrHresultOf(stored.status());
 
     kr::store::Transaction savepoint(*db);
     if (!savepoint.status()) return KrHresultOf(savepoint.status());

@@ -12,8 +12,13 @@ kr::store::Database* KrIdentity::Db() const {
 HRESULT KrIdentity::CheckLive() const {
     kr::store::Database* db = Db();
     if (db == nullptr) return KR_E_OBJECT_GONE;
-    if (link) return db->GetLink(id).ok() ? S_OK : KR_E_OBJECT_GONE;
-    return db->Exists(id) ? S_OK : KR_E_OBJECT_GONE;
+    // Gone only when the database says so: a failing read is its own failure, not a deletion.
+    if (link) {
+        auto rec = db->GetLink(id);
+        return rec ? S_OK : KrHresultOf(rec.status());
+    }
+    auto rec = db->GetObject(id);
+    return rec ? S_OK : KrHresultOf(rec.status());
 }
 
 KrOtlObject* KrObjectImpl(IUnknown* p) { return p ? dynamic_cast<KrOtlObject*>(p) : nullptr; }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -48,6 +49,10 @@ public:
     // Grows with every change and every rollback, never goes back: a view that remembers the
     // count it was built at knows whether to refresh.
     std::uint64_t ChangeCount() const;
+
+    // Test hook: fail asks before each statement, begin and commit whether it fails (with a
+    // Database status); empty: nothing fails.
+    void SetFault(std::function<bool()> fail);
 
     // What an identity names (a deleted object is still an Object).
     Result<Kind> KindOf(Id id) const;

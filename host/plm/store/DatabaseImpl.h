@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +37,8 @@ struct Database::Impl {
     std::uint64_t changes = 0;
     // The lowest identity not handed out in this session (rolled-back identities are not reused).
     std::uint64_t sessionNextId = 1;
+    // Asked before each statement and each begin or commit; true fails it (tests only).
+    std::function<bool()> fault;
 
     Impl() = default;
     Impl(const Impl&) = delete;
