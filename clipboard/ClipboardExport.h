@@ -46,6 +46,8 @@ private:
     // The first selected node, checked as a destination (none selected: S_OK and no node).
     static HRESULT FindTreePasteDestination(const wchar_t* pszMethod, IKrUITreeViewPtr& pTreeView,
                                             IKrUITreeViewNodePtr& pDestNode);
+    static HRESULT GetPasteItems(const wchar_t* pszMethod, IKrUIClipboardDataPtr& pData,
+                                 std::list<CAdapt<CComPtr<IKrUIClipboardItem>>>& lstItems);
     static HRESULT GetFirstPasteObject(const wchar_t* pszMethod, IKrUIClipboardDataPtr& pData,
                                        IKrOtlObjectPtr& pFirstObject);
     // Re-class: each item whose class showAs names another class for ("" none) is marked with

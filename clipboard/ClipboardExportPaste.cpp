@@ -81,15 +81,22 @@ HRESULT CClipboardExport::GetFirstPasteObject(const wchar_t* pszMethod, IKrUICli
     return S_OK;
 }
 
-HRESULT CClipboardExport::MarkItemClasses(const wchar_t* pszMethod, IKrUIClipboardDataPtr& pData,
-                                          const std::function<HRESULT(BSTR, CComBSTR&)>& showAs,
-                                          bool& bMarked) {
+HRESULT CClipboardExport::GetPasteItems(const wchar_t* pszMethod, IKrUIClipboardDataPtr& pData,
+                                        std::list<CAdapt<CComPtr<IKrUIClipboardItem>>>& lstItems) {
     CComVariant varItems;
     HRESULT hr = pData->get_all_items(&varItems);
     if (FAILED(hr)) return LogFailed(pszMethod, L"get_all_items", hr);
-    std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstItems;
     hr = CArrHelper::Var2List(varItems, lstItems);
     if (FAILED(hr)) return LogFailed(pszMethod, L"CArrHelper::Var2List", hr);
+    return S_OK;
+}
+
+HRESULT CClipboardExport::MarkItemClasses(const wchar_t* pszMethod, IKrUIClipboardDataPtr& pData,
+                                          const std::function<HRESULT(BSTR, CComBSTR&)>& showAs,
+                                          bool& bMarked) {
+    std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstItems;
+    HRESULT hr = GetPasteItems(pszMethod, pData, lstItems);
+    if (FAILED(hr)) return hr;
     for (auto& item : lstItems) {
         IKrOtlObjectPtr pObject;
         IKrOtlLinkPtr pLink;
@@ -444,12 +451,9 @@ HRESULT CClipboardExport::CheckClipboardData(IKrUIClipboardPtr& pClipboard) {
     HRESULT hr = pClipboard->get_clipboard_data(&pData);
     if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
     if (pData == nullptr) return S_OK;
-    CComVariant varItems;
-    hr = pData->get_all_items(&varItems);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_all_items", hr);
     std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstItems;
-    hr = CArrHelper::Var2List(varItems, lstItems);
-    if (FAILED(hr)) return LogFailed(kMethod, L"CArrHelper::Var2List", hr);
+    hr = GetPasteItems(kMethod, pData, lstItems);
+    if (FAILED(hr)) return hr;
     for (auto& item : lstItems) {
         IKrOtlObjectPtr pObject;
         IKrOtlLinkPtr pLink;
