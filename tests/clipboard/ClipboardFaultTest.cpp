@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -85,6 +86,38 @@ void Put(ClipboardScene& scene, Behavior behavior) {
     ASSERT_TRUE(KrReadClipboard().hasData);
     Select(scene, {L"Bike"});
 }
+
+// The manual put on the clipboard from the product's document list, and the trike's list shown as
+// the destination of a list paste.
+struct ListPaste {
+    std::shared_ptr<CComPtr<IKrUIListView>> target = std::make_shared<CComPtr<IKrUIListView>>();
+
+    Path Of(const char* what, Behavior put, bool recycled) const {
+        auto list = target;
+        return {what,
+                [list, put, recycled](ClipboardScene& s) {
+                    const kr::store::Id trike = s.m_world.Make(L"Product", L"Trike", L"P-2");
+                    CComPtr<IKrUIListView> source = KrShowList(L"ListViewDocument", s.m_product.product);
+                    ASSERT_TRUE(source);
+                    ASSERT_EQ(KrSelectItems(source, {KrFindItem(source, L"Manual")}), S_OK);
+                    ASSERT_EQ(put(KrMakeBehaviorParameter(source)), S_OK);
+                    if (recycled) {
+                        ASSERT_TRUE(s.m_world.Db()
+                                        .DeleteToRecycleBin(s.m_product.document, s.m_product.productDocument)
+                                        .ok());
+                    }
+                    *list = KrShowList(L"ListViewDocument", trike);
+                    ASSERT_TRUE(*list);
+                },
+                [list](ClipboardScene&) {
+                    CComPtr<IKrPlmBehaviorParameter> parameter = KrMakeBehaviorParameter(*list);
+                    KrClearLogLines();
+                    HRESULT hr = CClipboardExport::ListPaste(parameter);
+                    list->Release();  // the list goes with its scene
+                    return hr;
+                }};
+    }
+};
 
 void CheckEveryFault(const Path& path) {
     SCOPED_TRACE(path.what);
@@ -169,6 +202,16 @@ TEST(ClipboardFaults, PastingIsWholeOrNothing) {
              Select(s, {L"Bike"});
          },
          [](ClipboardScene& s) { return RunOnTree(s, &CClipboardExport::TreePaste); }},
+    };
+    for (const Path& path : paths) CheckEveryFault(path);
+}
+
+TEST(ClipboardFaults, PastingIntoAListIsWholeOrNothing) {
+    const ListPaste list;
+    const Path paths[] = {
+        list.Of("list paste of a copy", &CClipboardExport::ListCopy, false),
+        list.Of("list paste of a cut", &CClipboardExport::ListCut, false),
+        list.Of("restore into a list from the recycle bin", &CClipboardExport::ListCopy, true),
     };
     for (const Path& path : paths) CheckEveryFault(path);
 }
