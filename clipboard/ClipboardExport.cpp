@@ -73,16 +73,10 @@ HRESULT CClipboardExport::TreeToClipboard(IKrPlmBehaviorParameter* pParam, __CLI
 
     IKrUIWndPtr pWnd;
     hr = pParam->get_current_uiwnd(&pWnd);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardExport::%s failed at get_current_uiwnd<0x%x>\n", pszFunction, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszFunction, L"get_current_uiwnd", hr);
     IKrUITreeViewPtr pTreeView = pWnd;
     hr = SetTreeSelNodeToClipboard(pTreeView, eAction);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardExport::%s failed at SetTreeSelNodeToClipboard<0x%x>\n", pszFunction, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszFunction, L"SetTreeSelNodeToClipboard", hr);
     return S_OK;
 }
 
@@ -101,16 +95,10 @@ HRESULT CClipboardExport::ListToClipboard(IKrPlmBehaviorParameter* pParam, __CLI
 
     IKrUIWndPtr pWnd;
     hr = pParam->get_current_uiwnd(&pWnd);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardExport::%s failed at get_current_uiwnd<0x%x>\n", pszFunction, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszFunction, L"get_current_uiwnd", hr);
     IKrUIListViewPtr pListView = pWnd;
     hr = SetListSelNodeToClipboard(pListView, eAction);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardExport::%s failed at SetListSelNodeToClipboard<0x%x>\n", pszFunction, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszFunction, L"SetListSelNodeToClipboard", hr);
     return S_OK;
 }
 
@@ -132,15 +120,8 @@ HRESULT CClipboardExport::SelectionToClipboard(const VARIANT& varSel, __CLIPBOAR
                                                const wchar_t* pszFunction) {
     std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstItems;
     HRESULT hr = CArrHelper::Var2List(varSel, lstItems);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardExport::%s failed at CArrHelper::Var2List<0x%x>\n", pszFunction, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszFunction, L"CArrHelper::Var2List", hr);
     hr = CStaticClipBoard::SetLstUIClipboardItemToClipboard(lstItems, eAction);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardExport::%s failed at CStaticClipBoard::SetLstUIClipboardItemToClipboard<0x%x>\n",
-                    pszFunction, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszFunction, L"CStaticClipBoard::SetLstUIClipboardItemToClipboard", hr);
     return S_OK;
 }

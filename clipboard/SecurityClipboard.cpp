@@ -72,16 +72,10 @@ HRESULT CSecurityClipboard::CheckSelection(IKrPlmBehaviorParameter* pParam, cons
                                            __CLIPBOARDACTIONTYPE__ eAction, VARIANT_BOOL& bAllowed,
                                            const wchar_t* pszFunction) {
     HRESULT hr = CheckClipboardBehavior(varSel, eAction, bAllowed);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CSecurityClipboard::%s failed at CheckClipboardBehavior<0x%x>\n", pszFunction, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszFunction, L"CheckClipboardBehavior", hr);
     if (bAllowed == VARIANT_FALSE) {
         hr = StopPropagation(pParam);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CSecurityClipboard::%s failed at StopPropagation<0x%x>\n", pszFunction, hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(pszFunction, L"StopPropagation", hr);
     }
     return S_OK;
 }

@@ -31,10 +31,7 @@ HRESULT CExapndCloseTree::ExpandAllSelNode() {
 HRESULT CExapndCloseTree::Run(const wchar_t* pszMethod, bool bExpand) {
     CComPtr<IKrUITreeViewNode> pNode;
     HRESULT hr = GetTreeSelNode(&pNode);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CExapndCloseTree::%s failed at GetTreeSelNode<0x%x>\n", pszMethod, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszMethod, L"GetTreeSelNode", hr);
     if (!pNode) return S_FALSE;
     hr = bExpand ? ReuseExpandNode(pNode) : ReuseCloseNode(pNode);
     if (FAILED(hr)) {
@@ -43,10 +40,7 @@ HRESULT CExapndCloseTree::Run(const wchar_t* pszMethod, bool bExpand) {
         return hr;
     }
     hr = SelectNode(pNode);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CExapndCloseTree::%s failed at SelectNode<0x%x>\n", pszMethod, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszMethod, L"SelectNode", hr);
     return S_OK;
 }
 
@@ -60,15 +54,9 @@ HRESULT ChildrenOf(IKrUITreeViewNode* pNode, std::list<CAdapt<CComPtr<IKrUITreeV
                    const wchar_t* pszMethod) {
     CComVariant children;
     HRESULT hr = pNode->get_child_node(&children);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CExapndCloseTree::%s failed at get_child_node<0x%x>\n", pszMethod, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_child_node", hr);
     hr = CArrHelper::Var2List(children, lstChild);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CExapndCloseTree::%s failed at Var2List<0x%x>\n", pszMethod, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszMethod, L"Var2List", hr);
     return S_OK;
 }
 
