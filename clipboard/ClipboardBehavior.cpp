@@ -3,36 +3,28 @@
 #include <ClipboardAccess.h>
 
 #include "frame/ArrHelper.h"
+#include "frame/FailedLog.h"
 #include "frame/KrToolsDll.h"
 #include "frame/ObjectCreator.h"
+
+namespace {
+const CFailedLog LogFailed(L"CClipboardBehavior");
+}  // namespace
 
 HRESULT CClipboardBehavior::PutClipboardDataIntObjSet(LPCWSTR pszRole) {
     if (!m_pParam) return E_POINTER;
     CComPtr<IKrUIClipboard> pClipboard;
     HRESULT hr = CStaticClipBoard::GetUIClipboard(pClipboard);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardBehavior::PutClipboardDataIntObjSet failed at GetUIClipboard<0x%x>\n",
-                    hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"PutClipboardDataIntObjSet", L"GetUIClipboard", hr);
     CComPtr<IKrUIClipboardData> pData;
     hr = pClipboard->get_clipboard_data(&pData);
-    if (FAILED(hr)) {
-        g_log.Print(
-            1, L"---- CClipboardBehavior::PutClipboardDataIntObjSet failed at get_clipboard_data<0x%x>\n",
-            hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"PutClipboardDataIntObjSet", L"get_clipboard_data", hr);
     if (!pData) return S_OK;
     CComVariant varItems;
     hr = pData->get_all_items(&varItems);
     std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstItems;
     if (SUCCEEDED(hr)) hr = CArrHelper::Var2List(varItems, lstItems);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardBehavior::PutClipboardDataIntObjSet failed at get_all_items<0x%x>\n",
-                    hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"PutClipboardDataIntObjSet", L"get_all_items", hr);
     std::list<CAdapt<CComPtr<IKrOtlObjectSet>>> lstSets;
     for (auto& item : lstItems) {
         CComQIPtr<IKrUIWnd> pWnd(item.m_T);
@@ -47,10 +39,7 @@ HRESULT CClipboardBehavior::PutClipboardDataIntObjSet(LPCWSTR pszRole) {
         }
         CComPtr<IKrOtlObjectSet> pCopy;
         hr = pSet->copy(&pCopy);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CClipboardBehavior::PutClipboardDataIntObjSet failed at copy<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"PutClipboardDataIntObjSet", L"copy", hr);
         CComPtr<IKrPropertySet> pRelated;
         hr = CObjectCreator::Create(CLSID_KrPropertySet, pRelated);
         if (SUCCEEDED(hr)) {
@@ -58,19 +47,12 @@ HRESULT CClipboardBehavior::PutClipboardDataIntObjSet(LPCWSTR pszRole) {
             hr = pRelated->define_property(CComBSTR(L"*FirstObjRole"), &varRole);
         }
         if (SUCCEEDED(hr)) hr = pCopy->put_related_data(pRelated);
-        if (FAILED(hr)) {
-            g_log.Print(
-                1, L"---- CClipboardBehavior::PutClipboardDataIntObjSet failed at *FirstObjRole<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"PutClipboardDataIntObjSet", L"*FirstObjRole", hr);
         lstSets.push_back(pCopy);
     }
     CComVariant varSets;
     hr = CArrHelper::List2Var(lstSets, &varSets);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardBehavior::PutClipboardDataIntObjSet failed at List2Var<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"PutClipboardDataIntObjSet", L"List2Var", hr);
     CComPtr<IKrOtlObjectSet> pInput;
     hr = m_pParam->get_current_object_set(&pInput);
     CComPtr<IKrPropertySet> pInputData;
@@ -78,10 +60,6 @@ HRESULT CClipboardBehavior::PutClipboardDataIntObjSet(LPCWSTR pszRole) {
     if (SUCCEEDED(hr)) hr = pInput->get_related_data(&pInputData);
     if (SUCCEEDED(hr) && !pInputData) hr = E_INVALIDARG;
     if (SUCCEEDED(hr)) hr = pInputData->define_property(CComBSTR(L"*ListObjSet"), &varSets);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardBehavior::PutClipboardDataIntObjSet failed at *ListObjSet<0x%x>\n",
-                    hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"PutClipboardDataIntObjSet", L"*ListObjSet", hr);
     return S_OK;
 }

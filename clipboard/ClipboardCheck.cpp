@@ -5,10 +5,13 @@
 #include <StringAid.h>
 #include <VariantAid.h>
 
+#include "frame/FailedLog.h"
 #include "frame/KrToolsDll.h"
 #include "frame/ObjectCreator.h"
 
 namespace {
+
+const CFailedLog LogFailed(L"CClipboardCheck");
 
 // Leaves a record for whatever error display runs next; the caller answers the same code whether
 // or not the record could be made.
@@ -34,10 +37,7 @@ HRESULT CClipboardCheck::CheckDestWnd(IKrUIWnd* pWnd, VARIANT_BOOL& bAccepted) {
     if (pWnd == nullptr) return E_POINTER;
     CComPtr<IKrMetaClass> pClass;
     HRESULT hr = GetRelatedClass(pWnd, &pClass);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardCheck::CheckDestWnd failed at GetRelatedClass<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckDestWnd", L"GetRelatedClass", hr);
     // A window without a related class takes everything.
     if (!pClass) {
         bAccepted = VARIANT_TRUE;
@@ -45,15 +45,9 @@ HRESULT CClipboardCheck::CheckDestWnd(IKrUIWnd* pWnd, VARIANT_BOOL& bAccepted) {
     }
     CComPtr<IKrOtlObjectSet> pObjSet;
     hr = pWnd->get_obj_set(&pObjSet);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardCheck::CheckDestWnd failed at get_obj_set<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckDestWnd", L"get_obj_set", hr);
     hr = CheckDestObject(pObjSet);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardCheck::CheckDestWnd failed at CheckDestObject<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckDestWnd", L"CheckDestObject", hr);
     bAccepted = VARIANT_TRUE;
     return S_OK;
 }
@@ -69,10 +63,7 @@ HRESULT CClipboardCheck::GetRelatedClass(IKrUIWnd* pWnd, IKrMetaClass** ppClass)
         return hr;
     }
     hr = pMetaWnd->get_related_class(ppClass);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardCheck::GetRelatedClass failed at get_related_class<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"GetRelatedClass", L"get_related_class", hr);
     return S_OK;
 }
 
@@ -80,29 +71,17 @@ HRESULT CClipboardCheck::CheckDestObject(IKrOtlObjectSet* pObjSet) {
     if (pObjSet == nullptr) return E_PLM_NOT_HERE;
     CComPtr<IKrOtlObject> pObject;
     HRESULT hr = pObjSet->to_object(&pObject);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardCheck::CheckDestObject failed at to_object<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckDestObject", L"to_object", hr);
     if (!pObject) return E_PLM_NOT_HERE;
     COtlObjectRef objRef;
     hr = objRef.CreateFrom(pObject);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardCheck::CheckDestObject failed at CreateFrom<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckDestObject", L"CreateFrom", hr);
     ULONG nId = 0;
     hr = objRef.GetID(nId);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardCheck::CheckDestObject failed at GetID<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckDestObject", L"GetID", hr);
     CComBSTR bstrClass;
     hr = objRef.GetClassName(bstrClass);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardCheck::CheckDestObject failed at GetClassName<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckDestObject", L"GetClassName", hr);
     // Unstored objects take nothing, except the product folder that the client shows before saving.
     if (nId == 0) {
         return CStringHelper::BSTRCompare(bstrClass, L"FolderOfProduct", 0) == 0 ? S_OK : E_PLM_NOT_HERE;
@@ -111,34 +90,21 @@ HRESULT CClipboardCheck::CheckDestObject(IKrOtlObjectSet* pObjSet) {
     if (!pPersist) return E_POINTER;
     VARIANT_BOOL bExist = VARIANT_FALSE;
     hr = pPersist->is_exist(&bExist);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardCheck::CheckDestObject failed at is_exist<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckDestObject", L"is_exist", hr);
     if (bExist == VARIANT_FALSE) {
         PushGoneDestination(pObject, __LINE__);
         return E_PLM_OBJECT_GONE;
     }
     CComPtr<IKrOtlLink> pLink;
     hr = pObjSet->to_link(&pLink);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardCheck::CheckDestObject failed at to_link<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckDestObject", L"to_link", hr);
     if (!pLink) return S_OK;
     COtlLinkRef linkRef;
     hr = linkRef.CreateFrom(pLink);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardCheck::CheckDestObject failed at COtlLinkRef::CreateFrom<0x%x>\n",
-                    hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckDestObject", L"COtlLinkRef::CreateFrom", hr);
     CComVariant varRef;
     hr = linkRef.GetPropertyValue(L"Reference", varRef);
-    if (FAILED(hr) && hr != E_PLM_NO_PROPERTY) {
-        g_log.Print(1, L"---- CClipboardCheck::CheckDestObject failed at GetPropertyValue<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr) && hr != E_PLM_NO_PROPERTY) return LogFailed(L"CheckDestObject", L"GetPropertyValue", hr);
     // Nothing is pasted below a node that is only a reference to its object.
     if (SUCCEEDED(hr) && CVariantHelper::VariantToBool(varRef)) return E_PLM_NOT_HERE;
     return S_OK;

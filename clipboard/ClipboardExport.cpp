@@ -7,8 +7,13 @@
 #include "SecurityClipboard.h"
 #include "frame/ArrHelper.h"
 #include "frame/BehaviorGuard.h"
+#include "frame/FailedLog.h"
 #include "frame/KrToolsDll.h"
 #include "frame/ResourceHandleSwitch.h"
+
+namespace {
+const CFailedLog LogFailed(L"CClipboardExport");
+}  // namespace
 
 CClipboardExport::CClipboardExport() {}
 
@@ -68,16 +73,10 @@ HRESULT CClipboardExport::TreeToClipboard(IKrPlmBehaviorParameter* pParam, __CLI
 
     IKrUIWndPtr pWnd;
     hr = pParam->get_current_uiwnd(&pWnd);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardExport::%s failed at get_current_uiwnd<0x%x>\n", pszFunction, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszFunction, L"get_current_uiwnd", hr);
     IKrUITreeViewPtr pTreeView = pWnd;
     hr = SetTreeSelNodeToClipboard(pTreeView, eAction);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardExport::%s failed at SetTreeSelNodeToClipboard<0x%x>\n", pszFunction, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszFunction, L"SetTreeSelNodeToClipboard", hr);
     return S_OK;
 }
 
@@ -96,38 +95,24 @@ HRESULT CClipboardExport::ListToClipboard(IKrPlmBehaviorParameter* pParam, __CLI
 
     IKrUIWndPtr pWnd;
     hr = pParam->get_current_uiwnd(&pWnd);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardExport::%s failed at get_current_uiwnd<0x%x>\n", pszFunction, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszFunction, L"get_current_uiwnd", hr);
     IKrUIListViewPtr pListView = pWnd;
     hr = SetListSelNodeToClipboard(pListView, eAction);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardExport::%s failed at SetListSelNodeToClipboard<0x%x>\n", pszFunction, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszFunction, L"SetListSelNodeToClipboard", hr);
     return S_OK;
 }
 
 HRESULT CClipboardExport::SetTreeSelNodeToClipboard(IKrUITreeViewPtr& pTreeView, __CLIPBOARDACTIONTYPE__ eAction) {
     CComVariant varSel;
     HRESULT hr = pTreeView->get_selected_node(&varSel);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardExport::SetTreeSelNodeToClipboard failed at pTreeView->get_selected_node<0x%x>\n",
-                    hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"SetTreeSelNodeToClipboard", L"pTreeView->get_selected_node", hr);
     return SelectionToClipboard(varSel, eAction, L"SetTreeSelNodeToClipboard");
 }
 
 HRESULT CClipboardExport::SetListSelNodeToClipboard(IKrUIListViewPtr& pListView, __CLIPBOARDACTIONTYPE__ eAction) {
     CComVariant varSel;
     HRESULT hr = pListView->get_selected_item(&varSel);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardExport::SetListSelNodeToClipboard failed at pListView->get_selected_item<0x%x>\n",
-                    hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"SetListSelNodeToClipboard", L"pListView->get_selected_item", hr);
     return SelectionToClipboard(varSel, eAction, L"SetListSelNodeToClipboard");
 }
 
@@ -135,15 +120,8 @@ HRESULT CClipboardExport::SelectionToClipboard(const VARIANT& varSel, __CLIPBOAR
                                                const wchar_t* pszFunction) {
     std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstItems;
     HRESULT hr = CArrHelper::Var2List(varSel, lstItems);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardExport::%s failed at CArrHelper::Var2List<0x%x>\n", pszFunction, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszFunction, L"CArrHelper::Var2List", hr);
     hr = CStaticClipBoard::SetLstUIClipboardItemToClipboard(lstItems, eAction);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CClipboardExport::%s failed at CStaticClipBoard::SetLstUIClipboardItemToClipboard<0x%x>\n",
-                    pszFunction, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszFunction, L"CStaticClipBoard::SetLstUIClipboardItemToClipboard", hr);
     return S_OK;
 }

@@ -6,6 +6,7 @@
 #include <KrPlatform.h>
 #include <MetaModelAccess.h>
 
+#include <functional>
 #include <list>
 
 class AFX_EXT_CLASS CClipboardExport {
@@ -39,6 +40,36 @@ protected:
 private:
     static HRESULT TreePasteBody(IKrPlmBehaviorParameter* pParam);
     static HRESULT ListPasteBody(IKrPlmBehaviorParameter* pParam);
+    // The steps of a paste. The clipboard and its data (null data: nothing to paste).
+    static HRESULT GetPasteData(const wchar_t* pszMethod, IKrUIClipboardPtr& pClipboard,
+                                IKrUIClipboardDataPtr& pData);
+    // The first selected node, checked as a destination (none selected: S_OK and no node).
+    static HRESULT FindTreePasteDestination(const wchar_t* pszMethod, IKrUITreeViewPtr& pTreeView,
+                                            IKrUITreeViewNodePtr& pDestNode);
+    static HRESULT GetPasteItems(const wchar_t* pszMethod, IKrUIClipboardDataPtr& pData,
+                                 std::list<CAdapt<CComPtr<IKrUIClipboardItem>>>& lstItems);
+    static HRESULT GetFirstPasteObject(const wchar_t* pszMethod, IKrUIClipboardDataPtr& pData,
+                                       IKrOtlObjectPtr& pFirstObject);
+    // Re-class: each item whose class showAs names another class for ("" none) is marked with
+    // "*CLASS_NAME_REPLACE" for the platform's copy.
+    static HRESULT MarkItemClasses(const wchar_t* pszMethod, IKrUIClipboardDataPtr& pData,
+                                   const std::function<HRESULT(BSTR, CComBSTR&)>& showAs, bool& bMarked);
+    static HRESULT MarkForFolderTree(const wchar_t* pszMethod, IKrUITreeViewPtr& pTreeView,
+                                     IKrUIClipboardDataPtr& pData, bool& bMarked);
+    static HRESULT MarkForDocumentList(const wchar_t* pszMethod, IKrUIListViewPtr& pListView,
+                                       IKrUIClipboardDataPtr& pData, CComBSTR& bstrListClass, bool& bMarked);
+    // The trial insert of the first object (shown as bstrShownAs when not null) and the link class
+    // and role of the window it would make; E_PLM_NOT_HERE where the destination takes none.
+    static HRESULT TrialInsert(const wchar_t* pszMethod, IKrOtlObjectPtr& pFirstObject, BSTR bstrShownAs,
+                               const wchar_t* pszTrialStep,
+                               const std::function<HRESULT(IKrUIWndPtr&)>& tryInsert,
+                               IKrMetaLinkPtr& pMetaLink, CComBSTR& bstrRole);
+    static HRESULT CheckNoIsolatedRevision(const wchar_t* pszMethod, IKrUIClipboardPtr& pClipboard,
+                                           LONG nAction);
+    static HRESULT TreePasteAct(IKrPlmBehaviorParameter* pParam, IKrUITreeViewNodePtr& pDestNode,
+                                LONG nAction, IKrMetaLinkPtr& pMetaLink, CComBSTR& bstrRole,
+                                IKrUIClipboardPtr& pClipboard, IKrUIClipboardDataPtr& pData);
+    static HRESULT EmptyClipboardAfterCut(const wchar_t* pszMethod, IKrUIClipboardPtr& pClipboard);
     static HRESULT GetMetaLinkByUIWnd(IKrUIWndPtr& pWnd, IKrMetaLinkPtr& pMetaLink, BSTR* pbstrRole);
     static HRESULT IsExistIsolatedRevisionObject(const IKrUIClipboardPtr& pClipboard, int& nExists);
     // VARIANT_TRUE when a link of the class joins object A (at role A) with object B (at role B).

@@ -11,6 +11,7 @@
 
 #include "ImpCut.h"
 #include "frame/ArrHelper.h"
+#include "frame/FailedLog.h"
 #include "frame/KrToolsDll.h"
 #include "frame/ObjectCreator.h"
 #include "frame/ResourceHandleSwitch.h"
@@ -18,10 +19,7 @@
 
 namespace {
 
-HRESULT LogFailed(const wchar_t* pszMethod, const wchar_t* pszStep, HRESULT hr) {
-    g_log.Print(1, L"---- CClipboardExport::%s failed at %s<0x%x>\n", pszMethod, pszStep, hr);
-    return hr;
-}
+const CFailedLog LogFailed(L"CClipboardExport");
 
 bool SameStoredObject(IKrOtlObject* pFirst, IKrOtlObject* pSecond) {
     if (pFirst == nullptr || pSecond == nullptr) return false;
@@ -174,7 +172,9 @@ HRESULT CClipboardExport::ExeTreeCut(IKrUITreeViewNode* pDestNode, IKrMetaLinkPt
                      kMethod);
     if (hr != S_OK) return hr;
 
-    // The views follow the committed move.
+    // The views follow the committed move. The move stands whatever a view does: a view that
+    // cannot follow is logged and reads the database again on its next refresh, and the paste
+    // still empties the clipboard of the items that have moved.
     auto itLink = lstNewLinks.begin();
     for (auto& wnd : lstWnds) {
         CComPtr<IKrOtlLink> pNewLink = itLink->m_T;
@@ -186,7 +186,7 @@ HRESULT CClipboardExport::ExeTreeCut(IKrUITreeViewNode* pDestNode, IKrMetaLinkPt
             CComQIPtr<IKrUIListView> pList(pParentWnd);
             if (SUCCEEDED(hr) && !pList) hr = E_POINTER;
             if (SUCCEEDED(hr)) hr = pList->remove_item(pListItem);
-            if (FAILED(hr)) return LogFailed(kMethod, L"remove_item", hr);
+            if (FAILED(hr)) LogFailed(kMethod, L"remove_item", hr);
             continue;
         }
         CComQIPtr<IKrUITreeViewNode> pNode(wnd.m_T);
@@ -195,7 +195,10 @@ HRESULT CClipboardExport::ExeTreeCut(IKrUITreeViewNode* pDestNode, IKrMetaLinkPt
         wnd.m_T->enable_catch_one_event(bstrEvent, VARIANT_FALSE);
         hr = pTreeView->move_node(pNode, pDestNode, nullptr);
         wnd.m_T->enable_catch_one_event(bstrEvent, VARIANT_TRUE);
-        if (FAILED(hr)) return LogFailed(kMethod, L"move_node", hr);
+        if (FAILED(hr)) {
+            LogFailed(kMethod, L"move_node", hr);
+            continue;
+        }
         CComPtr<IKrOtlObjectSet> pSet;
         CComPtr<IKrOtlObject> pObject;
         hr = wnd.m_T->get_obj_set(&pSet);
@@ -204,7 +207,7 @@ HRESULT CClipboardExport::ExeTreeCut(IKrUITreeViewNode* pDestNode, IKrMetaLinkPt
         COtlObjectSetRef newSet;
         if (SUCCEEDED(hr)) hr = newSet.Create(pObject, bstrDestRole, pDestObject, pszRole, pNewLink);
         if (SUCCEEDED(hr)) hr = wnd.m_T->put_obj_set(newSet);
-        if (FAILED(hr)) return LogFailed(kMethod, L"put_obj_set", hr);
+        if (FAILED(hr)) LogFailed(kMethod, L"put_obj_set", hr);
     }
     return S_OK;
 }

@@ -13,6 +13,7 @@
 #include "ImpReference.h"
 #include "frame/ArrHelper.h"
 #include "frame/BehaviorGuard.h"
+#include "frame/FailedLog.h"
 #include "frame/KrToolsDll.h"
 #include "frame/ObjectCreator.h"
 #include "frame/PlatformError.h"
@@ -21,10 +22,7 @@
 
 namespace {
 
-HRESULT LogFailed(const wchar_t* pszMethod, const wchar_t* pszStep, HRESULT hr) {
-    g_log.Print(1, L"---- CClipboardExport::%s failed at %s<0x%x>\n", pszMethod, pszStep, hr);
-    return hr;
-}
+const CFailedLog LogFailed(L"CClipboardExport");
 
 // A null answer where the platform promised an object is the caller's E_POINTER.
 HRESULT NullIsPointer(HRESULT hr, const void* p) { return SUCCEEDED(hr) && p == nullptr ? E_POINTER : hr; }
@@ -60,6 +58,115 @@ HRESULT CClipboardExport::ListPaste(IKrPlmBehaviorParameter* pParam) {
     });
 }
 
+// --- The steps of a paste, shared by the tree and the list.
+
+HRESULT CClipboardExport::GetPasteData(const wchar_t* pszMethod, IKrUIClipboardPtr& pClipboard,
+                                       IKrUIClipboardDataPtr& pData) {
+    HRESULT hr = CStaticClipBoard::GetUIClipboard(pClipboard);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"CStaticClipBoard::GetUIClipboard", hr);
+    hr = pClipboard->get_clipboard_data(&pData);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_clipboard_data", hr);
+    return S_OK;
+}
+
+HRESULT CClipboardExport::GetFirstPasteObject(const wchar_t* pszMethod, IKrUIClipboardDataPtr& pData,
+                                              IKrOtlObjectPtr& pFirstObject) {
+    IKrUIClipboardItemPtr pFirstItem;
+    HRESULT hr = pData->get_item(0, &pFirstItem);
+    hr = NullIsPointer(hr, pFirstItem.GetInterfacePtr());
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_item", hr);
+    IKrOtlLinkPtr pFirstLink;
+    hr = CStaticClipBoard::GetFromUIClipboardItem(pFirstItem, pFirstObject, pFirstLink);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"CStaticClipBoard::GetFromUIClipboardItem", hr);
+    return S_OK;
+}
+
+HRESULT CClipboardExport::GetPasteItems(const wchar_t* pszMethod, IKrUIClipboardDataPtr& pData,
+                                        std::list<CAdapt<CComPtr<IKrUIClipboardItem>>>& lstItems) {
+    CComVariant varItems;
+    HRESULT hr = pData->get_all_items(&varItems);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_all_items", hr);
+    hr = CArrHelper::Var2List(varItems, lstItems);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"CArrHelper::Var2List", hr);
+    return S_OK;
+}
+
+HRESULT CClipboardExport::MarkItemClasses(const wchar_t* pszMethod, IKrUIClipboardDataPtr& pData,
+                                          const std::function<HRESULT(BSTR, CComBSTR&)>& showAs,
+                                          bool& bMarked) {
+    std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstItems;
+    HRESULT hr = GetPasteItems(pszMethod, pData, lstItems);
+    if (FAILED(hr)) return hr;
+    for (auto& item : lstItems) {
+        IKrOtlObjectPtr pObject;
+        IKrOtlLinkPtr pLink;
+        hr = CStaticClipBoard::GetFromUIClipboardItem(item.m_T, pObject, pLink);
+        if (FAILED(hr)) return LogFailed(pszMethod, L"CStaticClipBoard::GetFromUIClipboardItem", hr);
+        COtlObjectRef objRef;
+        CComBSTR bstrClass;
+        hr = objRef.CreateFrom(pObject);
+        if (SUCCEEDED(hr)) hr = objRef.GetClassName(bstrClass);
+        if (FAILED(hr)) return LogFailed(pszMethod, L"COtlObjectRef::GetClassName", hr);
+        CComBSTR bstrShownAs;
+        hr = showAs(bstrClass, bstrShownAs);
+        if (FAILED(hr)) return hr;
+        if (bstrShownAs.Length() == 0) continue;
+        bMarked = true;
+        hr = objRef.SetPropertyValue(L"*CLASS_NAME_REPLACE", CComVariant(bstrShownAs));
+        if (FAILED(hr)) return LogFailed(pszMethod, L"COtlObjectRef::SetPropertyValue", hr);
+    }
+    return S_OK;
+}
+
+HRESULT CClipboardExport::TrialInsert(const wchar_t* pszMethod, IKrOtlObjectPtr& pFirstObject,
+                                      BSTR bstrShownAs, const wchar_t* pszTrialStep,
+                                      const std::function<HRESULT(IKrUIWndPtr&)>& tryInsert,
+                                      IKrMetaLinkPtr& pMetaLink, CComBSTR& bstrRole) {
+    const bool bMarked = bstrShownAs != nullptr;
+    CComBSTR bstrFirstClass;
+    HRESULT hr = S_OK;
+    if (bMarked) {
+        COtlObjectRef firstRef;
+        hr = firstRef.CreateFrom(pFirstObject);
+        if (SUCCEEDED(hr)) hr = firstRef.GetClassName(bstrFirstClass);
+        if (SUCCEEDED(hr)) hr = SetObjectClassName(pFirstObject, bstrShownAs);
+        if (FAILED(hr)) return LogFailed(pszMethod, L"set_class_name", hr);
+    }
+    IKrUIWndPtr pTrialWnd;
+    hr = tryInsert(pTrialWnd);
+    // The first object gets its own class back on every way out of the trial.
+    if (bMarked) {
+        HRESULT hrBack = SetObjectClassName(pFirstObject, bstrFirstClass);
+        if (FAILED(hrBack)) LogFailed(pszMethod, L"set_class_name back", hrBack);
+    }
+    if (FAILED(hr)) return LogFailed(pszMethod, pszTrialStep, hr);
+    if (pTrialWnd == nullptr) return E_PLM_NOT_HERE;
+    hr = GetMetaLinkByUIWnd(pTrialWnd, pMetaLink, &bstrRole);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"GetMetaLinkByUIWnd", hr);
+    return S_OK;
+}
+
+HRESULT CClipboardExport::CheckNoIsolatedRevision(const wchar_t* pszMethod, IKrUIClipboardPtr& pClipboard,
+                                                  LONG nAction) {
+    if (nAction != CLIPBOARD_ACTION_COPY && nAction != CLIPBOARD_ACTION_REFERENCE) return S_OK;
+    int nIsolated = 0;
+    HRESULT hr = IsExistIsolatedRevisionObject(pClipboard, nIsolated);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"IsExistIsolatedRevisionObject", hr);
+    if (nIsolated == 1) return LogFailed(pszMethod, L"IsExistIsolatedRevisionObject", E_PLM_OBJECT_GONE);
+    return S_OK;
+}
+
+HRESULT CClipboardExport::EmptyClipboardAfterCut(const wchar_t* pszMethod, IKrUIClipboardPtr& pClipboard) {
+    HRESULT hr = pClipboard->set_clipboard_data(nullptr);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"set_clipboard_data", hr);
+    CClipboardDataToolsContent toolsContent;
+    hr = toolsContent.ClearClipboardDataItem();
+    if (FAILED(hr)) return LogFailed(pszMethod, L"ClearClipboardDataItem", hr);
+    return S_OK;
+}
+
+// --- The tree: onto the first selected node.
+
 HRESULT CClipboardExport::TreePasteBody(IKrPlmBehaviorParameter* pParam) {
     const wchar_t* const kMethod = L"TreePaste";
     if (pParam == nullptr) return E_POINTER;
@@ -69,27 +176,15 @@ HRESULT CClipboardExport::TreePasteBody(IKrPlmBehaviorParameter* pParam) {
     IKrUITreeViewPtr pTreeView = pCurWnd;
 
     IKrUIClipboardPtr pClipboard;
-    hr = CStaticClipBoard::GetUIClipboard(pClipboard);
-    if (FAILED(hr)) return LogFailed(kMethod, L"CStaticClipBoard::GetUIClipboard", hr);
     IKrUIClipboardDataPtr pData;
-    hr = pClipboard->get_clipboard_data(&pData);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
+    hr = GetPasteData(kMethod, pClipboard, pData);
+    if (FAILED(hr)) return hr;
     if (pData == nullptr) return S_OK;
 
-    CComVariant varSel;
-    hr = pTreeView->get_selected_node(&varSel);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_selected_node", hr);
-    std::list<CAdapt<CComPtr<IKrUITreeViewNode>>> lstNodes;
-    hr = CArrHelper::Var2List(varSel, lstNodes);
-    if (FAILED(hr)) return LogFailed(kMethod, L"CArrHelper::Var2List", hr);
-    if (lstNodes.empty() || !lstNodes.front().m_T) return S_OK;
-    IKrUITreeViewNodePtr pDestNode(lstNodes.front().m_T.p);
+    IKrUITreeViewNodePtr pDestNode;
+    hr = FindTreePasteDestination(kMethod, pTreeView, pDestNode);
+    if (FAILED(hr) || pDestNode == nullptr) return hr;
     IKrUIWndPtr pDestWnd = pDestNode;
-
-    VARIANT_BOOL bAccepted = VARIANT_FALSE;
-    CClipboardCheck clipCheck;
-    hr = clipCheck.CheckDestWnd(pDestWnd, bAccepted);
-    if (FAILED(hr)) return LogFailed(kMethod, L"CClipboardCheck::CheckDestWnd", hr);
 
     int nHandled = 0;
     hr = TreePasteRecycleObject(pClipboard, pTreeView, pDestNode, nHandled);
@@ -110,86 +205,83 @@ HRESULT CClipboardExport::TreePasteBody(IKrPlmBehaviorParameter* pParam) {
         hr = pDestSet->to_object(&pDestObject);
         if (FAILED(hr)) return LogFailed(kMethod, L"to_object", hr);
     }
-
-    IKrUIClipboardItemPtr pFirstItem;
-    hr = pData->get_item(0, &pFirstItem);
-    hr = NullIsPointer(hr, pFirstItem.GetInterfacePtr());
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_item", hr);
     IKrOtlObjectPtr pFirstObject;
-    IKrOtlLinkPtr pFirstLink;
-    hr = CStaticClipBoard::GetFromUIClipboardItem(pFirstItem, pFirstObject, pFirstLink);
-    if (FAILED(hr)) return LogFailed(kMethod, L"CStaticClipBoard::GetFromUIClipboardItem", hr);
+    hr = GetFirstPasteObject(kMethod, pData, pFirstObject);
+    if (FAILED(hr)) return hr;
     if (SameObject(pFirstObject, pDestObject)) return E_PLM_NOT_HERE;
 
-    // The folder tree shows drawings and process documents as plain documents.
-    IKrUIWndPtr pTreeWnd = pTreeView;
-    IKrUIMetaWndPtr pTreeMeta;
-    hr = pTreeWnd->get_uimeta_wnd(&pTreeMeta);
-    hr = NullIsPointer(hr, pTreeMeta.GetInterfacePtr());
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_uimeta_wnd", hr);
-    IKrMetaElementPtr pTreeElement = pTreeMeta;
-    CComBSTR bstrTreeName;
-    hr = pTreeElement->get_internal_name(&bstrTreeName);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_internal_name", hr);
     bool bMarked = false;
-    if (CStringHelper::BSTRCompare(bstrTreeName, L"TreeViewFolderTree", 0) == 0) {
-        CComVariant varItems;
-        hr = pData->get_all_items(&varItems);
-        if (FAILED(hr)) return LogFailed(kMethod, L"get_all_items", hr);
-        std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstItems;
-        hr = CArrHelper::Var2List(varItems, lstItems);
-        if (FAILED(hr)) return LogFailed(kMethod, L"CArrHelper::Var2List", hr);
-        for (auto& item : lstItems) {
-            IKrOtlObjectPtr pObject;
-            IKrOtlLinkPtr pLink;
-            hr = CStaticClipBoard::GetFromUIClipboardItem(item.m_T, pObject, pLink);
-            if (FAILED(hr)) return LogFailed(kMethod, L"CStaticClipBoard::GetFromUIClipboardItem", hr);
-            COtlObjectRef objRef;
-            CComBSTR bstrClass;
-            hr = objRef.CreateFrom(pObject);
-            if (SUCCEEDED(hr)) hr = objRef.GetClassName(bstrClass);
-            if (FAILED(hr)) return LogFailed(kMethod, L"COtlObjectRef::GetClassName", hr);
-            if (CStringHelper::BSTRCompare(bstrClass, L"drawing", 0) == 0 ||
-                CStringHelper::BSTRCompare(bstrClass, L"CappDocument", 0) == 0) {
-                bMarked = true;
-                hr = objRef.SetPropertyValue(L"*CLASS_NAME_REPLACE", CComVariant(L"Document"));
-                if (FAILED(hr)) return LogFailed(kMethod, L"COtlObjectRef::SetPropertyValue", hr);
-            }
-        }
-    }
-    CComBSTR bstrFirstClass;
-    if (bMarked) {
-        COtlObjectRef firstRef;
-        hr = firstRef.CreateFrom(pFirstObject);
-        if (SUCCEEDED(hr)) hr = firstRef.GetClassName(bstrFirstClass);
-        if (SUCCEEDED(hr)) hr = SetObjectClassName(pFirstObject, L"Document");
-        if (FAILED(hr)) return LogFailed(kMethod, L"set_class_name", hr);
-    }
-    IKrUITreeViewNodePtr pTrialNode;
-    hr = pTreeView->try_insert_node_by_object(pDestNode, pFirstObject, &pTrialNode);
-    // The first object gets its own class back on every way out of the trial.
-    if (bMarked) {
-        HRESULT hrBack = SetObjectClassName(pFirstObject, bstrFirstClass);
-        if (FAILED(hrBack)) LogFailed(kMethod, L"set_class_name back", hrBack);
-    }
-    if (FAILED(hr)) return LogFailed(kMethod, L"try_insert_node_by_object", hr);
-    if (pTrialNode == nullptr) return E_PLM_NOT_HERE;
-
-    IKrUIWndPtr pTrialWnd = pTrialNode;
+    hr = MarkForFolderTree(kMethod, pTreeView, pData, bMarked);
+    if (FAILED(hr)) return hr;
     IKrMetaLinkPtr pMetaLink;
     CComBSTR bstrRole;
-    hr = GetMetaLinkByUIWnd(pTrialWnd, pMetaLink, &bstrRole);
-    if (FAILED(hr)) return LogFailed(kMethod, L"GetMetaLinkByUIWnd", hr);
+    CComBSTR bstrShownAs(L"Document");
+    hr = TrialInsert(
+        kMethod, pFirstObject, bMarked ? bstrShownAs.m_str : nullptr, L"try_insert_node_by_object",
+        [&](IKrUIWndPtr& pTrialWnd) {
+            IKrUITreeViewNodePtr pTrialNode;
+            HRESULT hrTrial = pTreeView->try_insert_node_by_object(pDestNode, pFirstObject, &pTrialNode);
+            pTrialWnd = pTrialNode;
+            return hrTrial;
+        },
+        pMetaLink, bstrRole);
+    if (FAILED(hr)) return hr;
 
     LONG nAction = -1;
     hr = pData->get_operate_type(&nAction);
     if (FAILED(hr)) return LogFailed(kMethod, L"get_operate_type", hr);
-    if (nAction == CLIPBOARD_ACTION_COPY || nAction == CLIPBOARD_ACTION_REFERENCE) {
-        int nIsolated = 0;
-        hr = IsExistIsolatedRevisionObject(pClipboard, nIsolated);
-        if (FAILED(hr)) return LogFailed(kMethod, L"IsExistIsolatedRevisionObject", hr);
-        if (nIsolated == 1) return LogFailed(kMethod, L"IsExistIsolatedRevisionObject", E_PLM_OBJECT_GONE);
-    }
+    hr = CheckNoIsolatedRevision(kMethod, pClipboard, nAction);
+    if (FAILED(hr)) return hr;
+    return TreePasteAct(pParam, pDestNode, nAction, pMetaLink, bstrRole, pClipboard, pData);
+}
+
+HRESULT CClipboardExport::FindTreePasteDestination(const wchar_t* pszMethod, IKrUITreeViewPtr& pTreeView,
+                                                   IKrUITreeViewNodePtr& pDestNode) {
+    CComVariant varSel;
+    HRESULT hr = pTreeView->get_selected_node(&varSel);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_selected_node", hr);
+    std::list<CAdapt<CComPtr<IKrUITreeViewNode>>> lstNodes;
+    hr = CArrHelper::Var2List(varSel, lstNodes);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"CArrHelper::Var2List", hr);
+    if (lstNodes.empty() || !lstNodes.front().m_T) return S_OK;  // nothing selected: nothing to do
+    pDestNode = lstNodes.front().m_T.p;
+    IKrUIWndPtr pDestWnd = pDestNode;
+    VARIANT_BOOL bAccepted = VARIANT_FALSE;
+    CClipboardCheck clipCheck;
+    hr = clipCheck.CheckDestWnd(pDestWnd, bAccepted);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"CClipboardCheck::CheckDestWnd", hr);
+    return S_OK;
+}
+
+HRESULT CClipboardExport::MarkForFolderTree(const wchar_t* pszMethod, IKrUITreeViewPtr& pTreeView,
+                                            IKrUIClipboardDataPtr& pData, bool& bMarked) {
+    // The folder tree shows drawings and process documents as plain documents.
+    IKrUIWndPtr pTreeWnd = pTreeView;
+    IKrUIMetaWndPtr pTreeMeta;
+    HRESULT hr = pTreeWnd->get_uimeta_wnd(&pTreeMeta);
+    hr = NullIsPointer(hr, pTreeMeta.GetInterfacePtr());
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_uimeta_wnd", hr);
+    IKrMetaElementPtr pTreeElement = pTreeMeta;
+    CComBSTR bstrTreeName;
+    hr = pTreeElement->get_internal_name(&bstrTreeName);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_internal_name", hr);
+    if (CStringHelper::BSTRCompare(bstrTreeName, L"TreeViewFolderTree", 0) != 0) return S_OK;
+    return MarkItemClasses(
+        pszMethod, pData,
+        [](BSTR bstrClass, CComBSTR& bstrShownAs) {
+            if (CStringHelper::BSTRCompare(bstrClass, L"drawing", 0) == 0 ||
+                CStringHelper::BSTRCompare(bstrClass, L"CappDocument", 0) == 0)
+                bstrShownAs = L"Document";
+            return S_OK;
+        },
+        bMarked);
+}
+
+HRESULT CClipboardExport::TreePasteAct(IKrPlmBehaviorParameter* pParam, IKrUITreeViewNodePtr& pDestNode,
+                                       LONG nAction, IKrMetaLinkPtr& pMetaLink, CComBSTR& bstrRole,
+                                       IKrUIClipboardPtr& pClipboard, IKrUIClipboardDataPtr& pData) {
+    const wchar_t* const kMethod = L"TreePaste";
+    HRESULT hr = S_OK;
     switch (nAction) {
         case CLIPBOARD_ACTION_COPY:
             hr = TreeCopyTo(pParam, pMetaLink, bstrRole, pClipboard);
@@ -202,47 +294,46 @@ HRESULT CClipboardExport::TreePasteBody(IKrPlmBehaviorParameter* pParam) {
                 return LogFailed(kMethod, L"TreeReferenceTo", hr);
             }
             return S_OK;
-        case CLIPBOARD_ACTION_CUT: {
-            hr = TreeCutTo(pDestNode, pMetaLink, bstrRole, pClipboard);
-            if (FAILED(hr)) {
-                if (hr == E_PLM_NOT_HERE) return hr;
-                return LogFailed(kMethod, L"TreeCutTo", hr);
-            }
-            // Nothing moved (refused, told, or declined): the clipboard keeps its items.
-            if (hr == S_FALSE) return S_OK;
-            // Emptied only now that the items have really moved.
-            hr = pClipboard->set_clipboard_data(nullptr);
-            if (FAILED(hr)) return LogFailed(kMethod, L"set_clipboard_data", hr);
-            CClipboardDataToolsContent toolsContent;
-            hr = toolsContent.ClearClipboardDataItem();
-            if (FAILED(hr)) return LogFailed(kMethod, L"ClearClipboardDataItem", hr);
-            LONG nCount = 0;
-            hr = pData->get_item_count(&nCount);
-            if (FAILED(hr)) return LogFailed(kMethod, L"get_item_count", hr);
-            for (LONG i = 0; i < nCount; ++i) {
-                IKrUIClipboardItemPtr pItem;
-                hr = pData->get_item(i, &pItem);
-                hr = NullIsPointer(hr, pItem.GetInterfacePtr());
-                if (FAILED(hr)) return LogFailed(kMethod, L"get_item", hr);
-                IKrOtlObjectPtr pObject;
-                IKrOtlLinkPtr pLink;
-                hr = CStaticClipBoard::GetFromUIClipboardItem(pItem, pObject, pLink);
-                if (FAILED(hr)) return LogFailed(kMethod, L"CStaticClipBoard::GetFromUIClipboardItem", hr);
-                COtlObjectRef objRef;
-                CComPtr<IKrPropertySet> pInfo;
-                hr = objRef.CreateFrom(pObject);
-                if (SUCCEEDED(hr)) hr = objRef.GetInfo(&pInfo);
-                hr = NullIsPointer(hr, pInfo.p);
-                if (FAILED(hr)) return LogFailed(kMethod, L"COtlObjectRef::GetInfo", hr);
-                hr = pInfo->delete_property(CComBSTR(L"*ATTACH_RESULT"));
-                if (FAILED(hr) && hr != E_PLM_NO_PROPERTY) LogFailed(kMethod, L"delete_property", hr);
-            }
-            return S_OK;
-        }
+        case CLIPBOARD_ACTION_CUT:
+            break;
         default:
             return S_OK;
     }
+    hr = TreeCutTo(pDestNode, pMetaLink, bstrRole, pClipboard);
+    if (FAILED(hr)) {
+        if (hr == E_PLM_NOT_HERE) return hr;
+        return LogFailed(kMethod, L"TreeCutTo", hr);
+    }
+    // Nothing moved (refused, told, or declined): the clipboard keeps its items.
+    if (hr == S_FALSE) return S_OK;
+    // Emptied only now that the items have really moved.
+    hr = EmptyClipboardAfterCut(kMethod, pClipboard);
+    if (FAILED(hr)) return hr;
+    LONG nCount = 0;
+    hr = pData->get_item_count(&nCount);
+    if (FAILED(hr)) return LogFailed(kMethod, L"get_item_count", hr);
+    for (LONG i = 0; i < nCount; ++i) {
+        IKrUIClipboardItemPtr pItem;
+        hr = pData->get_item(i, &pItem);
+        hr = NullIsPointer(hr, pItem.GetInterfacePtr());
+        if (FAILED(hr)) return LogFailed(kMethod, L"get_item", hr);
+        IKrOtlObjectPtr pObject;
+        IKrOtlLinkPtr pLink;
+        hr = CStaticClipBoard::GetFromUIClipboardItem(pItem, pObject, pLink);
+        if (FAILED(hr)) return LogFailed(kMethod, L"CStaticClipBoard::GetFromUIClipboardItem", hr);
+        COtlObjectRef objRef;
+        CComPtr<IKrPropertySet> pInfo;
+        hr = objRef.CreateFrom(pObject);
+        if (SUCCEEDED(hr)) hr = objRef.GetInfo(&pInfo);
+        hr = NullIsPointer(hr, pInfo.p);
+        if (FAILED(hr)) return LogFailed(kMethod, L"COtlObjectRef::GetInfo", hr);
+        hr = pInfo->delete_property(CComBSTR(L"*ATTACH_RESULT"));
+        if (FAILED(hr) && hr != E_PLM_NO_PROPERTY) LogFailed(kMethod, L"delete_property", hr);
+    }
+    return S_OK;
 }
+
+// --- The list: into the list's object.
 
 HRESULT CClipboardExport::ListPasteBody(IKrPlmBehaviorParameter* pParam) {
     const wchar_t* const kMethod = L"ListPaste";
@@ -258,11 +349,9 @@ HRESULT CClipboardExport::ListPasteBody(IKrPlmBehaviorParameter* pParam) {
     if (FAILED(hr)) return LogFailed(kMethod, L"CClipboardCheck::CheckDestWnd", hr);
 
     IKrUIClipboardPtr pClipboard;
-    hr = CStaticClipBoard::GetUIClipboard(pClipboard);
-    if (FAILED(hr)) return LogFailed(kMethod, L"CStaticClipBoard::GetUIClipboard", hr);
     IKrUIClipboardDataPtr pData;
-    hr = pClipboard->get_clipboard_data(&pData);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
+    hr = GetPasteData(kMethod, pClipboard, pData);
+    if (FAILED(hr)) return hr;
     if (pData == nullptr) return S_OK;
 
     int nHandled = 0;
@@ -279,90 +368,31 @@ HRESULT CClipboardExport::ListPasteBody(IKrPlmBehaviorParameter* pParam) {
     LONG nAction = -1;
     hr = pData->get_operate_type(&nAction);
     if (FAILED(hr)) return LogFailed(kMethod, L"get_operate_type", hr);
-
-    IKrUIClipboardItemPtr pFirstItem;
-    hr = pData->get_item(0, &pFirstItem);
-    hr = NullIsPointer(hr, pFirstItem.GetInterfacePtr());
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_item", hr);
     IKrOtlObjectPtr pFirstObject;
-    IKrOtlLinkPtr pFirstLink;
-    hr = CStaticClipBoard::GetFromUIClipboardItem(pFirstItem, pFirstObject, pFirstLink);
-    if (FAILED(hr)) return LogFailed(kMethod, L"CStaticClipBoard::GetFromUIClipboardItem", hr);
+    hr = GetFirstPasteObject(kMethod, pData, pFirstObject);
+    if (FAILED(hr)) return hr;
 
-    // A copy into a list of one document class takes other documents as that class.
     bool bMarked = false;
     CComBSTR bstrListClass;
     if (nAction == CLIPBOARD_ACTION_COPY) {
-        std::list<CComBSTR> lstClass, lstRole;
-        hr = GetListViewItemClassRoleName(pListView, lstClass, lstRole);
-        if (FAILED(hr)) return LogFailed(kMethod, L"GetListViewItemClassRoleName", hr);
-        if (lstClass.size() == 1) {
-            bstrListClass = lstClass.front();
-            CMetaClassRef listClass;
-            int nIsDoc = 0;
-            hr = listClass.Create(bstrListClass);
-            if (SUCCEEDED(hr)) hr = IsDocClassRef(listClass, nIsDoc);
-            if (FAILED(hr)) return LogFailed(kMethod, L"IsDocClassRef", hr);
-            if (nIsDoc) {
-                CComVariant varItems;
-                hr = pData->get_all_items(&varItems);
-                std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstItems;
-                if (SUCCEEDED(hr)) hr = CArrHelper::Var2List(varItems, lstItems);
-                if (FAILED(hr)) return LogFailed(kMethod, L"get_all_items", hr);
-                for (auto& item : lstItems) {
-                    IKrOtlObjectPtr pObject;
-                    IKrOtlLinkPtr pLink;
-                    hr = CStaticClipBoard::GetFromUIClipboardItem(item.m_T, pObject, pLink);
-                    if (FAILED(hr))
-                        return LogFailed(kMethod, L"CStaticClipBoard::GetFromUIClipboardItem", hr);
-                    COtlObjectRef objRef;
-                    CComBSTR bstrClass;
-                    hr = objRef.CreateFrom(pObject);
-                    if (SUCCEEDED(hr)) hr = objRef.GetClassName(bstrClass);
-                    if (FAILED(hr)) return LogFailed(kMethod, L"COtlObjectRef::GetClassName", hr);
-                    if (CStringHelper::BSTRCompare(bstrClass, bstrListClass, 0) == 0) continue;
-                    CMetaClassRef itemClass;
-                    int nItemIsDoc = 0;
-                    hr = itemClass.Create(bstrClass);
-                    if (SUCCEEDED(hr)) hr = IsDocClassRef(itemClass, nItemIsDoc);
-                    if (FAILED(hr)) return LogFailed(kMethod, L"IsDocClassRef", hr);
-                    if (!nItemIsDoc) continue;
-                    bMarked = true;
-                    hr = objRef.SetPropertyValue(L"*CLASS_NAME_REPLACE", CComVariant(bstrListClass));
-                    if (FAILED(hr)) return LogFailed(kMethod, L"COtlObjectRef::SetPropertyValue", hr);
-                }
-            }
-        }
+        hr = MarkForDocumentList(kMethod, pListView, pData, bstrListClass, bMarked);
+        if (FAILED(hr)) return hr;
     }
-    CComBSTR bstrFirstClass;
-    if (bMarked) {
-        COtlObjectRef firstRef;
-        hr = firstRef.CreateFrom(pFirstObject);
-        if (SUCCEEDED(hr)) hr = firstRef.GetClassName(bstrFirstClass);
-        if (SUCCEEDED(hr)) hr = SetObjectClassName(pFirstObject, bstrListClass);
-        if (FAILED(hr)) return LogFailed(kMethod, L"set_class_name", hr);
-    }
-    IKrUIListViewItemPtr pTrialItem;
-    hr = pListView->try_insert_item_by_object(0, pFirstObject, &pTrialItem);
-    if (bMarked) {
-        HRESULT hrBack = SetObjectClassName(pFirstObject, bstrFirstClass);
-        if (FAILED(hrBack)) LogFailed(kMethod, L"set_class_name back", hrBack);
-    }
-    if (FAILED(hr)) return LogFailed(kMethod, L"try_insert_item_by_object", hr);
-    if (pTrialItem == nullptr) return E_PLM_NOT_HERE;
-
-    IKrUIWndPtr pTrialWnd = pTrialItem;
     IKrMetaLinkPtr pMetaLink;
     CComBSTR bstrRole;
-    hr = GetMetaLinkByUIWnd(pTrialWnd, pMetaLink, &bstrRole);
-    if (FAILED(hr)) return LogFailed(kMethod, L"GetMetaLinkByUIWnd", hr);
+    hr = TrialInsert(
+        kMethod, pFirstObject, bMarked ? bstrListClass.m_str : nullptr, L"try_insert_item_by_object",
+        [&](IKrUIWndPtr& pTrialWnd) {
+            IKrUIListViewItemPtr pTrialItem;
+            HRESULT hrTrial = pListView->try_insert_item_by_object(0, pFirstObject, &pTrialItem);
+            pTrialWnd = pTrialItem;
+            return hrTrial;
+        },
+        pMetaLink, bstrRole);
+    if (FAILED(hr)) return hr;
 
-    if (nAction == CLIPBOARD_ACTION_COPY || nAction == CLIPBOARD_ACTION_REFERENCE) {
-        int nIsolated = 0;
-        hr = IsExistIsolatedRevisionObject(pClipboard, nIsolated);
-        if (FAILED(hr)) return LogFailed(kMethod, L"IsExistIsolatedRevisionObject", hr);
-        if (nIsolated == 1) return LogFailed(kMethod, L"IsExistIsolatedRevisionObject", E_PLM_OBJECT_GONE);
-    }
+    hr = CheckNoIsolatedRevision(kMethod, pClipboard, nAction);
+    if (FAILED(hr)) return hr;
     switch (nAction) {
         case CLIPBOARD_ACTION_COPY:
             hr = ListCopyTo(pParam, pMetaLink, bstrRole, pClipboard);
@@ -372,23 +402,47 @@ HRESULT CClipboardExport::ListPasteBody(IKrPlmBehaviorParameter* pParam) {
             hr = ListReferenceTo(pParam, pMetaLink, bstrRole, pClipboard);
             if (FAILED(hr)) return LogFailed(kMethod, L"ListReferenceTo", hr);
             return S_OK;
-        case CLIPBOARD_ACTION_CUT: {
+        case CLIPBOARD_ACTION_CUT:
             hr = ListCutTo(pParam, pMetaLink, bstrRole, pClipboard);
             if (FAILED(hr)) {
                 if (hr == E_PLM_NOT_HERE) return hr;
                 return LogFailed(kMethod, L"ListCutTo", hr);
             }
             if (hr == S_FALSE) return S_OK;
-            hr = pClipboard->set_clipboard_data(nullptr);
-            if (FAILED(hr)) return LogFailed(kMethod, L"set_clipboard_data", hr);
-            CClipboardDataToolsContent toolsContent;
-            hr = toolsContent.ClearClipboardDataItem();
-            if (FAILED(hr)) return LogFailed(kMethod, L"ClearClipboardDataItem", hr);
-            return S_OK;
-        }
+            return EmptyClipboardAfterCut(kMethod, pClipboard);
         default:
             return S_OK;
     }
+}
+
+HRESULT CClipboardExport::MarkForDocumentList(const wchar_t* pszMethod, IKrUIListViewPtr& pListView,
+                                              IKrUIClipboardDataPtr& pData, CComBSTR& bstrListClass,
+                                              bool& bMarked) {
+    // A copy into a list of one document class takes other documents as that class.
+    std::list<CComBSTR> lstClass, lstRole;
+    HRESULT hr = GetListViewItemClassRoleName(pListView, lstClass, lstRole);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"GetListViewItemClassRoleName", hr);
+    if (lstClass.size() != 1) return S_OK;
+    bstrListClass = lstClass.front();
+    CMetaClassRef listClass;
+    int nIsDoc = 0;
+    hr = listClass.Create(bstrListClass);
+    if (SUCCEEDED(hr)) hr = IsDocClassRef(listClass, nIsDoc);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"IsDocClassRef", hr);
+    if (!nIsDoc) return S_OK;
+    return MarkItemClasses(
+        pszMethod, pData,
+        [&](BSTR bstrClass, CComBSTR& bstrShownAs) {
+            if (CStringHelper::BSTRCompare(bstrClass, bstrListClass, 0) == 0) return S_OK;
+            CMetaClassRef itemClass;
+            int nItemIsDoc = 0;
+            HRESULT hrClass = itemClass.Create(bstrClass);
+            if (SUCCEEDED(hrClass)) hrClass = IsDocClassRef(itemClass, nItemIsDoc);
+            if (FAILED(hrClass)) return LogFailed(pszMethod, L"IsDocClassRef", hrClass);
+            if (nItemIsDoc) bstrShownAs = bstrListClass;
+            return S_OK;
+        },
+        bMarked);
 }
 
 HRESULT CClipboardExport::CheckClipboardData(IKrUIClipboardPtr& pClipboard) {
@@ -397,12 +451,9 @@ HRESULT CClipboardExport::CheckClipboardData(IKrUIClipboardPtr& pClipboard) {
     HRESULT hr = pClipboard->get_clipboard_data(&pData);
     if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
     if (pData == nullptr) return S_OK;
-    CComVariant varItems;
-    hr = pData->get_all_items(&varItems);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_all_items", hr);
     std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstItems;
-    hr = CArrHelper::Var2List(varItems, lstItems);
-    if (FAILED(hr)) return LogFailed(kMethod, L"CArrHelper::Var2List", hr);
+    hr = GetPasteItems(kMethod, pData, lstItems);
+    if (FAILED(hr)) return hr;
     for (auto& item : lstItems) {
         IKrOtlObjectPtr pObject;
         IKrOtlLinkPtr pLink;
@@ -413,17 +464,16 @@ HRESULT CClipboardExport::CheckClipboardData(IKrUIClipboardPtr& pClipboard) {
         if (SUCCEEDED(hrRestore)) hrRestore = objRef.Restore();
         if (SUCCEEDED(hrRestore)) continue;
         LogFailed(kMethod, L"COtlObjectRef::Restore", hrRestore);
+        // Only an item whose object is gone empties the clipboard; a read that failed leaves it.
+        if (hrRestore != E_PLM_OBJECT_GONE) return hrRestore;
         hr = pClipboard->set_clipboard_data(nullptr);
         if (FAILED(hr)) return LogFailed(kMethod, L"set_clipboard_data", hr);
         CClipboardDataToolsContent toolsContent;
         hr = toolsContent.ClearClipboardDataItem();
         if (FAILED(hr)) return LogFailed(kMethod, L"ClearClipboardDataItem", hr);
-        if (hrRestore == E_PLM_OBJECT_GONE) {
-            CResourceHandleSwitch resourceSwitch;
-            QELUIMsgBox(IDS_CLIPBOARD_SOURCE_GONE, MB_ICONERROR | MB_OK, 0);
-            return E_PLM_SHOWN;
-        }
-        return hrRestore;
+        CResourceHandleSwitch resourceSwitch;
+        QELUIMsgBox(IDS_CLIPBOARD_SOURCE_GONE, MB_ICONERROR | MB_OK, 0);
+        return E_PLM_SHOWN;
     }
     return S_OK;
 }

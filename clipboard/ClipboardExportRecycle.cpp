@@ -8,7 +8,12 @@
 
 #include "ClipboardDataToolsContent.h"
 #include "frame/ArrHelper.h"
+#include "frame/FailedLog.h"
 #include "frame/KrToolsDll.h"
+
+namespace {
+const CFailedLog LogFailed(L"CClipboardExport");
+}  // namespace
 
 HRESULT CClipboardExport::TreePasteRecycleObject(const IKrUIClipboardPtr& pClipboard,
                                                  const IKrUITreeViewPtr& pTreeView,
@@ -27,8 +32,7 @@ HRESULT CClipboardExport::PasteRecycleObject(const IKrUIClipboardPtr& pClipboard
                                              const IKrUIListViewPtr& pListView, int& nHandled,
                                              const wchar_t* pszMethod) {
     auto logFailed = [pszMethod](const wchar_t* pszStep, HRESULT hr) {
-        g_log.Print(1, L"---- CClipboardExport::%s failed at %s<0x%x>\n", pszMethod, pszStep, hr);
-        return hr;
+        return LogFailed(pszMethod, pszStep, hr);
     };
     nHandled = 0;
     if (pClipboard == nullptr) return E_POINTER;
@@ -53,8 +57,9 @@ HRESULT CClipboardExport::PasteRecycleObject(const IKrUIClipboardPtr& pClipboard
             nHandled = 0;
             continue;
         }
-        // The ordinary paste after this one no longer sees the entry.
-        pData->remove_item(item.m_T);
+        // The ordinary paste after this one no longer sees an entry that was restored or declined;
+        // one whose restore failed stays on the clipboard.
+        auto forget = [&] { pData->remove_item(item.m_T); };
 
         IKrUIWndPtr pTrialWnd;
         if (bTree) {
@@ -98,7 +103,10 @@ HRESULT CClipboardExport::PasteRecycleObject(const IKrUIClipboardPtr& pClipboard
         if (FAILED(hr)) return logFailed(L"put_transaction_mode", hr);
         hr = pDestGraph->try_attach(&varParam, pTargetNode, pEntryGraph);
         if (FAILED(hr)) return logFailed(L"try_attach", hr);
-        if (hr == S_FALSE) continue;
+        if (hr == S_FALSE) {
+            forget();
+            continue;
+        }
 
         CCslTransactionRef transaction(0, nullptr);
         hr = transaction.Prepare(nullptr);
@@ -106,15 +114,20 @@ HRESULT CClipboardExport::PasteRecycleObject(const IKrUIClipboardPtr& pClipboard
         if (FAILED(hr)) return logFailed(L"Begin", hr);
         hr = pDestGraph->attach(&varParam, pTargetNode, pEntryGraph);
         if (FAILED(hr)) return logFailed(L"attach", hr);
-        if (hr == S_FALSE) continue;
+        if (hr == S_FALSE) {
+            forget();
+            continue;
+        }
         CComQIPtr<IKrOtlLifecycleObject> pLifecycle(pEntry);
         if (!pLifecycle) return logFailed(L"IKrOtlLifecycleObject", E_NOINTERFACE);
         hr = pLifecycle->remove(0);
         if (FAILED(hr)) return logFailed(L"remove", hr);
         hr = transaction.Commit();
         if (FAILED(hr)) return logFailed(L"Commit", hr);
+        forget();
         hr = bTree ? pTreeView->expand(pDestNode, VARIANT_TRUE) : pListView->refresh();
-        if (FAILED(hr)) return logFailed(bTree ? L"expand" : L"refresh", hr);
+        // The restore stands; a view that cannot show it yet reads it on its next refresh.
+        if (FAILED(hr)) logFailed(bTree ? L"expand" : L"refresh", hr);
     }
     if (nHandled == 0) return S_OK;
     hr = pClipboard->set_clipboard_data(nullptr);

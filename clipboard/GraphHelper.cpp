@@ -3,15 +3,13 @@
 #include <GraphAccess.h>
 
 #include "frame/ArrHelper.h"
+#include "frame/FailedLog.h"
 #include "frame/KrToolsDll.h"
 #include "frame/ObjectCreator.h"
 
 namespace {
 
-HRESULT LogFailed(const wchar_t* pszMethod, const wchar_t* pszStep, HRESULT hr) {
-    g_log.Print(1, L"---- CGraphHelper::%s failed at %s<0x%x>\n", pszMethod, pszStep, hr);
-    return hr;
-}
+const CFailedLog LogFailed(L"CGraphHelper");
 
 }  // namespace
 

@@ -1,8 +1,13 @@
 #include "ImpCopy.h"
 
 #include "ClipboardBehavior.h"
+#include "frame/FailedLog.h"
 #include "frame/KrToolsDll.h"
 #include "frame/ObjectCreator.h"
+
+namespace {
+const CFailedLog LogFailed(L"CImpCopy");
+}  // namespace
 
 CImpCopy::CImpCopy(IKrPlmBehaviorParameter* pParam) : m_pParam(pParam) {
     if (m_pParam) m_pParam->AddRef();
@@ -25,21 +30,12 @@ CImpCopy& CImpCopy::operator=(const CImpCopy& other) {
 HRESULT CImpCopy::ExeBehaviorCopy(LPCWSTR pszRole) {
     CClipboardBehavior behavior(m_pParam);
     HRESULT hr = behavior.PutClipboardDataIntObjSet(pszRole);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CImpCopy::ExeBehaviorCopy failed at PutClipboardDataIntObjSet<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"ExeBehaviorCopy", L"PutClipboardDataIntObjSet", hr);
     CComVariant varParam(static_cast<IDispatch*>(m_pParam));
     CComPtr<IKrCslLifecycleMgr> pMgr;
     hr = CObjectCreator::Create(CLSID_KrCslLifecycleMgr, pMgr);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CImpCopy::ExeBehaviorCopy failed at create lifecycle manager<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"ExeBehaviorCopy", L"create lifecycle manager", hr);
     hr = pMgr->copy(&varParam);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CImpCopy::ExeBehaviorCopy failed at copy<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"ExeBehaviorCopy", L"copy", hr);
     return S_OK;
 }

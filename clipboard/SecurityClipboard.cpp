@@ -4,11 +4,14 @@
 #include <RuntimeAccess.h>
 
 #include "frame/ArrHelper.h"
+#include "frame/FailedLog.h"
 #include "frame/KrToolsDll.h"
 #include "frame/ResourceHandleSwitch.h"
 #include "resource.h"
 
 namespace {
+
+const CFailedLog LogFailed(L"CSecurityClipboard");
 
 const wchar_t* MethodOfAction(__CLIPBOARDACTIONTYPE__ eAction) {
     switch (eAction) {
@@ -28,17 +31,11 @@ HRESULT CSecurityClipboard::CheckTreeClipboardBehavior(IKrPlmBehaviorParameter* 
     bAllowed = VARIANT_FALSE;
     IKrUIWndPtr pWnd;
     HRESULT hr = pParam->get_current_uiwnd(&pWnd);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CSecurityClipboard::CheckTreeClipboardBehavior failed at get_current_uiwnd<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckTreeClipboardBehavior", L"get_current_uiwnd", hr);
     IKrUITreeViewPtr pTreeView = pWnd;
     CComVariant varSel;
     hr = pTreeView->get_selected_node(&varSel);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CSecurityClipboard::CheckTreeClipboardBehavior failed at get_selected_node<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckTreeClipboardBehavior", L"get_selected_node", hr);
     return CheckSelection(pParam, varSel, eAction, bAllowed, L"CheckTreeClipboardBehavior");
 }
 
@@ -47,17 +44,11 @@ HRESULT CSecurityClipboard::CheckListClipboardBehavior(IKrPlmBehaviorParameter* 
     bAllowed = VARIANT_FALSE;
     IKrUIWndPtr pWnd;
     HRESULT hr = pParam->get_current_uiwnd(&pWnd);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CSecurityClipboard::CheckListClipboardBehavior failed at get_current_uiwnd<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckListClipboardBehavior", L"get_current_uiwnd", hr);
     IKrUIListViewPtr pListView = pWnd;
     CComVariant varSel;
     hr = pListView->get_selected_item(&varSel);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CSecurityClipboard::CheckListClipboardBehavior failed at get_selected_item<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckListClipboardBehavior", L"get_selected_item", hr);
     return CheckSelection(pParam, varSel, eAction, bAllowed, L"CheckListClipboardBehavior");
 }
 
@@ -66,23 +57,14 @@ HRESULT CSecurityClipboard::CheckTreeDropBehavior(IKrPlmBehaviorParameter* pPara
     bAllowed = VARIANT_FALSE;
     IKrUIWndPtr pWnd;
     HRESULT hr = pParam->get_current_uiwnd(&pWnd);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CSecurityClipboard::CheckTreeDropBehavior failed at get_current_uiwnd<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckTreeDropBehavior", L"get_current_uiwnd", hr);
     IKrUITreeViewNodePtr pNode = pWnd;
     IKrUITreeViewPtr pTreeView;
     hr = pNode->get_tree(&pTreeView);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CSecurityClipboard::CheckTreeDropBehavior failed at get_tree<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckTreeDropBehavior", L"get_tree", hr);
     CComVariant varSel;
     hr = pTreeView->get_selected_node(&varSel);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CSecurityClipboard::CheckTreeDropBehavior failed at get_selected_node<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckTreeDropBehavior", L"get_selected_node", hr);
     return CheckSelection(pParam, varSel, eAction, bAllowed, L"CheckTreeDropBehavior");
 }
 
@@ -90,16 +72,10 @@ HRESULT CSecurityClipboard::CheckSelection(IKrPlmBehaviorParameter* pParam, cons
                                            __CLIPBOARDACTIONTYPE__ eAction, VARIANT_BOOL& bAllowed,
                                            const wchar_t* pszFunction) {
     HRESULT hr = CheckClipboardBehavior(varSel, eAction, bAllowed);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CSecurityClipboard::%s failed at CheckClipboardBehavior<0x%x>\n", pszFunction, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszFunction, L"CheckClipboardBehavior", hr);
     if (bAllowed == VARIANT_FALSE) {
         hr = StopPropagation(pParam);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CSecurityClipboard::%s failed at StopPropagation<0x%x>\n", pszFunction, hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(pszFunction, L"StopPropagation", hr);
     }
     return S_OK;
 }
@@ -109,52 +85,30 @@ HRESULT CSecurityClipboard::CheckClipboardBehavior(const VARIANT& varWnds, __CLI
     bAllowed = VARIANT_FALSE;
     CPlmSystemRef sysRef;
     HRESULT hr = sysRef.Create();
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CSecurityClipboard::CheckClipboardBehavior failed at CPlmSystemRef::Create<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckClipboardBehavior", L"CPlmSystemRef::Create", hr);
     CComBSTR bstrAppName;
     hr = sysRef.GetApplicationName(bstrAppName);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CSecurityClipboard::CheckClipboardBehavior failed at GetApplicationName<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckClipboardBehavior", L"GetApplicationName", hr);
     CComPtr<IKrCslPerson> pUser;
     hr = sysRef.GetCurUser(&pUser);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CSecurityClipboard::CheckClipboardBehavior failed at GetCurUser<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckClipboardBehavior", L"GetCurUser", hr);
 
     std::list<CAdapt<CComPtr<IKrUIWnd>>> lstWnds;
     hr = CArrHelper::Var2List(varWnds, lstWnds);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CSecurityClipboard::CheckClipboardBehavior failed at CArrHelper::Var2List<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"CheckClipboardBehavior", L"CArrHelper::Var2List", hr);
 
     const wchar_t* pszMethod = MethodOfAction(eAction);
     CSecurityHelper security(pUser, bstrAppName);
     for (auto& wnd : lstWnds) {
         CComPtr<IKrOtlObjectSet> pObjSet;
         hr = wnd.m_T->get_obj_set(&pObjSet);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CSecurityClipboard::CheckClipboardBehavior failed at get_obj_set<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"CheckClipboardBehavior", L"get_obj_set", hr);
         CComPtr<IKrOtlObject> pObj;
         hr = IKrOtlObjectSetPtr(pObjSet)->to_object(&pObj);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CSecurityClipboard::CheckClipboardBehavior failed at to_object<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"CheckClipboardBehavior", L"to_object", hr);
         SHORT sGranted = 0;
         hr = security.CheckObjectBehaviorMethod(pObj, L"ClipBoardBehavior", pszMethod, &sGranted);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CSecurityClipboard::CheckClipboardBehavior failed at CheckObjectBehaviorMethod<0x%x>\n",
-                        hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"CheckClipboardBehavior", L"CheckObjectBehaviorMethod", hr);
         if (sGranted != 0) continue;
 
         // Refused: tell the user about this object and check no further.
@@ -168,10 +122,7 @@ HRESULT CSecurityClipboard::CheckClipboardBehavior(const VARIANT& varWnds, __CLI
         CString strMessage;
         CErrMsgCreator errMsgCreator;
         hr = errMsgCreator.CreateSecurityErrMsg(pObj, strOperation, 0, strMessage);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CSecurityClipboard::CheckClipboardBehavior failed at CreateSecurityErrMsg<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"CheckClipboardBehavior", L"CreateSecurityErrMsg", hr);
         QELUIMsgBox(strMessage, MB_ICONWARNING, 0);
         return S_OK;
     }
@@ -182,14 +133,8 @@ HRESULT CSecurityClipboard::CheckClipboardBehavior(const VARIANT& varWnds, __CLI
 HRESULT CSecurityClipboard::StopPropagation(IKrPlmBehaviorParameter* pParam) {
     CComPtr<IKrPlmBehaviorResult> pResult;
     HRESULT hr = pParam->get_result(&pResult);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CSecurityClipboard::StopPropagation failed at get_result<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"StopPropagation", L"get_result", hr);
     hr = pResult->put_execution_directive(KR_EXECUTION_DIRECTIVE_STOP);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CSecurityClipboard::StopPropagation failed at put_execution_directive<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"StopPropagation", L"put_execution_directive", hr);
     return S_OK;
 }

@@ -8,7 +8,7 @@
 
 #include <new>
 
-#include "KrToolsDll.h"
+#include "FailedLog.h"
 
 class CBehaviorGuard {
 public:
@@ -17,11 +17,11 @@ public:
         try {
             return body();
         } catch (const _com_error& e) {
-            return Report(pszFunction, L"_com_error", e.Error());
+            return CFailedLog::Write(pszFunction, L"_com_error", e.Error());
         } catch (const std::bad_alloc&) {
-            return Report(pszFunction, L"new", E_OUTOFMEMORY);
+            return CFailedLog::Write(pszFunction, L"new", E_OUTOFMEMORY);
         } catch (...) {
-            return Report(pszFunction, L"exception", E_UNEXPECTED);
+            return CFailedLog::Write(pszFunction, L"exception", E_UNEXPECTED);
         }
     }
 
@@ -32,11 +32,5 @@ public:
             body();
             return S_OK;
         });
-    }
-
-private:
-    static HRESULT Report(const wchar_t* pszFunction, const wchar_t* pszStep, HRESULT hr) {
-        g_log.Print(1, L"---- %s failed at %s<0x%x>\n", pszFunction, pszStep, hr);
-        return hr;
     }
 };

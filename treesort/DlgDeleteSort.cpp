@@ -12,6 +12,7 @@
 #include "SortItemByHand.h"
 #include "TreeViewSorter.h"
 #include "frame/BehaviorGuard.h"
+#include "frame/FailedLog.h"
 #include "frame/KrToolsDll.h"
 #include "frame/ListAutoClean.h"
 #include "frame/ModalEntry.h"
@@ -26,10 +27,7 @@ constexpr UINT kAskStyle = MB_YESNO | MB_ICONQUESTION;  // 0x24
 // A tree or node window that the client does not show (any more).
 const HRESULT kWindowNotFound = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
 
-HRESULT LogFailed(const wchar_t* pszStep, HRESULT hr) {
-    g_log.Print(1, L"---- CDlgDeleteSort::ShowViewSortItem failed at %s<0x%x>\n", pszStep, hr);
-    return hr;
-}
+const CFailedLog LogFailed(L"CDlgDeleteSort", L"ShowViewSortItem");
 
 void Report(HRESULT hr, int nLine) { ShowPlatformError(hr, kSource, nLine, MB_ICONINFORMATION); }
 

@@ -9,6 +9,7 @@
 #include "TreeViewSorter.h"
 #include "frame/ArrHelper.h"
 #include "frame/BehaviorGuard.h"
+#include "frame/FailedLog.h"
 #include "frame/KrToolsDll.h"
 #include "frame/ListAutoClean.h"
 #include "frame/ModalEntry.h"
@@ -16,6 +17,8 @@
 #include "resource.h"
 
 namespace {
+
+const CFailedLog LogFailed(L"CDlgSortByProp");
 
 enum {
     kColSort = 0,
@@ -195,40 +198,25 @@ HRESULT CDlgSortByProp::ReplaceOwnSortRules(CSortItemByProp* pItem) {
 
 HRESULT CDlgSortByProp::InsertList() {
     HRESULT hr = GetAllMetaClass();
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CDlgSortByProp::InsertList failed at GetAllMetaClass<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"InsertList", L"GetAllMetaClass", hr);
     CSorterManager& manager = CTreeViewSorter::m_SorterManager;
     if (!manager.m_bLoaded) {
         // Without sort data there is nothing to preselect from and nothing OK could change.
         hr = manager.Load();
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CDlgSortByProp::InsertList failed at Load<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"InsertList", L"Load", hr);
     }
     CSortItemByProp* pItem = nullptr;
     hr = manager.FindSortItemByProp(m_pNode, pItem, TRUE);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CDlgSortByProp::InsertList failed at FindSortItemByProp<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"InsertList", L"FindSortItemByProp", hr);
 
     const CString strAscending = ModuleString(IDS_SORT_ASCENDING);
     const CString strDescending = ModuleString(IDS_SORT_DESCENDING);
     for (CMetaClassRef* pClass : m_lstMetaClass) {
         CComBSTR bstrDisplay, bstrClass;
         hr = pClass->GetDisplayName(bstrDisplay);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CDlgSortByProp::InsertList failed at GetDisplayName<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"InsertList", L"GetDisplayName", hr);
         hr = pClass->GetInternalName(bstrClass);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CDlgSortByProp::InsertList failed at GetInternalName<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"InsertList", L"GetInternalName", hr);
         const CString strClass(bstrClass.m_str);
         CChildSortItemByProp* pRule = nullptr;
         if (pItem != nullptr)
@@ -239,10 +227,8 @@ HRESULT CDlgSortByProp::InsertList() {
                 }
 
         std::unique_ptr<CBCGPGridRow> pRow(m_wndGrid.CreateRow(m_wndGrid.GetColumnCount()));
-        if (!pRow || pRow->GetItemCount() <= kColRule) {
-            g_log.Print(1, L"---- CDlgSortByProp::InsertList failed at CreateRow<0x%x>\n", E_OUTOFMEMORY);
-            return E_OUTOFMEMORY;
-        }
+        if (!pRow || pRow->GetItemCount() <= kColRule)
+            return LogFailed(L"InsertList", L"CreateRow", E_OUTOFMEMORY);
         pRow->ReplaceItem(kColSort, new CBCGPGridCheckItem(pRule != nullptr, 0), TRUE, FALSE);
 
         CBCGPGridItem* pClassCell = pRow->GetItem(kColClass);
@@ -254,23 +240,14 @@ HRESULT CDlgSortByProp::InsertList() {
         pRow->ReplaceItem(kColProperty, pPropCell, TRUE, FALSE);
         std::list<CMetaPropertyRef> lstProperty;
         hr = pClass->GetAllProperty(lstProperty);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CDlgSortByProp::InsertList failed at GetAllProperty<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"InsertList", L"GetAllProperty", hr);
         for (const CMetaPropertyRef& property : lstProperty) {
             CComBSTR bstrProp, bstrPropDisplay;
             hr = property.GetInternalName(bstrProp);
-            if (FAILED(hr)) {
-                g_log.Print(1, L"---- CDlgSortByProp::InsertList failed at GetInternalName<0x%x>\n", hr);
-                return hr;
-            }
+            if (FAILED(hr)) return LogFailed(L"InsertList", L"GetInternalName", hr);
             if (pClass->IsInterProperty(bstrProp)) continue;
             hr = property.GetDisplayName(bstrPropDisplay);
-            if (FAILED(hr)) {
-                g_log.Print(1, L"---- CDlgSortByProp::InsertList failed at GetDisplayName<0x%x>\n", hr);
-                return hr;
-            }
+            if (FAILED(hr)) return LogFailed(L"InsertList", L"GetDisplayName", hr);
             if (bstrPropDisplay.Length() == 0) continue;
             pPropCell->AddOption(bstrPropDisplay, TRUE, 0);
             if (pRule != nullptr && pRule->m_strPropName.CompareNoCase(bstrProp.m_str) == 0)
@@ -325,37 +302,22 @@ HRESULT CDlgSortByProp::UpdateSortItemByProp(CSortItemByProp* pItem) {
         if (pClass == nullptr) continue;
         CComBSTR bstrClass;
         HRESULT hr = pClass->GetInternalName(bstrClass);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CDlgSortByProp::UpdateSortItemByProp failed at GetInternalName<0x%x>\n",
-                        hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"UpdateSortItemByProp", L"GetInternalName", hr);
 
         // The chosen display name resolves as the grid offered it: internal properties were not
         // offered, so one of them that shares the display name must not win.
         const CString strDisplay = CellText(nRow, kColProperty);
         std::list<CMetaPropertyRef> lstProperty;
         hr = pClass->GetAllProperty(lstProperty);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CDlgSortByProp::UpdateSortItemByProp failed at GetAllProperty<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"UpdateSortItemByProp", L"GetAllProperty", hr);
         CString strPropName;
         for (const CMetaPropertyRef& property : lstProperty) {
             CComBSTR bstrProp, bstrPropDisplay;
             hr = property.GetInternalName(bstrProp);
-            if (FAILED(hr)) {
-                g_log.Print(1, L"---- CDlgSortByProp::UpdateSortItemByProp failed at GetInternalName<0x%x>\n",
-                            hr);
-                return hr;
-            }
+            if (FAILED(hr)) return LogFailed(L"UpdateSortItemByProp", L"GetInternalName", hr);
             if (pClass->IsInterProperty(bstrProp)) continue;
             hr = property.GetDisplayName(bstrPropDisplay);
-            if (FAILED(hr)) {
-                g_log.Print(1, L"---- CDlgSortByProp::UpdateSortItemByProp failed at GetDisplayName<0x%x>\n",
-                            hr);
-                return hr;
-            }
+            if (FAILED(hr)) return LogFailed(L"UpdateSortItemByProp", L"GetDisplayName", hr);
             if (strDisplay.CompareNoCase(bstrPropDisplay.m_str ? bstrPropDisplay.m_str : L"") == 0) {
                 strPropName = bstrProp.m_str;
                 break;
@@ -379,29 +341,17 @@ HRESULT CDlgSortByProp::GetAllMetaClass() {
     IKrUIMetaWndPtr pMetaWnd;
     HRESULT hr = pWnd->get_uimeta_wnd(&pMetaWnd);
     if (SUCCEEDED(hr) && pMetaWnd == nullptr) hr = E_POINTER;
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CDlgSortByProp::GetAllMetaClass failed at get_uimeta_wnd<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"GetAllMetaClass", L"get_uimeta_wnd", hr);
     CComPtr<IKrUIMetaTreeNode> pTreeNode;
     hr = GetMetaTreeNode(pMetaWnd, &pTreeNode);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CDlgSortByProp::GetAllMetaClass failed at GetMetaTreeNode<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"GetAllMetaClass", L"GetMetaTreeNode", hr);
     std::list<CComBSTR> lstClass;
     hr = ResuseGetMetaClass(pTreeNode, lstClass);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CDlgSortByProp::GetAllMetaClass failed at ResuseGetMetaClass<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"GetAllMetaClass", L"ResuseGetMetaClass", hr);
     for (const CComBSTR& bstrClass : lstClass) {
         auto pClass = std::make_unique<CMetaClassRef>();
         hr = pClass->Create(bstrClass);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CDlgSortByProp::GetAllMetaClass failed at Create<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"GetAllMetaClass", L"Create", hr);
         m_lstMetaClass.push_back(pClass.release());
     }
     return S_OK;
@@ -412,39 +362,22 @@ HRESULT CDlgSortByProp::GetMetaTreeNode(IKrUIMetaWnd* pMetaWnd, IKrUIMetaTreeNod
     *ppTreeNode = nullptr;
     IKrMetaClassPtr pClass;
     HRESULT hr = pMetaWnd->get_related_class(&pClass);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CDlgSortByProp::GetMetaTreeNode failed at get_related_class<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"GetMetaTreeNode", L"get_related_class", hr);
     IKrUIMetaWnd* pAnswer = pMetaWnd;
     IKrUIMetaWndPtr pParent;
     if (pClass != nullptr) {
         CComBSTR bstrClass, bstrParentClass;
         hr = CMetaClassRef(pClass).GetInternalName(bstrClass);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CDlgSortByProp::GetMetaTreeNode failed at GetInternalName<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"GetMetaTreeNode", L"GetInternalName", hr);
         hr = pMetaWnd->get_parent(&pParent);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CDlgSortByProp::GetMetaTreeNode failed at get_parent<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"GetMetaTreeNode", L"get_parent", hr);
         if (pParent != nullptr) {
             IKrMetaClassPtr pParentClass;
             hr = pParent->get_related_class(&pParentClass);
-            if (FAILED(hr)) {
-                g_log.Print(1, L"---- CDlgSortByProp::GetMetaTreeNode failed at get_related_class<0x%x>\n",
-                            hr);
-                return hr;
-            }
+            if (FAILED(hr)) return LogFailed(L"GetMetaTreeNode", L"get_related_class", hr);
             if (pParentClass != nullptr) {
                 hr = CMetaClassRef(pParentClass).GetInternalName(bstrParentClass);
-                if (FAILED(hr)) {
-                    g_log.Print(1, L"---- CDlgSortByProp::GetMetaTreeNode failed at GetInternalName<0x%x>\n",
-                                hr);
-                    return hr;
-                }
+                if (FAILED(hr)) return LogFailed(L"GetMetaTreeNode", L"GetInternalName", hr);
             }
         }
         // A node that repeats its parent's class (an assembly in an assembly) takes what can appear
@@ -454,10 +387,7 @@ HRESULT CDlgSortByProp::GetMetaTreeNode(IKrUIMetaWnd* pMetaWnd, IKrUIMetaTreeNod
             pAnswer = pParent;
     }
     hr = pAnswer->QueryInterface(__uuidof(IKrUIMetaTreeNode), reinterpret_cast<void**>(ppTreeNode));
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CDlgSortByProp::GetMetaTreeNode failed at QueryInterface<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"GetMetaTreeNode", L"QueryInterface", hr);
     return S_OK;
 }
 
@@ -465,33 +395,19 @@ HRESULT CDlgSortByProp::ResuseGetMetaClass(IKrUIMetaTreeNode* pTreeNode, std::li
     if (pTreeNode == nullptr) return E_POINTER;
     CComVariant varChildren;
     HRESULT hr = pTreeNode->get_all_child_nodes(&varChildren);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CDlgSortByProp::ResuseGetMetaClass failed at get_all_child_nodes<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"ResuseGetMetaClass", L"get_all_child_nodes", hr);
     std::list<CAdapt<CComPtr<IKrUIMetaWnd>>> lstChild;
     hr = CArrHelper::Var2List(varChildren, lstChild);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CDlgSortByProp::ResuseGetMetaClass failed at Var2List<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"ResuseGetMetaClass", L"Var2List", hr);
     for (auto& child : lstChild) {
         IKrMetaClassPtr pClass;
         hr = child.m_T->get_related_class(&pClass);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CDlgSortByProp::ResuseGetMetaClass failed at get_related_class<0x%x>\n",
-                        hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"ResuseGetMetaClass", L"get_related_class", hr);
         if (pClass == nullptr) continue;  // what hangs below a definition without class is not offered
         IKrMetaElementPtr pElement(pClass);
         CComBSTR bstrClass;
         hr = pElement->get_internal_name(&bstrClass);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CDlgSortByProp::ResuseGetMetaClass failed at get_internal_name<0x%x>\n",
-                        hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"ResuseGetMetaClass", L"get_internal_name", hr);
         bool bKnown = false;
         for (const CComBSTR& bstrKnown : lstClass)
             if (CStringHelper::BSTRCompare(bstrKnown.m_str ? bstrKnown.m_str : L"",
@@ -504,11 +420,7 @@ HRESULT CDlgSortByProp::ResuseGetMetaClass(IKrUIMetaTreeNode* pTreeNode, std::li
         CComQIPtr<IKrUIMetaTreeNode> pChildNode(child.m_T);
         if (!pChildNode) continue;
         hr = ResuseGetMetaClass(pChildNode, lstClass);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CDlgSortByProp::ResuseGetMetaClass failed at ResuseGetMetaClass<0x%x>\n",
-                        hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"ResuseGetMetaClass", L"ResuseGetMetaClass", hr);
     }
     return S_OK;
 }
@@ -516,23 +428,14 @@ HRESULT CDlgSortByProp::ResuseGetMetaClass(IKrUIMetaTreeNode* pTreeNode, std::li
 HRESULT CDlgSortByProp::GetTreeName(BSTR* pName) {
     CComPtr<IKrUITreeView> pTreeView;
     HRESULT hr = m_pNode->get_tree(&pTreeView);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CDlgSortByProp::GetTreeName failed at m_pNode->get_tree<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"GetTreeName", L"m_pNode->get_tree", hr);
     IKrUIWndPtr pWnd(pTreeView.p);
     IKrUIMetaWndPtr pMetaWnd;
     hr = pWnd->get_uimeta_wnd(&pMetaWnd);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CDlgSortByProp::GetTreeName failed at get_uimeta_wnd<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"GetTreeName", L"get_uimeta_wnd", hr);
     IKrMetaElementPtr pElement(pMetaWnd);
     hr = pElement->get_internal_name(pName);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CDlgSortByProp::GetTreeName failed at get_internal_name<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"GetTreeName", L"get_internal_name", hr);
     return S_OK;
 }
 

@@ -5,7 +5,12 @@
 #include "TreeSelection.h"
 #include "frame/ArrHelper.h"
 #include "frame/BehaviorGuard.h"
+#include "frame/FailedLog.h"
 #include "frame/KrToolsDll.h"
+
+namespace {
+const CFailedLog LogFailed(L"CExapndCloseTree");
+}  // namespace
 
 CExapndCloseTree::CExapndCloseTree() {}
 
@@ -26,10 +31,7 @@ HRESULT CExapndCloseTree::ExpandAllSelNode() {
 HRESULT CExapndCloseTree::Run(const wchar_t* pszMethod, bool bExpand) {
     CComPtr<IKrUITreeViewNode> pNode;
     HRESULT hr = GetTreeSelNode(&pNode);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CExapndCloseTree::%s failed at GetTreeSelNode<0x%x>\n", pszMethod, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszMethod, L"GetTreeSelNode", hr);
     if (!pNode) return S_FALSE;
     hr = bExpand ? ReuseExpandNode(pNode) : ReuseCloseNode(pNode);
     if (FAILED(hr)) {
@@ -38,10 +40,7 @@ HRESULT CExapndCloseTree::Run(const wchar_t* pszMethod, bool bExpand) {
         return hr;
     }
     hr = SelectNode(pNode);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CExapndCloseTree::%s failed at SelectNode<0x%x>\n", pszMethod, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszMethod, L"SelectNode", hr);
     return S_OK;
 }
 
@@ -55,15 +54,9 @@ HRESULT ChildrenOf(IKrUITreeViewNode* pNode, std::list<CAdapt<CComPtr<IKrUITreeV
                    const wchar_t* pszMethod) {
     CComVariant children;
     HRESULT hr = pNode->get_child_node(&children);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CExapndCloseTree::%s failed at get_child_node<0x%x>\n", pszMethod, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_child_node", hr);
     hr = CArrHelper::Var2List(children, lstChild);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CExapndCloseTree::%s failed at Var2List<0x%x>\n", pszMethod, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(pszMethod, L"Var2List", hr);
     return S_OK;
 }
 
@@ -84,16 +77,10 @@ HRESULT CExapndCloseTree::ReuseCloseNode(IKrUITreeViewNode* pNode) {
     if (FAILED(hr)) return hr;
     for (auto& child : lstChild) {
         hr = ReuseCloseNode(child.m_T);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CExapndCloseTree::ReuseCloseNode failed at ReuseCloseNode<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"ReuseCloseNode", L"ReuseCloseNode", hr);
     }
     hr = pTreeView->expand(pNode, VARIANT_FALSE);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CExapndCloseTree::ReuseCloseNode failed at expand<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"ReuseCloseNode", L"expand", hr);
     return S_OK;
 }
 
@@ -102,20 +89,14 @@ HRESULT CExapndCloseTree::ReuseExpandNode(IKrUITreeViewNode* pNode) {
     HRESULT hr = TreeOf(pNode, pTreeView, L"ReuseExpandNode");
     if (FAILED(hr)) return hr;
     hr = pTreeView->expand(pNode, VARIANT_TRUE);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CExapndCloseTree::ReuseExpandNode failed at expand<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"ReuseExpandNode", L"expand", hr);
     // Only now: the expansion shows (and reads) the children.
     std::list<CAdapt<CComPtr<IKrUITreeViewNode>>> lstChild;
     hr = ChildrenOf(pNode, lstChild, L"ReuseExpandNode");
     if (FAILED(hr)) return hr;
     for (auto& child : lstChild) {
         hr = ReuseExpandNode(child.m_T);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CExapndCloseTree::ReuseExpandNode failed at ReuseExpandNode<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"ReuseExpandNode", L"ReuseExpandNode", hr);
     }
     return S_OK;
 }

@@ -3,6 +3,7 @@
 #include <ObjectModelAccess.h>
 #include <comdef.h>
 
+#include "frame/FailedLog.h"
 #include "frame/KrToolsDll.h"
 
 HRESULT CSortNodeReader::GetWndName(IUnknown* pWndObject, CString& strName, const wchar_t* pszCaller) {
@@ -10,17 +11,11 @@ HRESULT CSortNodeReader::GetWndName(IUnknown* pWndObject, CString& strName, cons
     IKrUIWndPtr pWnd(pWndObject);
     IKrUIMetaWndPtr pMetaWnd;
     HRESULT hr = pWnd->get_uimeta_wnd(&pMetaWnd);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- %s failed at get_uimeta_wnd<0x%x>\n", pszCaller, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return CFailedLog::Write(pszCaller, L"get_uimeta_wnd", hr);
     IKrMetaElementPtr pElement(pMetaWnd.GetInterfacePtr());
     CComBSTR bstrName;
     hr = pElement->get_internal_name(&bstrName);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- %s failed at get_internal_name<0x%x>\n", pszCaller, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return CFailedLog::Write(pszCaller, L"get_internal_name", hr);
     strName = bstrName.m_str;
     return S_OK;
 }
@@ -30,10 +25,7 @@ HRESULT CSortNodeReader::GetNodeTreeName(IKrUITreeViewNode* pNode, CString& strN
     if (pNode == nullptr) _com_issue_error(E_POINTER);
     CComPtr<IKrUITreeView> pTreeView;
     HRESULT hr = pNode->get_tree(&pTreeView);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- %s failed at get_tree<0x%x>\n", pszCaller, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return CFailedLog::Write(pszCaller, L"get_tree", hr);
     return GetWndName(pTreeView, strName, pszCaller);
 }
 
@@ -43,16 +35,10 @@ HRESULT CSortNodeReader::GetNodeObject(IKrUITreeViewNode* pNode, CComPtr<IKrOtlO
     pObject.Release();
     IKrUIWndPtr pWnd(pNode);
     HRESULT hr = pWnd->get_obj_set(&pSet);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- %s failed at get_obj_set<0x%x>\n", pszCaller, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return CFailedLog::Write(pszCaller, L"get_obj_set", hr);
     if (!pSet) return S_OK;
     hr = pSet->to_object(&pObject);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- %s failed at to_object<0x%x>\n", pszCaller, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return CFailedLog::Write(pszCaller, L"to_object", hr);
     return S_OK;
 }
 
@@ -61,16 +47,10 @@ HRESULT CSortNodeReader::GetObjectIdentity(IKrOtlObject* pObject, unsigned& uObj
     COtlObjectRef object(pObject);
     ULONG nId = 0;
     HRESULT hr = object.GetID(nId);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- %s failed at GetID<0x%x>\n", pszCaller, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return CFailedLog::Write(pszCaller, L"GetID", hr);
     CComBSTR bstrClass;
     hr = object.GetClassName(bstrClass);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- %s failed at GetClassName<0x%x>\n", pszCaller, hr);
-        return hr;
-    }
+    if (FAILED(hr)) return CFailedLog::Write(pszCaller, L"GetClassName", hr);
     uObjID = nId;
     strMoniker = bstrClass.m_str;
     return S_OK;

@@ -6,7 +6,12 @@
 
 #include "TreeViewSorter.h"
 #include "frame/ArrHelper.h"
+#include "frame/FailedLog.h"
 #include "frame/KrToolsDll.h"
+
+namespace {
+const CFailedLog LogFailed(L"CTreeSort");
+}  // namespace
 
 CTreeSort::CTreeSort(IKrUITreeView* pTreeView) : m_pTreeView(pTreeView) {}
 
@@ -15,25 +20,16 @@ CTreeSort::~CTreeSort() {}
 HRESULT CTreeSort::ExeSort(IKrUITreeViewNode* pNode) {
     CComVariant children;
     HRESULT hr = pNode->get_child_node(&children);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CTreeSort::ExeSort failed at get_child_node<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"ExeSort", L"get_child_node", hr);
     std::list<CAdapt<CComPtr<IKrUITreeViewNode>>> lstChild;
     hr = CArrHelper::Var2List(children, lstChild);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CTreeSort::ExeSort failed at Var2List<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"ExeSort", L"Var2List", hr);
     if (lstChild.empty()) return S_OK;
 
     // The deepest levels are ordered first.
     for (auto& child : lstChild) {
         hr = ExeSort(child.m_T);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CTreeSort::ExeSort failed at ExeSort<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"ExeSort", L"ExeSort", hr);
     }
 
     CSorterManager& manager = CTreeViewSorter::m_SorterManager;
@@ -53,10 +49,7 @@ HRESULT CTreeSort::ExeSort(IKrUITreeViewNode* pNode) {
             while (a < mid && b < hi) {
                 CComVariant answer;
                 hr = manager.SortNodes(items[b], items[a], &answer);
-                if (FAILED(hr)) {
-                    g_log.Print(1, L"---- CTreeSort::ExeSort failed at SortNodes<0x%x>\n", hr);
-                    return hr;
-                }
+                if (FAILED(hr)) return LogFailed(L"ExeSort", L"SortNodes", hr);
                 LONG nAnswer = 0;
                 try {
                     nAnswer = CVariantHelper::VariantToLong(answer);
@@ -74,10 +67,7 @@ HRESULT CTreeSort::ExeSort(IKrUITreeViewNode* pNode) {
     IKrUITreeViewNode* pPrevious = nullptr;
     for (IKrUITreeViewNode* pChild : items) {
         hr = m_pTreeView->move_node(pChild, pNode, pPrevious);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CTreeSort::ExeSort failed at move_node<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"ExeSort", L"move_node", hr);
         pPrevious = pChild;
     }
     return S_OK;

@@ -9,9 +9,14 @@
 #include "TreeSort.h"
 #include "frame/ArrHelper.h"
 #include "frame/BehaviorGuard.h"
+#include "frame/FailedLog.h"
 #include "frame/KrToolsDll.h"
 #include "frame/ModalEntry.h"
 #include "frame/ObjectCreator.h"
+
+namespace {
+const CFailedLog LogFailed(L"CTreeViewSorter");
+}  // namespace
 
 CSorterManager CTreeViewSorter::m_SorterManager;
 
@@ -44,43 +49,25 @@ HRESULT CTreeViewSorter::GetTreeSelNode(IKrUITreeViewNode** ppNode) {
 HRESULT CTreeViewSorter::Move(int bDown, int bToEnd) {
     CComPtr<IKrUITreeViewNode> pNode;
     HRESULT hr = GetTreeSelNode(&pNode);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CTreeViewSorter::Move failed at GetTreeSelNode<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"Move", L"GetTreeSelNode", hr);
     if (!pNode) return S_OK;
     CComPtr<IKrUITreeViewNode> pParent;
     hr = pNode->get_parent_node(&pParent);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CTreeViewSorter::Move failed at get_parent_node<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"Move", L"get_parent_node", hr);
     if (!pParent) return S_OK;
     CComPtr<IKrUITreeView> pTreeView;
     hr = pNode->get_tree(&pTreeView);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CTreeViewSorter::Move failed at get_tree<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"Move", L"get_tree", hr);
     IKrUIWndPtr pTreeWnd(pTreeView.p);
     HWND hTree = nullptr;
     hr = pTreeWnd->get_wnd(&hTree);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CTreeViewSorter::Move failed at get_wnd<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"Move", L"get_wnd", hr);
     LONG_PTR nNodeId = 0;
     hr = pNode->get_node_id(&nNodeId);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CTreeViewSorter::Move failed at get_node_id<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"Move", L"get_node_id", hr);
     CComPtr<IKrUITreeViewNode> pPosition;
     hr = CObjectCreator::Create(CLSID_KrUITreeViewNode, pPosition);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CTreeViewSorter::Move failed at CreatePositionNode<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"Move", L"CreatePositionNode", hr);
     pPosition->put_node_id(0);
 
     auto next = [&](WPARAM nCode, LONG_PTR nItem) {
@@ -104,19 +91,13 @@ HRESULT CTreeViewSorter::Move(int bDown, int bToEnd) {
     if (nPosition != 0) {
         pPosition->put_node_id(nPosition);
         hr = pTreeView->move_node(pNode, pParent, pPosition);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CTreeViewSorter::Move failed at move_node<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"Move", L"move_node", hr);
     }
 
     CSorterManager* pManager = GetSortManager();
     if (pManager == nullptr) return S_OK;
     hr = pManager->AddSortItemByHand(pTreeView, pParent);
-    if (FAILED(hr)) {
-        g_log.Print(1, L"---- CTreeViewSorter::Move failed at AddSortItemByHand<0x%x>\n", hr);
-        return hr;
-    }
+    if (FAILED(hr)) return LogFailed(L"Move", L"AddSortItemByHand", hr);
     return S_OK;
 }
 
@@ -127,17 +108,11 @@ HRESULT CTreeViewSorter::SaveSort() {
         if (pTreeBar == nullptr) return S_OK;
         CComTree* pTree = nullptr;
         HRESULT hr = pTreeBar->GetShowTree(pTree);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CTreeViewSorter::SaveSort failed at GetShowTree<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"SaveSort", L"GetShowTree", hr);
         if (pTree == nullptr) return S_OK;
         if (!m_SorterManager.m_bLoaded && FAILED(m_SorterManager.Load())) return S_OK;
         hr = m_SorterManager.Save();
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CTreeViewSorter::SaveSort failed at Save<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"SaveSort", L"Save", hr);
         return S_OK;
     });
 }
@@ -167,10 +142,7 @@ HRESULT CTreeViewSorter::SortByProp() {
     return CBehaviorGuard::Run(L"CTreeViewSorter::SortByProp", []() -> HRESULT {
         CComPtr<IKrUITreeViewNode> pNode;
         HRESULT hr = GetTreeSelNode(&pNode);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CTreeViewSorter::SortByProp failed at GetTreeSelNode<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"SortByProp", L"GetTreeSelNode", hr);
         if (!pNode) return S_FALSE;
         {
             CDlgSortByProp dlg;
@@ -179,41 +151,23 @@ HRESULT CTreeViewSorter::SortByProp() {
         }
         CComPtr<IKrUITreeView> pTreeView;
         hr = pNode->get_tree(&pTreeView);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CTreeViewSorter::SortByProp failed at get_tree<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"SortByProp", L"get_tree", hr);
         CWaitCursor waitCursor;
         CTreeSort sort(pTreeView);
         hr = sort.ExeSort(pNode);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CTreeViewSorter::SortByProp failed at ExeSort<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"SortByProp", L"ExeSort", hr);
         std::list<CAdapt<CComPtr<IKrUITreeViewNode>>> lstSelect;
         lstSelect.push_back(CAdapt<CComPtr<IKrUITreeViewNode>>(pNode));
         CComVariant varSelect;
         hr = CArrHelper::List2Var(lstSelect, &varSelect);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CTreeViewSorter::SortByProp failed at List2Var<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"SortByProp", L"List2Var", hr);
         hr = pTreeView->select_node(&varSelect, VARIANT_TRUE);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CTreeViewSorter::SortByProp failed at select_node<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"SortByProp", L"select_node", hr);
         // Collapsed and expanded again, the tree shows the children in their new order.
         hr = pTreeView->expand(pNode, VARIANT_FALSE);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CTreeViewSorter::SortByProp failed at expand<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"SortByProp", L"expand", hr);
         hr = pTreeView->expand(pNode, VARIANT_TRUE);
-        if (FAILED(hr)) {
-            g_log.Print(1, L"---- CTreeViewSorter::SortByProp failed at expand<0x%x>\n", hr);
-            return hr;
-        }
+        if (FAILED(hr)) return LogFailed(L"SortByProp", L"expand", hr);
         return S_OK;
     });
 }

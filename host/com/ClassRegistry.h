@@ -25,8 +25,14 @@ KrClassFactory KrExchangeClass(REFCLSID clsid, KrClassFactory factory);
 // answer (E_UNEXPECTED if it claims success without an object).
 HRESULT KrCreateObject(REFCLSID clsid, IUnknown** ppObject);
 
+// Test hook: asked with the class id before each creation of a registered class; a failure is the
+// creation's answer. Empty: every creation goes to its factory.
+void KrSetCreationFault(std::function<HRESULT(REFCLSID)> fault);
+
 // Registration for the life of a static object of a host library:
 //   static const KrClassRegistration registration(CLSID_KrIDispatchArray, &CreateDispatchArray);
+// A class id that another library has registered this way already is refused (and logged to
+// stderr); the first stays. At its end a registration removes the class only if it made it.
 class KrClassRegistration {
 public:
     KrClassRegistration(REFCLSID clsid, KrClassFactory factory, const wchar_t* progId = nullptr);
@@ -36,4 +42,6 @@ public:
 
 private:
     CLSID m_clsid;
+    const void* m_owner = nullptr;
+    bool m_registered = false;
 };

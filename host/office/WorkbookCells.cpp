@@ -21,32 +21,6 @@ size_t Utf16Length(const wchar_t* s, size_t n) {
     return units;
 }
 
-// UTF-8 of wide text into a buffer that is reused from cell to cell (KrToUtf8 for anything that is
-// not a plain character: surrogates and values past U+10FFFF).
-void AppendUtf8(std::string& out, std::wstring_view text) {
-    out.clear();
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = static_cast<uint32_t>(text[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) {
-            out += KrToUtf8(text.substr(i, 1));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-}
-
 [[noreturn]] void ThrowTypeMismatch(VARTYPE vt) {
     throw OfficeError(DISP_E_TYPEMISMATCH, L"A value of this type (VARTYPE " + std::to_wstring(vt) +
                                                L") cannot be written into a cell.");
@@ -101,7 +75,8 @@ void Workbook::SetValue(Sheet& sheet, CellPos pos, const VARIANT& input) {
             if (Utf16Length(value.bstrVal, length) > kMaxCellText)
                 ThrowRefused(L"A cell can hold at most 32767 characters; the text has " +
                              std::to_wstring(length) + L".");
-            AppendUtf8(m_scratch, std::wstring_view(value.bstrVal, length));
+            m_scratch.clear();  // reused from cell to cell
+            KrAppendUtf8(m_scratch, std::wstring_view(value.bstrVal, length));
             written.kind = CellKind::Shared;
             written.ref = m_strings.Add(m_scratch);
             break;

@@ -4,6 +4,7 @@
 
 #include <bit>
 
+#include "ClipboardScene.h"
 #include "clipboard/ClipboardExport.h"
 #include "frame/KrToolsDll.h"
 #include "host/testing/ClassRegistry.h"
@@ -21,32 +22,10 @@ namespace {
 
 using Behavior = HRESULT (*)(IKrPlmBehaviorParameter*);
 
-class ClipboardBehaviors : public ::testing::Test {
+class ClipboardBehaviors : public ::testing::Test, protected ClipboardScene {
 protected:
-    void SetUp() override {
-        m_module = KrInstanceOfAddress(std::bit_cast<const void*>(&DllMain));
-        ASSERT_TRUE(DllMain(m_module, DLL_PROCESS_ATTACH, nullptr));
-        m_product = m_world.MakeProduct();
-        ASSERT_EQ(m_window.Result(), S_OK);
-        m_tree = KrFindTree(L"TreeViewPrdTree");
-        ASSERT_TRUE(m_tree);
-        KrResetClipboards();
-        KrClearUiEvents();
-        KrClearLogLines();
-    }
-    void TearDown() override { DllMain(m_module, DLL_PROCESS_DETACH, nullptr); }
+    void SetUp() override { ASSERT_TRUE(Ready()); }
 
-    CComPtr<IKrUITreeViewNode> Node(std::initializer_list<std::wstring_view> labels) {
-        auto node = KrFindNode(m_tree, labels);
-        EXPECT_TRUE(node) << "no such node";
-        return node;
-    }
-    std::vector<KrUiEvent> MessageBoxes() {
-        std::vector<KrUiEvent> boxes;
-        for (auto& e : KrUiEvents())
-            if (e.kind == KrUiEvent::Kind::MessageBox) boxes.push_back(e);
-        return boxes;
-    }
     // Puts the product's document on the clipboard as a copy, so that later checks can see it stays.
     void FillClipboard() {
         KrSelectNodes(m_tree, {Node({L"Bike", L"Documents", L"Manual"})});
@@ -54,12 +33,6 @@ protected:
         ASSERT_EQ(CClipboardExport::TreeCopy(param), S_OK);
         ASSERT_EQ(KrReadClipboard().objects.size(), 1u);
     }
-
-    KrTestWorld m_world{L"admin"};
-    KrTestWorld::Product m_product{};
-    KrMainWindowScope m_window;
-    CComPtr<IKrUITreeView> m_tree;
-    HINSTANCE m_module = nullptr;
 };
 
 TEST_F(ClipboardBehaviors, TreeBehaviorsPutTheSelectionInSelectionOrderWithTheirAction) {

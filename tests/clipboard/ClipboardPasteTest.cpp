@@ -9,6 +9,7 @@
 #include <ClipboardAccess.h>
 #include <ObjectModelAccess.h>
 
+#include "ClipboardScene.h"
 #include "clipboard/ClipboardCheck.h"
 #include "clipboard/ClipboardDataToolsContent.h"
 #include "clipboard/ClipboardExport.h"
@@ -77,27 +78,13 @@ private:
     ULONG m_refs = 1;
 };
 
-class ClipboardPaste : public ::testing::Test {
+class ClipboardPaste : public ::testing::Test, protected ClipboardScene {
 protected:
     void SetUp() override {
-        m_module = KrInstanceOfAddress(std::bit_cast<const void*>(&DllMain));
-        ASSERT_TRUE(DllMain(m_module, DLL_PROCESS_ATTACH, nullptr));
-        m_product = m_world.MakeProduct();
+        ASSERT_TRUE(Ready());
         m_bike2 = m_world.Make(L"Product", L"Trike", L"P-2");
-        ASSERT_EQ(m_window.Result(), S_OK);
-        m_tree = KrFindTree(L"TreeViewPrdTree");
-        ASSERT_TRUE(m_tree);
-        KrResetClipboards();
-        KrClearUiEvents();
-        KrClearLogLines();
     }
-    void TearDown() override { DllMain(m_module, DLL_PROCESS_DETACH, nullptr); }
 
-    CComPtr<IKrUITreeViewNode> Node(std::initializer_list<std::wstring_view> labels) {
-        auto node = KrFindNode(m_tree, labels);
-        EXPECT_TRUE(node) << "no such node";
-        return node;
-    }
     // Puts the nodes on the clipboard through the user's copy, cut or reference; the client's
     // toolbar then shows them.
     void Put(Behavior behavior, std::initializer_list<IKrUITreeViewNode*> nodes) {
@@ -125,19 +112,8 @@ protected:
         auto value = m_world.Db().GetProperty(id, L"Name");
         return value.ok() && value->text() ? *value->text() : L"";
     }
-    std::vector<KrUiEvent> MessageBoxes() {
-        std::vector<KrUiEvent> boxes;
-        for (auto& e : KrUiEvents())
-            if (e.kind == KrUiEvent::Kind::MessageBox) boxes.push_back(e);
-        return boxes;
-    }
 
-    KrTestWorld m_world{L"admin"};
-    KrTestWorld::Product m_product{};
     Id m_bike2 = 0;
-    KrMainWindowScope m_window;
-    CComPtr<IKrUITreeView> m_tree;
-    HINSTANCE m_module = nullptr;
 };
 
 TEST_F(ClipboardPaste, ACopyMakesANewPartWithItsDrawingUnderTheDestinationAndKeepsTheClipboard) {

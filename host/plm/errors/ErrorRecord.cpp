@@ -1,4 +1,4 @@
-// An error record and the string array of its parameters.
+// An error record; its parameters travel in the platform's string array (host/libs).
 #include <atlbase.h>
 
 #include <vector>
@@ -8,30 +8,6 @@
 #include "host/plm/errors/ErrorService.h"
 
 namespace {
-
-class KrStringArray final : public KrComObject<IKrStringArray> {
-public:
-    HRESULT STDMETHODCALLTYPE add_string(BSTR bstrText) override {
-        m_strings.emplace_back(bstrText ? bstrText : L"", bstrText ? SysStringLen(bstrText) : 0);
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_string_count(LONG* pCount) override {
-        if (pCount == nullptr) return E_POINTER;
-        *pCount = static_cast<LONG>(m_strings.size());
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_string(LONG nIndex, BSTR* pText) override {
-        if (pText == nullptr) return E_POINTER;
-        *pText = nullptr;
-        if (nIndex < 0 || static_cast<size_t>(nIndex) >= m_strings.size()) return DISP_E_BADINDEX;
-        const std::wstring& s = m_strings[static_cast<size_t>(nIndex)];
-        *pText = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
-        return *pText ? S_OK : E_OUTOFMEMORY;
-    }
-
-private:
-    std::vector<std::wstring> m_strings;
-};
 
 class KrErrorRecord final : public KrComObject<IKrErrorRecord> {
 public:
@@ -77,10 +53,6 @@ private:
     CComPtr<IDispatch> m_object;
 };
 
-const KrClassRegistration stringArrayClass(CLSID_KrStringArray, [](IUnknown** pp) {
-    *pp = static_cast<IKrStringArray*>(new KrStringArray);
-    return S_OK;
-});
 const KrClassRegistration recordClass(CLSID_KrErrorRecord, [](IUnknown** pp) {
     *pp = static_cast<IKrErrorRecord*>(new KrErrorRecord);
     return S_OK;
@@ -98,9 +70,8 @@ void KrCollectError(HRESULT code, IDispatch* pObject, std::wstring_view source,
     record->put_object(pObject);
     CComBSTR bstrSource(static_cast<int>(source.size()), source.data());
     record->put_source(bstrSource);
-    if (!parameters.empty()) {
-        CComPtr<IKrStringArray> strings;
-        strings.Attach(new KrStringArray);
+    CComPtr<IKrStringArray> strings;
+    if (!parameters.empty() && SUCCEEDED(strings.CoCreateInstance(CLSID_KrStringArray))) {
         for (const std::wstring& p : parameters) {
             CComBSTR b(p.c_str());
             strings->add_string(b);

@@ -12,8 +12,9 @@ kr::store::Database* KrIdentity::Db() const {
 HRESULT KrIdentity::CheckLive() const {
     kr::store::Database* db = Db();
     if (db == nullptr) return KR_E_OBJECT_GONE;
-    if (link) return db->IsLiveLink(id) ? S_OK : KR_E_OBJECT_GONE;
-    return db->Exists(id) ? S_OK : KR_E_OBJECT_GONE;
+    // Gone only when the database says so: a failing read is its own failure, not a deletion.
+    const kr::store::Status live = link ? db->LiveLink(id) : db->LiveObject(id);
+    return live ? S_OK : KrHresultOf(live);
 }
 
 KrOtlObject* KrObjectImpl(IUnknown* p) { return p ? dynamic_cast<KrOtlObject*>(p) : nullptr; }

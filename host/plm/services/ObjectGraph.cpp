@@ -130,8 +130,10 @@ HRESULT KrObjectGraph::Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGr
     HRESULT hr = pTargetNode->get_contained_object(&pTarget);
     if (FAILED(hr)) return hr;
     const Id target = KrIdOf(pTarget);
-    // Nothing can hang below an object that is not stored.
-    if (target == kNoId || !db->Exists(target)) return S_FALSE;
+    // Nothing can hang below an object that is not stored; a failing read is no such answer.
+    if (target == kNoId) return S_FALSE;
+    if (auto stored = db->GetObject(target); !stored)
+        return Declines(stored.code()) ? S_FALSE : KrHresultOf(stored.status());
 
     // The new links of the entries, as the database is asked to store them.
     std::vector<kr::store::NewLink> links;

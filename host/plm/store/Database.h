@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -49,6 +50,10 @@ public:
     // count it was built at knows whether to refresh.
     std::uint64_t ChangeCount() const;
 
+    // Test hook: fail asks before each statement, begin and commit whether it fails (with a
+    // Database status); empty: nothing fails.
+    void SetFault(std::function<bool()> fail);
+
     // What an identity names (a deleted object is still an Object).
     Result<Kind> KindOf(Id id) const;
 
@@ -63,6 +68,7 @@ public:
     // NotFound for an unknown identity, and for a deleted object unless WithRecycled.
     Result<ObjectRecord> GetObject(Id id, Visibility visibility = Visibility::Live) const;
     bool Exists(Id id) const;                                 // a live object
+    Status LiveObject(Id id) const;  // as Exists, with NotFound or the failure of the read
     Status SetState(Id object, std::wstring_view stateName);  // empty: no state
     Status SetRevision(Id object, std::int32_t revision, bool isolated);
     // Live objects, by identity.
@@ -97,6 +103,7 @@ public:
     Result<LinkRecord> GetLink(Id id, Visibility visibility = Visibility::Live) const;
     // Whether GetLink would find the link live (false also when it cannot tell).
     bool IsLiveLink(Id id) const;
+    Status LiveLink(Id id) const;  // as IsLiveLink, with NotFound or the failure of the read
     Result<std::vector<LinkRecord>> FindLinks(const LinkQuery& query) const;
     // The links that leave a (its children), in order; linkClass empty: of every class.
     Result<std::vector<LinkRecord>> ChildLinks(Id a, std::wstring_view linkClass = {}) const;

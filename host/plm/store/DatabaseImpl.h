@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,6 +42,8 @@ struct Database::Impl {
     // and nothing was rolled back since (0: read it).
     std::uint64_t knownNextId = 0;
     std::uint64_t knownNextIdLevel = 0;
+    // Asked before each statement and each begin or commit; true fails it (tests only).
+    std::function<bool()> fault;
 
     Impl() = default;
     Impl(const Impl&) = delete;

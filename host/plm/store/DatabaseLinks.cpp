@@ -100,12 +100,19 @@ Result<LinkRecord> Database::GetLink(Id id, Visibility visibility) const {
     return Status(Code::NotFound, "link " + Describe(id) + " does not exist");
 }
 
-bool Database::IsLiveLink(Id id) const {
+bool Database::IsLiveLink(Id id) const { return LiveLink(id).ok(); }
+
+Status Database::LiveLink(Id id) const {
     Query q(*m,
             "SELECT l.recycled + oa.recycled + ob.recycled FROM links l"
             " JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b WHERE l.id = ?1");
     q.Bind(std::int64_t{id});
-    return q.Step() && q.Int(0) == 0;
+    if (q.Step()) {
+        if (q.Int(0) == 0) return {};
+        return Status(Code::NotFound, "link " + Describe(id) + " is hidden in the recycle bin");
+    }
+    if (!q.status()) return q.status();
+    return Status(Code::NotFound, "link " + Describe(id) + " does not exist");
 }
 
 Result<std::vector<LinkRecord>> Database::FindLinks(const LinkQuery& query) const {

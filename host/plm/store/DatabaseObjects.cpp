@@ -71,7 +71,9 @@ Result<ObjectRecord> Database::GetObject(Id id, Visibility visibility) const {
     return Status(Code::NotFound, "object " + Describe(id) + " does not exist");
 }
 
-bool Database::Exists(Id id) const { return m->RequireObject(id, Visibility::Live, "object").ok(); }
+bool Database::Exists(Id id) const { return LiveObject(id).ok(); }
+
+Status Database::LiveObject(Id id) const { return m->RequireObject(id, Visibility::Live, "object"); }
 
 Status Database::SetRevision(Id object, std::int32_t revision, bool isolated) {
     OpScope op(*m);

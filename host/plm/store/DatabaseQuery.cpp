@@ -130,6 +130,10 @@ Query& Query::BindOptional(const std::optional<Id>& id) { return id ? Bind(std::
 
 bool Query::Step() {
     if (!m_stmt || !m_status.ok()) return false;
+    if (m_impl.fault && m_impl.fault()) {
+        m_status = Status(Code::Database, "running a statement: failed on purpose");
+        return false;
+    }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc != SQLITE_DONE) m_status = SqliteStatus(m_impl.db, rc, "running a statement");

@@ -3,6 +3,8 @@
 // its own (OpScope), so that a failure half way leaves nothing behind.
 #include "host/plm/store/DatabaseImpl.h"
 
+#include <utility>
+
 namespace kr::store {
 namespace {
 
@@ -12,10 +14,15 @@ Status LostStatus() {
                   "close every open level and begin again");
 }
 
+Status FaultStatus() { return Status(Code::Database, "failed on purpose"); }
+
 }  // namespace
+
+void Database::SetFault(std::function<bool()> fail) { m->fault = std::move(fail); }
 
 Status Database::Begin() {
     if (m->transactionLost) return LostStatus();
+    if (m->fault && m->fault()) return FaultStatus();
     if (auto s = m->ExecKept("SAVEPOINT kr_tx", "beginning a transaction"); !s) return s;
     m->levels.push_back(m->nextSerial++);
     return {};
@@ -30,6 +37,7 @@ Status Database::Commit() {
     }
     // A failed release (a busy file at the outermost level) leaves the level open: the caller may
     // try again or roll back.
+    if (m->fault && m->fault()) return FaultStatus();
     if (auto s = m->ExecKept("RELEASE kr_tx", "committing a transaction"); !s) {
         m->CheckTransactionLost();
         return s;

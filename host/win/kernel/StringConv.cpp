@@ -52,10 +52,8 @@ int SequenceLength(unsigned char b, unsigned char& lo, unsigned char& hi) {
 
 }  // namespace
 
-std::string KrToUtf8(std::wstring_view text, bool& replaced) {
-    replaced = false;
-    std::string out;
-    out.reserve(text.size());
+bool KrAppendUtf8(std::string& out, std::wstring_view text) {
+    bool replaced = false;
     for (size_t i = 0; i < text.size(); ++i) {
         char32_t c = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(text[i]));
         if (IsHighSurrogate(c) && i + 1 < text.size()) {
@@ -72,6 +70,13 @@ std::string KrToUtf8(std::wstring_view text, bool& replaced) {
         }
         AppendUtf8(out, c);
     }
+    return replaced;
+}
+
+std::string KrToUtf8(std::wstring_view text, bool& replaced) {
+    std::string out;
+    out.reserve(text.size());
+    replaced = KrAppendUtf8(out, text);
     return out;
 }
 

@@ -13,6 +13,10 @@ std::wstring KrFromUtf8(std::string_view text);
 std::string KrToUtf8(std::wstring_view text, bool& replaced);
 std::wstring KrFromUtf8(std::string_view text, bool& replaced);
 
+// Appends the UTF-8 of text to out (a buffer reused from call to call); true when anything had
+// to be replaced.
+bool KrAppendUtf8(std::string& out, std::wstring_view text);
+
 // Simple Unicode case mapping and white space, independent of the process locale (what the wide
 // CRT calls do on Windows for these characters).
 wchar_t KrToUpper(wchar_t c);

@@ -1,7 +1,9 @@
 // COM objects: creation through the class registry, OleRun, the smart pointers and the reference
 // counts that VARIANTs and containers keep.
+#include <KrPlm.h>
 #include <atlbase.h>
 #include <comdef.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <list>
@@ -145,6 +147,32 @@ TEST(ClassRegistry, ScopedReplacementIsUndoneAtTheEndOfTheScope) {
         EXPECT_FALSE(KrIsClassRegistered(CLSID_TestPart));
     }
     EXPECT_TRUE(KrIsClassRegistered(CLSID_TestPart));
+}
+
+TEST(ClassRegistry, ALibraryNeitherTakesOverNorRemovesAnotherLibrarysClass) {
+    // The string array belongs to the helper library; this test program is another one.
+    testing::internal::CaptureStderr();
+    {
+        KrClassRegistration second(CLSID_KrStringArray, [](IUnknown** pp) {
+            *pp = nullptr;
+            return E_FAIL;
+        });
+        CComPtr<IKrStringArray> strings;
+        EXPECT_EQ(strings.CoCreateInstance(CLSID_KrStringArray), S_OK);
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_THAT(log, testing::HasSubstr("{529A1137-A721-48F2-B5F2-F1278E55CE93}"));
+    EXPECT_THAT(log, testing::HasSubstr("refused"));
+    CComPtr<IKrStringArray> strings;
+    EXPECT_EQ(strings.CoCreateInstance(CLSID_KrStringArray), S_OK);
+
+    // Its own class a library registers and, at the end, removes.
+    Counters counters;
+    {
+        KrClassRegistration own(CLSID_Missing, PartFactory(counters));
+        EXPECT_TRUE(KrIsClassRegistered(CLSID_Missing));
+    }
+    EXPECT_FALSE(KrIsClassRegistered(CLSID_Missing));
 }
 
 TEST(ClassRegistry, ProgIdsAndClassIdTexts) {

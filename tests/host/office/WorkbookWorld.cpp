@@ -80,27 +80,6 @@ std::string Quoted(const std::string& text) {
 
 std::string Utf8(const std::wstring& text) { return KrToUtf8(text); }
 
-TempFolder::TempFolder() {
-    std::random_device random;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name =
-        std::string("kr-office-") + (info ? info->name() : "test") + "-" + std::to_string(random());
-    for (char& c : name)
-        if (c == '/') c = '_';
-    m_path = fs::temp_directory_path() / name;
-    fs::create_directories(m_path);
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    for (auto& entry : fs::recursive_directory_iterator(m_path, ignored))
-        fs::permissions(entry.path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ignored);
-    fs::remove_all(m_path, ignored);
-}
-
-std::wstring TempFolder::Windows(const std::string& name) const { return KrNativeToWindows(Native(name)); }
-
 void MakeTemplate(const std::string& native) {
     std::string image = native + ".png";
     WriteRedPng(image);

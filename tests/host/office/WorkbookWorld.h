@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "support/TestFolder.h"
+
 namespace office_test {
 
 namespace fs = std::filesystem;
@@ -21,17 +23,7 @@ namespace fs = std::filesystem;
 inline const VARIANT& Missing() { return vtMissing; }
 
 // A folder of its own for one test, removed afterwards (permissions given back first).
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const fs::path& Path() const { return m_path; }
-    std::string Native(const std::string& name) const { return (m_path / name).string(); }
-    std::wstring Windows(const std::string& name) const;
-
-private:
-    fs::path m_path;
-};
+using TempFolder = KrTestFolder;
 
 // The styled template: sheet "BOM" (title merged over A1:H1 in bold on a fill, header row 3 with
 // borders, the list area A5:H30 with thin borders, C2 formatted yyyy-mm-dd, D2 0.00, H31 the sum of

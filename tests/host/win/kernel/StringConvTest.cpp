@@ -45,6 +45,16 @@ TEST(Utf8, InvalidWideTextBecomesReplacementCharacters) {
     EXPECT_EQ(KrToUtf8(pair), "\xF0\x9F\x98\x80");
 }
 
+TEST(Utf8, AppendingKeepsWhatTheBufferHoldsAndTellsAReplacement) {
+    // The workbook's cells reuse one buffer; a pair from UTF-16 text is one character there too.
+    std::string out = "x";
+    const wchar_t pair[] = {static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00), 0};
+    EXPECT_FALSE(KrAppendUtf8(out, pair));
+    EXPECT_EQ(out, "x\xF0\x9F\x98\x80");
+    EXPECT_TRUE(KrAppendUtf8(out, std::wstring(1, static_cast<wchar_t>(0xDC00))));
+    EXPECT_EQ(out, "x\xF0\x9F\x98\x80\xEF\xBF\xBD");
+}
+
 TEST(Utf8, CaseAndSpaceAreUnicodeAware) {
     EXPECT_EQ(KrToUpper(L'\u00E4'), L'\u00C4');
     EXPECT_EQ(KrToLower(L'\u0414'), L'\u0434');

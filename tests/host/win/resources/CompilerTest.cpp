@@ -18,6 +18,7 @@
 
 #include "SampleIds.h"
 #include "host/testing/Resources.h"
+#include "support/TestFolder.h"
 
 namespace {
 
@@ -166,13 +167,6 @@ TEST(CompiledScript, ToolbarFilesAndRawData) {
 // krrc on scripts written into a fresh folder.
 class Krrc : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/krrc-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(dir / name, std::ios::binary) << text;
     }
@@ -190,7 +184,8 @@ protected:
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
     }
 
-    std::filesystem::path dir;
+    KrTestFolder folder;
+    const std::filesystem::path& dir = folder.Path();
 };
 
 TEST_F(Krrc, BadScriptsFailNamingFileAndLine) {
