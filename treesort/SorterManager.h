@@ -8,6 +8,7 @@
 #include <KrPlatform.h>
 
 #include <list>
+#include <unordered_map>
 
 #include "SortItem.h"
 
@@ -92,6 +93,25 @@ private:
         CString strProcedureName;
     };
     CAddtionCompInfo m_addtionInfo;
+
+    // What the compare looked up for the parent of the pairs it was last asked about: the parent's
+    // by-hand item and, by node id, each sibling's entry in it. A sort compares the children of one
+    // parent many times over; the memo serves those compares and is read again for another parent
+    // and after any change of the stored orders (m_nVersion, the item's entry count). Positions are
+    // read from the entries at each compare.
+    struct CCompareMemo {
+        CComPtr<IUnknown> pParent;  // held, so that no other node object takes its address meanwhile
+        unsigned nVersion = 0;
+        size_t nTrees = 0;
+        CSortItemByHand* pByHand = nullptr;
+        size_t nEntries = 0;
+        std::unordered_map<LONG_PTR, CChildSortItemByHand*> entries;  // null: no object or no entry
+    };
+    // The memo for pParent (an IUnknown identity), read anew when it does not serve it.
+    long ByHandMemo(IUnknown* pParent, IKrUITreeViewNode* pParentNode, CCompareMemo*& pMemo);
+    // The node's entry in the memo's by-hand item (null: none), read on first use.
+    long MemoEntry(CCompareMemo& memo, IKrUITreeViewNode* pNode, CChildSortItemByHand*& pEntry);
+    CCompareMemo m_memo;
 
     bool m_bOwner;        // a copy shares the items and never deletes them
     bool m_bUnreadable;   // the file on disk could not be read at the last Load

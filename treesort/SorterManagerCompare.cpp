@@ -73,18 +73,28 @@ long CSorterManager::CompareNodes(IKrUITreeViewNode* pNode1, IKrUITreeViewNode* 
     pParent2->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnknown2));
     if (pUnknown1 != pUnknown2) return S_OK;
 
-    CSortItemByHand* pByHand = nullptr;
-    hr = FindSortItemByHand(pParent1, pByHand);
+    CCompareMemo* pMemo = nullptr;
+    hr = ByHandMemo(pUnknown1, pParent1, pMemo);
     if (FAILED(hr)) {
         g_log.Print(1, L"---- CSorterManager::SortNodes failed at FindSortItemByHand<0x%x>\n", hr);
         return hr;
     }
-    if (pByHand != nullptr) {
-        hr = SortNodesByHand(pByHand, pNode1, pNode2, pResult);
+    if (pMemo->pByHand != nullptr) {
+        CChildSortItemByHand* pEntry1 = nullptr;
+        CChildSortItemByHand* pEntry2 = nullptr;
+        hr = MemoEntry(*pMemo, pNode1, pEntry1);
+        if (SUCCEEDED(hr)) hr = MemoEntry(*pMemo, pNode2, pEntry2);
         if (FAILED(hr)) {
+            g_log.Print(1, L"---- CSorterManager::SortNodesByHand failed at GetNodeObjectId<0x%x>\n", hr);
             g_log.Print(1, L"---- CSorterManager::SortNodes failed at SortNodesByHand<0x%x>\n", hr);
             return hr;
         }
+        // A node without object or without recorded place has no order.
+        if (pEntry1 == nullptr || pEntry2 == nullptr || pEntry1->m_nSort == -1 || pEntry2->m_nSort == -1)
+            return S_OK;
+        // Equal places are no order: answering 1 both ways would contradict itself.
+        if (pEntry1->m_nSort != pEntry2->m_nSort)
+            SetAnswer(pResult, pEntry1->m_nSort < pEntry2->m_nSort ? -1 : 1);
         return S_OK;
     }
 
@@ -143,6 +153,46 @@ long CSorterManager::CompareNodes(IKrUITreeViewNode* pNode1, IKrUITreeViewNode* 
         g_log.Print(1, L"---- CSorterManager::SortNodes failed at SortNodesByoption<0x%x>\n", hr);
         return hr;
     }
+    return S_OK;
+}
+
+long CSorterManager::ByHandMemo(IUnknown* pParent, IKrUITreeViewNode* pParentNode, CCompareMemo*& pMemo) {
+    pMemo = &m_memo;
+    if (m_memo.pParent == pParent && m_memo.nVersion == m_nVersion && m_memo.nTrees == m_lstSortItem.size()) {
+        if (m_memo.pByHand != nullptr && m_memo.nEntries != m_memo.pByHand->m_lstChild.size()) {
+            m_memo.entries.clear();  // entries were added: nodes without one may have one now
+            m_memo.nEntries = m_memo.pByHand->m_lstChild.size();
+        }
+        return S_OK;
+    }
+    m_memo = CCompareMemo();
+    CSortItemByHand* pByHand = nullptr;
+    HRESULT hr = FindSortItemByHand(pParentNode, pByHand);
+    if (FAILED(hr)) return hr;
+    m_memo.pParent = pParent;
+    m_memo.nVersion = m_nVersion;
+    m_memo.nTrees = m_lstSortItem.size();
+    m_memo.pByHand = pByHand;
+    m_memo.nEntries = pByHand != nullptr ? pByHand->m_lstChild.size() : 0;
+    return S_OK;
+}
+
+long CSorterManager::MemoEntry(CCompareMemo& memo, IKrUITreeViewNode* pNode, CChildSortItemByHand*& pEntry) {
+    pEntry = nullptr;
+    LONG_PTR nNodeId = 0;
+    HRESULT hr = pNode->get_node_id(&nNodeId);
+    if (FAILED(hr)) return hr;
+    auto it = memo.entries.find(nNodeId);
+    if (it != memo.entries.end()) {
+        pEntry = it->second;
+        return S_OK;
+    }
+    unsigned uObjID = 0;
+    BOOL bHasObject = FALSE;
+    hr = GetNodeObjectId(pNode, uObjID, bHasObject);
+    if (FAILED(hr)) return hr;
+    if (bHasObject) pEntry = memo.pByHand->FindChild(uObjID);
+    memo.entries.emplace(nNodeId, pEntry);
     return S_OK;
 }
 
