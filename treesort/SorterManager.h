@@ -8,7 +8,7 @@
 #include <KrPlatform.h>
 
 #include <list>
-#include <unordered_map>
+#include <vector>
 
 #include "SortItem.h"
 
@@ -95,22 +95,32 @@ private:
     CAddtionCompInfo m_addtionInfo;
 
     // What the compare looked up for the parent of the pairs it was last asked about: the parent's
-    // by-hand item and, by node id, each sibling's entry in it. A sort compares the children of one
-    // parent many times over; the memo serves those compares and is read again for another parent
-    // and after any change of the stored orders (m_nVersion, the item's entry count). Positions are
-    // read from the entries at each compare.
+    // by-hand item and, by node id, each sibling's recorded place in it. A sort compares the
+    // children of one parent many times over; the memo serves those compares and is read anew for
+    // another parent and after any change of the stored orders (m_nVersion, the item's entry
+    // count).
     struct CCompareMemo {
+        struct CSlot {
+            LONG_PTR nNodeId;
+            int nSort;  // -1: no place (no object, no entry, or none recorded)
+            bool bUsed;
+        };
         CComPtr<IUnknown> pParent;  // held, so that no other node object takes its address meanwhile
         unsigned nVersion = 0;
         size_t nTrees = 0;
         CSortItemByHand* pByHand = nullptr;
         size_t nEntries = 0;
-        std::unordered_map<LONG_PTR, CChildSortItemByHand*> entries;  // null: no object or no entry
+        std::vector<long long> dense;  // by node id for small ids (kUnknown: not read yet)
+        std::vector<CSlot> slots;  // other ids: open addressing, a power of two long
+        size_t nUsed = 0;
+        static constexpr long long kUnknown = -(1ll << 40);  // no int place
+        CSlot* Find(LONG_PTR nNodeId);
+        void Add(LONG_PTR nNodeId, int nSort);
     };
     // The memo for pParent (an IUnknown identity), read anew when it does not serve it.
     long ByHandMemo(IUnknown* pParent, IKrUITreeViewNode* pParentNode, CCompareMemo*& pMemo);
-    // The node's entry in the memo's by-hand item (null: none), read on first use.
-    long MemoEntry(CCompareMemo& memo, IKrUITreeViewNode* pNode, CChildSortItemByHand*& pEntry);
+    // The node's recorded place under the memo's by-hand item (-1: none), read on first use.
+    long MemoPlace(CCompareMemo& memo, IKrUITreeViewNode* pNode, int& nSort);
     CCompareMemo m_memo;
 
     bool m_bOwner;        // a copy shares the items and never deletes them

@@ -7,6 +7,8 @@
 #include <VariantAid.h>
 #include <comdef.h>
 
+#include <algorithm>
+
 #include "SortNodeReader.h"
 #include "SorterManager.h"
 #include "frame/BehaviorGuard.h"
@@ -80,21 +82,17 @@ long CSorterManager::CompareNodes(IKrUITreeViewNode* pNode1, IKrUITreeViewNode* 
         return hr;
     }
     if (pMemo->pByHand != nullptr) {
-        CChildSortItemByHand* pEntry1 = nullptr;
-        CChildSortItemByHand* pEntry2 = nullptr;
-        hr = MemoEntry(*pMemo, pNode1, pEntry1);
-        if (SUCCEEDED(hr)) hr = MemoEntry(*pMemo, pNode2, pEntry2);
+        int nSort1 = -1, nSort2 = -1;
+        hr = MemoPlace(*pMemo, pNode1, nSort1);
+        if (SUCCEEDED(hr)) hr = MemoPlace(*pMemo, pNode2, nSort2);
         if (FAILED(hr)) {
             g_log.Print(1, L"---- CSorterManager::SortNodesByHand failed at GetNodeObjectId<0x%x>\n", hr);
             g_log.Print(1, L"---- CSorterManager::SortNodes failed at SortNodesByHand<0x%x>\n", hr);
             return hr;
         }
-        // A node without object or without recorded place has no order.
-        if (pEntry1 == nullptr || pEntry2 == nullptr || pEntry1->m_nSort == -1 || pEntry2->m_nSort == -1)
-            return S_OK;
-        // Equal places are no order: answering 1 both ways would contradict itself.
-        if (pEntry1->m_nSort != pEntry2->m_nSort)
-            SetAnswer(pResult, pEntry1->m_nSort < pEntry2->m_nSort ? -1 : 1);
+        // A node without object or without recorded place has no order, and equal places are
+        // none either: answering 1 both ways would contradict itself.
+        if (nSort1 != -1 && nSort2 != -1 && nSort1 != nSort2) SetAnswer(pResult, nSort1 < nSort2 ? -1 : 1);
         return S_OK;
     }
 
@@ -156,11 +154,39 @@ long CSorterManager::CompareNodes(IKrUITreeViewNode* pNode1, IKrUITreeViewNode* 
     return S_OK;
 }
 
+CSorterManager::CCompareMemo::CSlot* CSorterManager::CCompareMemo::Find(LONG_PTR nNodeId) {
+    if (slots.empty()) return nullptr;
+    const size_t nMask = slots.size() - 1;
+    for (size_t i = (static_cast<size_t>(nNodeId) * 0x9E3779B97F4A7C15ull) >> 20 & nMask;; i = (i + 1) & nMask) {
+        CSlot& slot = slots[i];
+        if (!slot.bUsed) return nullptr;
+        if (slot.nNodeId == nNodeId) return &slot;
+    }
+}
+
+void CSorterManager::CCompareMemo::Add(LONG_PTR nNodeId, int nSort) {
+    if (2 * (nUsed + 1) > slots.size()) {
+        std::vector<CSlot> old(std::max<size_t>(64, 2 * slots.size()), CSlot{0, -1, false});
+        old.swap(slots);
+        nUsed = 0;
+        for (const CSlot& slot : old)
+            if (slot.bUsed) Add(slot.nNodeId, slot.nSort);
+    }
+    const size_t nMask = slots.size() - 1;
+    size_t i = (static_cast<size_t>(nNodeId) * 0x9E3779B97F4A7C15ull) >> 20 & nMask;
+    while (slots[i].bUsed) i = (i + 1) & nMask;
+    slots[i] = CSlot{nNodeId, nSort, true};
+    ++nUsed;
+}
+
 long CSorterManager::ByHandMemo(IUnknown* pParent, IKrUITreeViewNode* pParentNode, CCompareMemo*& pMemo) {
     pMemo = &m_memo;
     if (m_memo.pParent == pParent && m_memo.nVersion == m_nVersion && m_memo.nTrees == m_lstSortItem.size()) {
         if (m_memo.pByHand != nullptr && m_memo.nEntries != m_memo.pByHand->m_lstChild.size()) {
-            m_memo.entries.clear();  // entries were added: nodes without one may have one now
+            // Entries were added: read the places again.
+            m_memo.dense.clear();
+            m_memo.slots.clear();
+            m_memo.nUsed = 0;
             m_memo.nEntries = m_memo.pByHand->m_lstChild.size();
         }
         return S_OK;
@@ -177,22 +203,38 @@ long CSorterManager::ByHandMemo(IUnknown* pParent, IKrUITreeViewNode* pParentNod
     return S_OK;
 }
 
-long CSorterManager::MemoEntry(CCompareMemo& memo, IKrUITreeViewNode* pNode, CChildSortItemByHand*& pEntry) {
-    pEntry = nullptr;
+long CSorterManager::MemoPlace(CCompareMemo& memo, IKrUITreeViewNode* pNode, int& nSort) {
+    nSort = -1;
     LONG_PTR nNodeId = 0;
     HRESULT hr = pNode->get_node_id(&nNodeId);
     if (FAILED(hr)) return hr;
-    auto it = memo.entries.find(nNodeId);
-    if (it != memo.entries.end()) {
-        pEntry = it->second;
+    // Node ids that are small numbers (item indexes) are looked up in a plain array: the sort asks
+    // for every node many times, and a compact memo stays in the cache.
+    const bool bDense = nNodeId >= 0 && static_cast<size_t>(nNodeId) < 16 * (memo.nEntries + 4096);
+    if (bDense) {
+        const size_t nIndex = static_cast<size_t>(nNodeId);
+        if (nIndex < memo.dense.size() && memo.dense[nIndex] != CCompareMemo::kUnknown) {
+            nSort = static_cast<int>(memo.dense[nIndex]);
+            return S_OK;
+        }
+    } else if (CCompareMemo::CSlot* pSlot = memo.Find(nNodeId)) {
+        nSort = pSlot->nSort;
         return S_OK;
     }
     unsigned uObjID = 0;
     BOOL bHasObject = FALSE;
     hr = GetNodeObjectId(pNode, uObjID, bHasObject);
     if (FAILED(hr)) return hr;
-    if (bHasObject) pEntry = memo.pByHand->FindChild(uObjID);
-    memo.entries.emplace(nNodeId, pEntry);
+    if (bHasObject)
+        if (CChildSortItemByHand* pEntry = memo.pByHand->FindChild(uObjID)) nSort = pEntry->m_nSort;
+    if (bDense) {
+        const size_t nIndex = static_cast<size_t>(nNodeId);
+        if (nIndex >= memo.dense.size())
+            memo.dense.resize(std::max(nIndex + 1, 2 * memo.dense.size()), CCompareMemo::kUnknown);
+        memo.dense[nIndex] = nSort;
+    } else {
+        memo.Add(nNodeId, nSort);
+    }
     return S_OK;
 }
 

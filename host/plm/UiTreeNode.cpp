@@ -57,8 +57,17 @@ HRESULT KrUiTreeNode::get_tree(IKrUITreeView** ppTree) { return m_model->ViewObj
 HRESULT KrUiTreeNode::get_parent_node(IKrUITreeViewNode** ppParent) {
     if (ppParent == nullptr) return E_POINTER;
     *ppParent = nullptr;
-    KrNodeHandle parent = m_model->Find(m_handle)->parent;
-    return parent == 0 ? S_OK : m_model->NodeObject(parent, ppParent);
+    // A node keeps its parent, and the parent's object stays with the parent's record.
+    if (m_parent == nullptr) {
+        KrNodeHandle parent = m_model->Find(m_handle)->parent;
+        if (parent == 0) return S_OK;
+        HRESULT hr = m_model->NodeObject(parent, ppParent);
+        if (SUCCEEDED(hr)) m_parent = *ppParent;
+        return hr;
+    }
+    m_parent->AddRef();
+    *ppParent = m_parent;
+    return S_OK;
 }
 
 HRESULT KrUiTreeNode::get_child_node(VARIANT* pNodes) {

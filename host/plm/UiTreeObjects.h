@@ -86,6 +86,7 @@ private:
     std::shared_ptr<KrTreeModel> m_keep;  // the state, while the object has references
     ULONG m_refs = 1;
     KrNodeHandle m_handle;
+    IKrUITreeViewNode* m_parent = nullptr;  // the parent's object once asked for (owned by the state)
 };
 
 // A node's window (or the tree's, for 0) found by definition name below `below`, as IKrUIWnd.
