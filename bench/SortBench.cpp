@@ -2,7 +2,9 @@
 // SortNodes call, at 1,000, 10,000 and 100,000 siblings. Every iteration sorts freshly shuffled
 // siblings, and the reference, std::sort of the same positions held as integers, sorts freshly
 // shuffled positions: the ratio is the cost of a comparison through the module and the platform.
-// A second pair measures the host's sort alone: the client's sort with a compare that only reads
+// The compare remembers what it read for a parent while nothing changes; a second run changes the
+// stored orders before every sort, so that each sort reads the parent and every place anew.
+// A last pair measures the host's sort alone: the client's sort with a compare that only reads
 // the nodes' positions, against std::stable_sort of the same node objects with the same compare.
 #include <benchmark/benchmark.h>
 
@@ -176,6 +178,27 @@ void BM_SiblingSortThroughModule(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(calls) / static_cast<double>(state.iterations()));
 }
 
+// The same, with a change of the stored orders before each sort (the parent registered again), so
+// that the compare reads the parent's item and every sibling's place anew.
+void BM_SiblingSortAfterAChange(benchmark::State& state) {
+    SortSetup& s = Setup();
+    Siblings& sib = s.bySize[static_cast<int>(state.range(0))];
+    CSorterManager* manager = CTreeViewSorter::GetSortManager();
+    int64_t round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Shuffle(s, sib, round++);
+        manager->AddSortItemByHand(s.tree, sib.parent);
+        state.ResumeTiming();
+        HRESULT hr = KrSortChildren(s.tree, sib.parent, [&](IKrUITreeViewNode* a, IKrUITreeViewNode* b) {
+            CComVariant answer;
+            manager->SortNodes(a, b, &answer);
+            return static_cast<int>(answer.lVal);
+        });
+        if (FAILED(hr)) state.SkipWithError("the sort failed");
+    }
+}
+
 void BM_StdSortOfPositions(benchmark::State& state) {
     Siblings& sib = Setup().bySize[static_cast<int>(state.range(0))];
     int64_t round = 0;
@@ -231,6 +254,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BM_SiblingSortThroughModule)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SiblingSortAfterAChange)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdSortOfPositions)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HostSortOfNodes)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StdStableSortOfNodes)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
@@ -254,19 +278,24 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         auto& module = m_figures["BM_SiblingSortThroughModule"];
+        auto& changed = m_figures["BM_SiblingSortAfterAChange"];
         auto& reference = m_figures["BM_StdSortOfPositions"];
         auto& host = m_figures["BM_HostSortOfNodes"];
         auto& stable = m_figures["BM_StdStableSortOfNodes"];
         double base = 0;
-        std::printf("%9s  %26s  %26s  %24s\n", "siblings", "module sort / std::sort", "host sort / stable_sort",
-                    "module per n log n");
+        std::printf("\n%9s  %-33s %-33s %-31s %s\n", "siblings", "module sort / std::sort",
+                    "after a change / std::sort", "host sort / std::stable_sort", "module per n log2 n");
         for (int n : kSizes) {
-            if (!module.count(n) || !reference.count(n) || !host.count(n) || !stable.count(n)) continue;
+            if (!module.count(n) || !changed.count(n) || !reference.count(n) || !host.count(n) ||
+                !stable.count(n))
+                continue;
             double perNLogN = module[n] / (n * std::log2(static_cast<double>(n)));
             if (base == 0) base = perNLogN;
-            std::printf("%9d  %8.2f ms / %6.0f us = %4.1fx  %6.0f us / %6.0f us = %3.1fx  %5.1f ns (%.2f of %d's)\n", n,
-                        module[n] / 1e6, reference[n] / 1e3, module[n] / reference[n], host[n] / 1e3,
-                        stable[n] / 1e3, host[n] / stable[n], perNLogN, perNLogN / base, kSizes[0]);
+            std::printf("%9d  %8.2f ms / %6.0f us = %5.1fx  %8.2f ms / %6.0f us = %5.1fx  %7.0f us / %6.0f us = %3.1fx"
+                        "  %6.1f ns (%.2f x at %d)\n",
+                        n, module[n] / 1e6, reference[n] / 1e3, module[n] / reference[n], changed[n] / 1e6,
+                        reference[n] / 1e3, changed[n] / reference[n], host[n] / 1e3, stable[n] / 1e3,
+                        host[n] / stable[n], perNLogN, perNLogN / base, kSizes[0]);
         }
     }
 

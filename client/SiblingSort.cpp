@@ -25,6 +25,14 @@ struct MemberFunctionAddress {
 };
 static_assert(sizeof(SortNodesFn) == sizeof(MemberFunctionAddress));
 
+// The module's class is known here by its declaration only: its type information lives in the
+// module, loaded at run time, so the sanitizer's check of the object's dynamic type cannot link.
+__attribute__((no_sanitize("vptr"))) long CallSortNodes(SortNodesFn sortNodes, CSorterManager* manager,
+                                                        IKrUITreeViewNode* a, IKrUITreeViewNode* b,
+                                                        VARIANT* pAnswer) {
+    return (manager->*sortNodes)(a, b, pAnswer);
+}
+
 }  // namespace
 
 KrModuleSiblingSort::KrModuleSiblingSort(const KrModule& module) {
@@ -41,7 +49,7 @@ KrModuleSiblingSort::KrModuleSiblingSort(const KrModule& module) {
         CSorterManager* manager = getManager();
         if (manager == nullptr) return 0;
         CComVariant answer;
-        if (FAILED((manager->*sortNodes)(a, b, &answer)) || answer.vt != VT_I4) return 0;
+        if (FAILED(CallSortNodes(sortNodes, manager, a, b, &answer)) || answer.vt != VT_I4) return 0;
         return static_cast<int>(answer.lVal);
     });
 }
