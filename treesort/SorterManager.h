@@ -106,6 +106,7 @@ private:
             bool bUsed;
         };
         CComPtr<IUnknown> pParent;  // held, so that no other node object takes its address meanwhile
+        IKrUITreeViewNode* pParentNode = nullptr;  // the same object, as the compare last got it
         unsigned nVersion = 0;
         size_t nTrees = 0;
         CSortItemByHand* pByHand = nullptr;
@@ -117,6 +118,8 @@ private:
         CSlot* Find(LONG_PTR nNodeId);
         void Add(LONG_PTR nNodeId, int nSort);
     };
+    // Whether the memo still serves its parent: nothing changed since it was read.
+    bool MemoServes();
     // The memo for pParent (an IUnknown identity), read anew when it does not serve it.
     long ByHandMemo(IUnknown* pParent, IKrUITreeViewNode* pParentNode, CCompareMemo*& pMemo);
     // The node's recorded place under the memo's by-hand item (-1: none), read on first use.

@@ -70,13 +70,17 @@ long CSorterManager::CompareNodes(IKrUITreeViewNode* pNode1, IKrUITreeViewNode* 
         return hr;
     }
     if (!pParent1 || !pParent2) return S_OK;
-    CComPtr<IUnknown> pUnknown1, pUnknown2;
-    pParent1->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnknown1));
-    pParent2->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnknown2));
-    if (pUnknown1 != pUnknown2) return S_OK;
-
     CCompareMemo* pMemo = nullptr;
-    hr = ByHandMemo(pUnknown1, pParent1, pMemo);
+    if (pParent1 == pParent2 && pParent1.p == m_memo.pParentNode && MemoServes()) {
+        // The parent the memo holds (so no other object can have its address): the same object.
+        pMemo = &m_memo;
+    } else {
+        CComPtr<IUnknown> pUnknown1, pUnknown2;
+        pParent1->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnknown1));
+        pParent2->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnknown2));
+        if (pUnknown1 != pUnknown2) return S_OK;
+        hr = ByHandMemo(pUnknown1, pParent1, pMemo);
+    }
     if (FAILED(hr)) {
         g_log.Print(1, L"---- CSorterManager::SortNodes failed at FindSortItemByHand<0x%x>\n", hr);
         return hr;
@@ -179,16 +183,22 @@ void CSorterManager::CCompareMemo::Add(LONG_PTR nNodeId, int nSort) {
     ++nUsed;
 }
 
+bool CSorterManager::MemoServes() {
+    if (!m_memo.pParent || m_memo.nVersion != m_nVersion || m_memo.nTrees != m_lstSortItem.size()) return false;
+    if (m_memo.pByHand != nullptr && m_memo.nEntries != m_memo.pByHand->m_lstChild.size()) {
+        // Entries were added: read the places again.
+        m_memo.dense.clear();
+        m_memo.slots.clear();
+        m_memo.nUsed = 0;
+        m_memo.nEntries = m_memo.pByHand->m_lstChild.size();
+    }
+    return true;
+}
+
 long CSorterManager::ByHandMemo(IUnknown* pParent, IKrUITreeViewNode* pParentNode, CCompareMemo*& pMemo) {
     pMemo = &m_memo;
-    if (m_memo.pParent == pParent && m_memo.nVersion == m_nVersion && m_memo.nTrees == m_lstSortItem.size()) {
-        if (m_memo.pByHand != nullptr && m_memo.nEntries != m_memo.pByHand->m_lstChild.size()) {
-            // Entries were added: read the places again.
-            m_memo.dense.clear();
-            m_memo.slots.clear();
-            m_memo.nUsed = 0;
-            m_memo.nEntries = m_memo.pByHand->m_lstChild.size();
-        }
+    if (m_memo.pParent == pParent && MemoServes()) {
+        m_memo.pParentNode = pParentNode;
         return S_OK;
     }
     m_memo = CCompareMemo();
@@ -196,6 +206,7 @@ long CSorterManager::ByHandMemo(IUnknown* pParent, IKrUITreeViewNode* pParentNod
     HRESULT hr = FindSortItemByHand(pParentNode, pByHand);
     if (FAILED(hr)) return hr;
     m_memo.pParent = pParent;
+    m_memo.pParentNode = pParentNode;
     m_memo.nVersion = m_nVersion;
     m_memo.nTrees = m_lstSortItem.size();
     m_memo.pByHand = pByHand;
