@@ -34,6 +34,7 @@ CSorterManager::~CSorterManager() { DeleteAll(); }
 
 void CSorterManager::DeleteAll() {
     ++m_nVersion;
+    m_memo = CCompareMemo();
     if (!m_bOwner) {
         m_lstSortItem.clear();
         return;

@@ -8,6 +8,7 @@
 #include <KrPlatform.h>
 
 #include <list>
+#include <vector>
 
 #include "SortItem.h"
 
@@ -92,6 +93,38 @@ private:
         CString strProcedureName;
     };
     CAddtionCompInfo m_addtionInfo;
+
+    // What the compare looked up for the parent of the pairs it was last asked about: the parent's
+    // by-hand item and, by node id, each sibling's recorded place in it. A sort compares the
+    // children of one parent many times over; the memo serves those compares and is read anew for
+    // another parent and after any change of the stored orders (m_nVersion, the item's entry
+    // count).
+    struct CCompareMemo {
+        struct CSlot {
+            LONG_PTR nNodeId;
+            int nSort;  // -1: no place (no object, no entry, or none recorded)
+            bool bUsed;
+        };
+        CComPtr<IUnknown> pParent;  // held, so that no other node object takes its address meanwhile
+        IKrUITreeViewNode* pParentNode = nullptr;  // the same object, as the compare last got it
+        unsigned nVersion = 0;
+        size_t nTrees = 0;
+        CSortItemByHand* pByHand = nullptr;
+        size_t nEntries = 0;
+        std::vector<long long> dense;  // by node id for small ids (kUnknown: not read yet)
+        std::vector<CSlot> slots;  // other ids: open addressing, a power of two long
+        size_t nUsed = 0;
+        static constexpr long long kUnknown = -(1ll << 40);  // no int place
+        CSlot* Find(LONG_PTR nNodeId);
+        void Add(LONG_PTR nNodeId, int nSort);
+    };
+    // Whether the memo still serves its parent: nothing changed since it was read.
+    bool MemoServes();
+    // The memo for pParent (an IUnknown identity), read anew when it does not serve it.
+    long ByHandMemo(IUnknown* pParent, IKrUITreeViewNode* pParentNode, CCompareMemo*& pMemo);
+    // The node's recorded place under the memo's by-hand item (-1: none), read on first use.
+    long MemoPlace(CCompareMemo& memo, IKrUITreeViewNode* pNode, int& nSort);
+    CCompareMemo m_memo;
 
     bool m_bOwner;        // a copy shares the items and never deletes them
     bool m_bUnreadable;   // the file on disk could not be read at the last Load

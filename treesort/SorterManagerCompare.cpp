@@ -7,6 +7,8 @@
 #include <VariantAid.h>
 #include <comdef.h>
 
+#include <algorithm>
+
 #include "SortNodeReader.h"
 #include "SorterManager.h"
 #include "frame/BehaviorGuard.h"
@@ -68,23 +70,33 @@ long CSorterManager::CompareNodes(IKrUITreeViewNode* pNode1, IKrUITreeViewNode* 
         return hr;
     }
     if (!pParent1 || !pParent2) return S_OK;
-    CComPtr<IUnknown> pUnknown1, pUnknown2;
-    pParent1->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnknown1));
-    pParent2->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnknown2));
-    if (pUnknown1 != pUnknown2) return S_OK;
-
-    CSortItemByHand* pByHand = nullptr;
-    hr = FindSortItemByHand(pParent1, pByHand);
+    CCompareMemo* pMemo = nullptr;
+    if (pParent1 == pParent2 && pParent1.p == m_memo.pParentNode && MemoServes()) {
+        // The parent the memo holds (so no other object can have its address): the same object.
+        pMemo = &m_memo;
+    } else {
+        CComPtr<IUnknown> pUnknown1, pUnknown2;
+        pParent1->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnknown1));
+        pParent2->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&pUnknown2));
+        if (pUnknown1 != pUnknown2) return S_OK;
+        hr = ByHandMemo(pUnknown1, pParent1, pMemo);
+    }
     if (FAILED(hr)) {
         g_log.Print(1, L"---- CSorterManager::SortNodes failed at FindSortItemByHand<0x%x>\n", hr);
         return hr;
     }
-    if (pByHand != nullptr) {
-        hr = SortNodesByHand(pByHand, pNode1, pNode2, pResult);
+    if (pMemo->pByHand != nullptr) {
+        int nSort1 = -1, nSort2 = -1;
+        hr = MemoPlace(*pMemo, pNode1, nSort1);
+        if (SUCCEEDED(hr)) hr = MemoPlace(*pMemo, pNode2, nSort2);
         if (FAILED(hr)) {
+            g_log.Print(1, L"---- CSorterManager::SortNodesByHand failed at GetNodeObjectId<0x%x>\n", hr);
             g_log.Print(1, L"---- CSorterManager::SortNodes failed at SortNodesByHand<0x%x>\n", hr);
             return hr;
         }
+        // A node without object or without recorded place has no order, and equal places are
+        // none either: answering 1 both ways would contradict itself.
+        if (nSort1 != -1 && nSort2 != -1 && nSort1 != nSort2) SetAnswer(pResult, nSort1 < nSort2 ? -1 : 1);
         return S_OK;
     }
 
@@ -142,6 +154,97 @@ long CSorterManager::CompareNodes(IKrUITreeViewNode* pNode1, IKrUITreeViewNode* 
     if (FAILED(hr)) {
         g_log.Print(1, L"---- CSorterManager::SortNodes failed at SortNodesByoption<0x%x>\n", hr);
         return hr;
+    }
+    return S_OK;
+}
+
+CSorterManager::CCompareMemo::CSlot* CSorterManager::CCompareMemo::Find(LONG_PTR nNodeId) {
+    if (slots.empty()) return nullptr;
+    const size_t nMask = slots.size() - 1;
+    for (size_t i = (static_cast<size_t>(nNodeId) * 0x9E3779B97F4A7C15ull) >> 20 & nMask;; i = (i + 1) & nMask) {
+        CSlot& slot = slots[i];
+        if (!slot.bUsed) return nullptr;
+        if (slot.nNodeId == nNodeId) return &slot;
+    }
+}
+
+void CSorterManager::CCompareMemo::Add(LONG_PTR nNodeId, int nSort) {
+    if (2 * (nUsed + 1) > slots.size()) {
+        std::vector<CSlot> old(std::max<size_t>(64, 2 * slots.size()), CSlot{0, -1, false});
+        old.swap(slots);
+        nUsed = 0;
+        for (const CSlot& slot : old)
+            if (slot.bUsed) Add(slot.nNodeId, slot.nSort);
+    }
+    const size_t nMask = slots.size() - 1;
+    size_t i = (static_cast<size_t>(nNodeId) * 0x9E3779B97F4A7C15ull) >> 20 & nMask;
+    while (slots[i].bUsed) i = (i + 1) & nMask;
+    slots[i] = CSlot{nNodeId, nSort, true};
+    ++nUsed;
+}
+
+bool CSorterManager::MemoServes() {
+    if (!m_memo.pParent || m_memo.nVersion != m_nVersion || m_memo.nTrees != m_lstSortItem.size()) return false;
+    if (m_memo.pByHand != nullptr && m_memo.nEntries != m_memo.pByHand->m_lstChild.size()) {
+        // Entries were added: read the places again.
+        m_memo.dense.clear();
+        m_memo.slots.clear();
+        m_memo.nUsed = 0;
+        m_memo.nEntries = m_memo.pByHand->m_lstChild.size();
+    }
+    return true;
+}
+
+long CSorterManager::ByHandMemo(IUnknown* pParent, IKrUITreeViewNode* pParentNode, CCompareMemo*& pMemo) {
+    pMemo = &m_memo;
+    if (m_memo.pParent == pParent && MemoServes()) {
+        m_memo.pParentNode = pParentNode;
+        return S_OK;
+    }
+    m_memo = CCompareMemo();
+    CSortItemByHand* pByHand = nullptr;
+    HRESULT hr = FindSortItemByHand(pParentNode, pByHand);
+    if (FAILED(hr)) return hr;
+    m_memo.pParent = pParent;
+    m_memo.pParentNode = pParentNode;
+    m_memo.nVersion = m_nVersion;
+    m_memo.nTrees = m_lstSortItem.size();
+    m_memo.pByHand = pByHand;
+    m_memo.nEntries = pByHand != nullptr ? pByHand->m_lstChild.size() : 0;
+    return S_OK;
+}
+
+long CSorterManager::MemoPlace(CCompareMemo& memo, IKrUITreeViewNode* pNode, int& nSort) {
+    nSort = -1;
+    LONG_PTR nNodeId = 0;
+    HRESULT hr = pNode->get_node_id(&nNodeId);
+    if (FAILED(hr)) return hr;
+    // Node ids that are small numbers (item indexes) are looked up in a plain array: the sort asks
+    // for every node many times, and a compact memo stays in the cache.
+    const bool bDense = nNodeId >= 0 && static_cast<size_t>(nNodeId) < 16 * (memo.nEntries + 4096);
+    if (bDense) {
+        const size_t nIndex = static_cast<size_t>(nNodeId);
+        if (nIndex < memo.dense.size() && memo.dense[nIndex] != CCompareMemo::kUnknown) {
+            nSort = static_cast<int>(memo.dense[nIndex]);
+            return S_OK;
+        }
+    } else if (CCompareMemo::CSlot* pSlot = memo.Find(nNodeId)) {
+        nSort = pSlot->nSort;
+        return S_OK;
+    }
+    unsigned uObjID = 0;
+    BOOL bHasObject = FALSE;
+    hr = GetNodeObjectId(pNode, uObjID, bHasObject);
+    if (FAILED(hr)) return hr;
+    if (bHasObject)
+        if (CChildSortItemByHand* pEntry = memo.pByHand->FindChild(uObjID)) nSort = pEntry->m_nSort;
+    if (bDense) {
+        const size_t nIndex = static_cast<size_t>(nNodeId);
+        if (nIndex >= memo.dense.size())
+            memo.dense.resize(std::max(nIndex + 1, 2 * memo.dense.size()), CCompareMemo::kUnknown);
+        memo.dense[nIndex] = nSort;
+    } else {
+        memo.Add(nNodeId, nSort);
     }
     return S_OK;
 }

@@ -147,12 +147,7 @@ HRESULT KrSortChildren(IKrUITreeView* pTree, IKrUITreeViewNode* pParent,
     if (!model) return E_INVALIDARG;
     KrNodeHandle parent = pParent != nullptr ? model->HandleOf(pParent) : 0;
     if (pParent != nullptr && model->FindInTree(parent) == nullptr) return E_INVALIDARG;
-    return model->SortDisplay(parent, [&](KrNodeHandle a, KrNodeHandle b) {
-        CComPtr<IKrUITreeViewNode> pA, pB;
-        model->NodeObject(a, &pA);
-        model->NodeObject(b, &pB);
-        return compare(pA, pB);
-    });
+    return model->SortDisplay(parent, compare);
 }
 
 HRESULT KrSelectNodes(IKrUITreeView* pTree, std::initializer_list<IKrUITreeViewNode*> nodes) {

@@ -132,7 +132,16 @@ int Sign(int c) { return c < 0 ? -1 : c > 0 ? 1 : 0; }
 int CompareFolded(std::wstring_view a, std::wstring_view b) {
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
-        wchar_t x = KrToLower(a[i]), y = KrToLower(b[i]);
+        wchar_t x = a[i], y = b[i];
+        if (x == y) continue;
+        // ASCII letters fold here; only other characters need the Unicode case mapping.
+        if (x < 0x80 && y < 0x80) {
+            if (x >= L'A' && x <= L'Z') x = static_cast<wchar_t>(x + 32);
+            if (y >= L'A' && y <= L'Z') y = static_cast<wchar_t>(y + 32);
+        } else {
+            x = KrToLower(x);
+            y = KrToLower(y);
+        }
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;

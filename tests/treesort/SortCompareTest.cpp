@@ -132,6 +132,64 @@ TEST_F(SortCompare, ByHandPositionsDecideAndNothingElseIsAsked) {
     EXPECT_EQ(Compare({L"Bike", L"Frame", L"Bracket"}, kNut), 1);
 }
 
+// The client sorts a parent's children with many compares; what the compare reads for the
+// parent may serve them all, but a change of the stored orders between two sorts (a move and a
+// save, a save of a rearranged tree, a deletion, a new reading of the store) shows in the next.
+TEST_F(SortCompare, EverySortSeesTheStoredOrdersAsTheyAreThen) {
+    auto frame = Node({L"Bike", L"Frame"});
+    auto byModule = [&] {
+        return KrSortChildren(m_tree, frame, [&](IKrUITreeViewNode* a, IKrUITreeViewNode* b) {
+            return static_cast<int>(Compare(Manager(), a, b).value_or(99));
+        });
+    };
+    // Fresh input for the next sort: the children by label, or against it.
+    auto byLabel = [&](bool bAscending) {
+        return KrSortChildren(m_tree, frame, [&](IKrUITreeViewNode* a, IKrUITreeViewNode* b) {
+            int order = KrLabelOf(a).compare(KrLabelOf(b));
+            return bAscending ? order : -order;
+        });
+    };
+    CSortItemByHand* pItem = ByHand({L"Bike", L"Frame"});
+    ASSERT_NE(pItem, nullptr);
+    Position(pItem, m_nut, 1);
+    Position(pItem, m_washer, 2);
+    Position(pItem, m_bolt, 3);
+    Position(pItem, m_p.part, 4);
+    ASSERT_EQ(byModule(), S_OK);
+    EXPECT_EQ(Shown({L"Bike", L"Frame"}), (Labels{L"Nut", L"Washer", L"Bolt", L"Bracket"}));
+
+    // A move and a save give the same entries new places.
+    Select({L"Bike", L"Frame", L"Bracket"});
+    ASSERT_EQ(CTreeViewSorter::MoveHead(), S_OK);
+    ASSERT_EQ(CTreeViewSorter::SaveSort(), S_OK);
+    ASSERT_EQ(byLabel(false), S_OK);
+    ASSERT_EQ(byModule(), S_OK);
+    const Labels moved = {L"Bracket", L"Nut", L"Washer", L"Bolt"};
+    EXPECT_EQ(Shown({L"Bike", L"Frame"}), moved);
+
+    // A save of the order the tree shows now, with no move in between.
+    ASSERT_EQ(byLabel(true), S_OK);
+    ASSERT_EQ(CTreeViewSorter::SaveSort(), S_OK);
+    ASSERT_EQ(byLabel(false), S_OK);
+    ASSERT_EQ(byModule(), S_OK);
+    const Labels byName = {L"Bolt", L"Bracket", L"Nut", L"Washer"};
+    EXPECT_EQ(Shown({L"Bike", L"Frame"}), byName);
+
+    // The store read again holds what was saved last. Then the order is deleted: nothing orders
+    // the children any more, and they keep the order they come in.
+    ASSERT_EQ(Manager().Load(), S_OK);
+    ASSERT_EQ(byLabel(false), S_OK);
+    ASSERT_EQ(byModule(), S_OK);
+    EXPECT_EQ(Shown({L"Bike", L"Frame"}), byName);
+    std::list<CSortItemByHand*>* pItems = nullptr;
+    ASSERT_EQ(Manager().GetViewSortItemsByHand(L"TreeViewPrdTree", pItems), S_OK);
+    ASSERT_TRUE(pItems != nullptr && pItems->size() == 1u);
+    ASSERT_EQ(Manager().DeleteViewSortItemByHand(L"TreeViewPrdTree", pItems->front()), S_OK);
+    ASSERT_EQ(byLabel(false), S_OK);
+    ASSERT_EQ(byModule(), S_OK);
+    EXPECT_EQ(Shown({L"Bike", L"Frame"}), (Labels{L"Washer", L"Nut", L"Bracket", L"Bolt"}));
+}
+
 TEST_F(SortCompare, PropertyRulesComeFromTheNearestAncestorAndTurnForDescending) {
     CChildSortItemByProp* pRule = Rule({L"Bike"}, L"Name", FALSE);  // on the grandparent
     EXPECT_EQ(Compare(kBolt, kNut), 1);                             // "Bolt" before "Nut", turned

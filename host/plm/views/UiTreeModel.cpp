@@ -23,6 +23,7 @@ KrTreeModel::KrTreeModel(std::shared_ptr<const kr::store::Model> model, const kr
 KrTreeModel::~KrTreeModel() {
     // The window may outlive the state (someone destroys it later): it must not find this one.
     if (HWND hwnd = Window()) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    DeleteNodeObjects();
 }
 
 HWND KrTreeModel::Window() const { return m_hwnd != nullptr && IsWindow(m_hwnd) ? m_hwnd : nullptr; }
@@ -86,11 +87,7 @@ HRESULT KrTreeModel::Load(Node& node) {
     // The client orders the children it shows with its own sibling compare, when it has one.
     if (const KrSiblingCompare& compare = KrCurrentSiblingCompare(); compare && node.display.size() > 1) {
         KrSiblingCompare keep = compare;  // the compare may replace itself while it runs
-        return SortDisplay(node.handle, [&](KrNodeHandle a, KrNodeHandle b) {
-            CComPtr<IKrUITreeViewNode> pA, pB;
-            if (FAILED(NodeObject(a, &pA)) || FAILED(NodeObject(b, &pB))) return 0;
-            return keep(pA, pB);
-        });
+        return SortDisplay(node.handle, keep);
     }
     return S_OK;
 }
@@ -298,28 +295,63 @@ HRESULT KrTreeModel::MoveInDisplay(KrNodeHandle handle, KrNodeHandle after) {
     return S_OK;
 }
 
-HRESULT KrTreeModel::SortDisplay(KrNodeHandle parent,
-                                 const std::function<int(KrNodeHandle, KrNodeHandle)>& compare) {
-    Node* node = Find(parent);
-    if (node == nullptr) return E_INVALIDARG;
-    HRESULT hr = Load(*node);
-    if (FAILED(hr)) return hr;
-    // A merge sort that takes every element exactly once into each run, so that a compare whose
-    // answers contradict each other still yields the same nodes, each once, in some order.
-    std::vector<KrNodeHandle> items = node->display;
-    std::vector<KrNodeHandle> merged(items.size());
-    for (size_t width = 1; width < items.size(); width *= 2) {
-        for (size_t lo = 0; lo < items.size(); lo += 2 * width) {
-            size_t mid = std::min(lo + width, items.size());
-            size_t hi = std::min(lo + 2 * width, items.size());
+namespace {
+
+struct SortEntry {
+    IKrUITreeViewNode* node;
+    KrNodeHandle handle;
+};
+
+// A stable merge sort that takes every element exactly once into each run, so that a compare whose
+// answers contradict each other still yields the same nodes, each once, in some order. Short runs
+// are first sorted by insertion, each step bounded by the run's start.
+template <class Compare>
+void MergeSort(std::vector<SortEntry>& items, Compare&& after) {
+    constexpr size_t kRun = 8;
+    const size_t n = items.size();
+    for (size_t lo = 0; lo < n; lo += kRun) {
+        size_t hi = std::min(lo + kRun, n);
+        for (size_t i = lo + 1; i < hi; ++i) {
+            SortEntry item = items[i];
+            size_t j = i;
+            for (; j > lo && after(items[j - 1], item); --j) items[j] = items[j - 1];
+            items[j] = item;
+        }
+    }
+    if (n <= kRun) return;
+    std::vector<SortEntry> merged(n);
+    for (size_t width = kRun; width < n; width *= 2) {
+        for (size_t lo = 0; lo < n; lo += 2 * width) {
+            size_t mid = std::min(lo + width, n);
+            size_t hi = std::min(lo + 2 * width, n);
             size_t a = lo, b = mid, out = lo;
-            while (a < mid && b < hi)
-                merged[out++] = compare(items[a], items[b]) > 0 ? items[b++] : items[a++];
+            while (a < mid && b < hi) merged[out++] = after(items[a], items[b]) ? items[b++] : items[a++];
             while (a < mid) merged[out++] = items[a++];
             while (b < hi) merged[out++] = items[b++];
         }
         items.swap(merged);
     }
-    Find(parent)->display = std::move(items);
+}
+
+}  // namespace
+
+HRESULT KrTreeModel::SortDisplay(KrNodeHandle parent,
+                                 const std::function<int(IKrUITreeViewNode*, IKrUITreeViewNode*)>& compare) {
+    Node* node = Find(parent);
+    if (node == nullptr) return E_INVALIDARG;
+    HRESULT hr = Load(*node);
+    if (FAILED(hr)) return hr;
+    // The node objects are held for the sort; they stay with their nodes after it.
+    std::vector<CComPtr<IKrUITreeViewNode>> held(node->display.size());
+    std::vector<SortEntry> items(node->display.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        hr = NodeObject(node->display[i], &held[i]);
+        if (FAILED(hr)) return hr;
+        items[i] = {held[i].p, node->display[i]};
+    }
+    MergeSort(items, [&](const SortEntry& a, const SortEntry& b) { return compare(a.node, b.node) > 0; });
+    std::vector<KrNodeHandle> display(items.size());
+    for (size_t i = 0; i < items.size(); ++i) display[i] = items[i].handle;
+    Find(parent)->display = std::move(display);
     return S_OK;
 }

@@ -3,9 +3,10 @@
 //
 // Every node ever made keeps its record for the life of the tree, also after a refresh took it
 // out, so that a node in someone's hand (the clipboard's) still tells what it showed. The COM
-// objects of the tree (view and nodes) are made on demand and share this state; the state knows
-// them only weakly, so that a node handed out twice is the same object while someone holds it,
-// and no reference cycle keeps a closed tree alive.
+// objects of the tree (view and nodes) are made on demand and share this state. A node's object,
+// once made, stays with its record until the state goes (a node handed out twice is the same
+// object); it holds the state only while it has references, so no reference cycle keeps a closed
+// tree alive. The view object is known only weakly. The definitions' meta windows are made once.
 #pragma once
 
 #include <KrPlatform.h>
@@ -13,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,7 +38,7 @@ public:
         CComPtr<IKrOtlObjectSet> objSet;     // made on first use
         bool objSetMade = false;
         std::vector<std::wstring> mutedEvents;  // enable_catch_one_event
-        IKrUITreeViewNode* com = nullptr;       // the live COM node, not held
+        IKrUITreeViewNode* com = nullptr;       // the node's object once made, owned (UiTreeNode.cpp)
     };
 
     // A tree of the session's model and database (the session's number at the time).
@@ -86,19 +88,23 @@ public:
 
     // --- Display order. Moves a node among its siblings: after `after`, first for 0, last for -1.
     HRESULT MoveInDisplay(KrNodeHandle node, KrNodeHandle after);
-    // Orders the children of parent for display by compare (below 0: the first goes first, above 0:
-    // the second goes first, 0: they keep their order). Any answers give an order of the same nodes.
-    HRESULT SortDisplay(KrNodeHandle parent, const std::function<int(KrNodeHandle, KrNodeHandle)>& compare);
+    // Orders the children of parent for display by compare of their node objects (below 0: the
+    // first goes first, above 0: the second goes first, 0: they keep their order). Any answers give
+    // an order of the same nodes.
+    HRESULT SortDisplay(KrNodeHandle parent,
+                        const std::function<int(IKrUITreeViewNode*, IKrUITreeViewNode*)>& compare);
 
     // --- The COM objects (UiTreeView.cpp, UiTreeNode.cpp).
     HRESULT NodeObject(KrNodeHandle node, IKrUITreeViewNode** ppNode);
-    void ForgetNodeObject(KrNodeHandle node, IKrUITreeViewNode* pNode);
     HRESULT ViewObject(IKrUITreeView** ppView);
     void ForgetViewObject(IKrUITreeView* pView);
     // Several node objects as an array VARIANT (VT_EMPTY for none).
     HRESULT NodeArray(const std::vector<KrNodeHandle>& nodes, VARIANT* pVar);
     // The handle of a node object of this tree (also a trial node); 0 for anything else.
     KrNodeHandle HandleOf(IUnknown* pNode);
+
+    // The meta window of one of the tree's definitions, the same object on every call.
+    HRESULT MetaWnd(const kr::store::UiDef& def, IKrUIMetaWnd** ppMetaWnd);
 
     // The tree's window (UiWindows.cpp); null before it is made and after it is destroyed.
     HWND Window() const;
@@ -112,6 +118,7 @@ private:
     // The stored object below which a node's children hang: its own, else its nearest ancestor's.
     kr::store::Id SourceOf(const Node& node);
     kr::store::Database* Db(HRESULT& hr) const;
+    void DeleteNodeObjects();
 
     std::shared_ptr<const kr::store::Model> m_model;
     const kr::store::UiDef* m_tree;
@@ -119,6 +126,7 @@ private:
     std::vector<std::unique_ptr<Node>> m_nodes;  // by handle; [0] is the top
     std::vector<KrNodeHandle> m_selection;
     IKrUITreeView* m_view = nullptr;  // the live view object, not held
+    std::map<const kr::store::UiDef*, CComPtr<IKrUIMetaWnd>> m_metaWnds;
     HWND m_hwnd = nullptr;
 };
 

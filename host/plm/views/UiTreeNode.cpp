@@ -17,22 +17,57 @@ HRESULT KrTreeModel::NodeObject(KrNodeHandle handle, IKrUITreeViewNode** ppNode)
     return S_OK;
 }
 
-void KrTreeModel::ForgetNodeObject(KrNodeHandle handle, IKrUITreeViewNode* pNode) {
-    if (Node* node = Find(handle); node != nullptr && node->com == pNode) node->com = nullptr;
+void KrTreeModel::DeleteNodeObjects() {
+    // Called when the last holder let go: no node object has a reference left.
+    for (const auto& node : m_nodes) delete static_cast<KrUiTreeNode*>(node->com);
+}
+
+HRESULT KrTreeModel::MetaWnd(const kr::store::UiDef& def, IKrUIMetaWnd** ppMetaWnd) {
+    if (ppMetaWnd == nullptr) return E_POINTER;
+    *ppMetaWnd = nullptr;
+    CComPtr<IKrUIMetaWnd>& pMetaWnd = m_metaWnds[&def];
+    if (!pMetaWnd) {
+        HRESULT hr = KrNewMetaWnd(m_model, def, &pMetaWnd);
+        if (FAILED(hr)) return hr;
+    }
+    return pMetaWnd.CopyTo(ppMetaWnd);
 }
 
 KrUiTreeNode::KrUiTreeNode(std::shared_ptr<KrTreeModel> model, KrNodeHandle handle)
-    : m_model(std::move(model)), m_handle(handle) {}
+    : m_model(model.get()), m_keep(std::move(model)), m_handle(handle) {}
 
-KrUiTreeNode::~KrUiTreeNode() { m_model->ForgetNodeObject(m_handle, this); }
+KrUiTreeNode::~KrUiTreeNode() = default;
+
+ULONG KrUiTreeNode::AddRef() {
+    if (m_refs++ == 0) m_keep = m_model->shared_from_this();
+    return m_refs;
+}
+
+ULONG KrUiTreeNode::Release() {
+    ULONG left = --m_refs;
+    if (left == 0) {
+        // The state may go with its last holder, and it deletes this object: touch nothing after.
+        std::shared_ptr<KrTreeModel> keep = std::move(m_keep);
+    }
+    return left;
+}
 
 HRESULT KrUiTreeNode::get_tree(IKrUITreeView** ppTree) { return m_model->ViewObject(ppTree); }
 
 HRESULT KrUiTreeNode::get_parent_node(IKrUITreeViewNode** ppParent) {
     if (ppParent == nullptr) return E_POINTER;
     *ppParent = nullptr;
-    KrNodeHandle parent = m_model->Find(m_handle)->parent;
-    return parent == 0 ? S_OK : m_model->NodeObject(parent, ppParent);
+    // A node keeps its parent, and the parent's object stays with the parent's record.
+    if (m_parent == nullptr) {
+        KrNodeHandle parent = m_model->Find(m_handle)->parent;
+        if (parent == 0) return S_OK;
+        HRESULT hr = m_model->NodeObject(parent, ppParent);
+        if (SUCCEEDED(hr)) m_parent = *ppParent;
+        return hr;
+    }
+    m_parent->AddRef();
+    *ppParent = m_parent;
+    return S_OK;
 }
 
 HRESULT KrUiTreeNode::get_child_node(VARIANT* pNodes) {
@@ -72,7 +107,7 @@ HRESULT KrUiTreeNode::put_obj_set(IKrOtlObjectSet* pObjSet) {
 }
 
 HRESULT KrUiTreeNode::get_uimeta_wnd(IKrUIMetaWnd** ppMetaWnd) {
-    return KrNewMetaWnd(m_model->SharedModel(), *m_model->Find(m_handle)->entry.def, ppMetaWnd);
+    return m_model->MetaWnd(*m_model->Find(m_handle)->entry.def, ppMetaWnd);
 }
 
 HRESULT KrUiTreeNode::get_parent(IKrUIWnd** ppParent) {

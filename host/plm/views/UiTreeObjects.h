@@ -50,12 +50,18 @@ private:
     std::vector<std::pair<KrNodeHandle, std::uint64_t>> m_movedParents;  // parent, change count read at
 };
 
+// A node object lives as long as its node's record, which is as long as the tree's state: the
+// state deletes it. While someone holds it, it keeps the state alive; when the last reference goes,
+// it stays unheld for the next caller (so a sort does not make and drop one per compare).
 class KrUiTreeNode final : public KrComObject<IKrUITreeViewNode, IKrUIWnd, IKrUIClipboardItem> {
 public:
     KrUiTreeNode(std::shared_ptr<KrTreeModel> model, KrNodeHandle handle);
     ~KrUiTreeNode() override;
-    const std::shared_ptr<KrTreeModel>& Model() const { return m_model; }
+    std::shared_ptr<KrTreeModel> Model() const { return m_model->shared_from_this(); }
     KrNodeHandle Handle() const { return m_handle; }
+
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
 
     // IKrUITreeViewNode
     HRESULT STDMETHODCALLTYPE get_tree(IKrUITreeView** ppTree) override;
@@ -76,8 +82,11 @@ public:
     HRESULT STDMETHODCALLTYPE enable_catch_one_event(BSTR bstrEvent, VARIANT_BOOL bEnable) override;
 
 private:
-    std::shared_ptr<KrTreeModel> m_model;
+    KrTreeModel* m_model;                 // the state that owns this object
+    std::shared_ptr<KrTreeModel> m_keep;  // the state, while the object has references
+    ULONG m_refs = 1;
     KrNodeHandle m_handle;
+    IKrUITreeViewNode* m_parent = nullptr;  // the parent's object once asked for (owned by the state)
 };
 
 // A node's window (or the tree's, for 0) found by definition name below `below`, as IKrUIWnd.

@@ -202,7 +202,7 @@ HRESULT KrUiTreeView::get_obj_set(IKrOtlObjectSet** ppObjSet) {
 HRESULT KrUiTreeView::put_obj_set(IKrOtlObjectSet* /*pObjSet*/) { return E_NOTIMPL; }
 
 HRESULT KrUiTreeView::get_uimeta_wnd(IKrUIMetaWnd** ppMetaWnd) {
-    return KrNewMetaWnd(m_model->SharedModel(), m_model->Def(), ppMetaWnd);
+    return m_model->MetaWnd(m_model->Def(), ppMetaWnd);
 }
 
 HRESULT KrUiTreeView::get_parent(IKrUIWnd** ppParent) {

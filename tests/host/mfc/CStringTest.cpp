@@ -160,6 +160,37 @@ TEST(CString, CompareAndCase) {
     EXPECT_EQ(Text(CString(L"abc").MakeReverse()), L"cba");
 }
 
+// Case-insensitive order folds to lower case, ASCII and beyond alike, also where only one side
+// is ASCII (the Kelvin sign folds to 'k') and where ASCII punctuation lies between the cases.
+TEST(CString, CompareNoCaseFoldsEveryScript) {
+    struct Case {
+        const wchar_t* a;
+        const wchar_t* b;
+        int sign;
+    };
+    const Case cases[] = {
+        {L"Part 12", L"pART 12", 0},
+        {L"TreeViewPrdTree", L"treeviewprdtrex", -1},
+        {L"[", L"A", -1},  // '[' lies between 'Z' and 'a'
+        {L"_x", L"aX", -1},
+        {L"ab", L"ABc", -1},
+        {L"\u212A", L"k", 0},
+        {L"K1", L"\u212A2", -1},
+        {L"\u00C9t\u00C9", L"\u00E9T\u00E9", 0},
+        {L"\u00E9", L"F", 1},
+        {L"\u03A3\u0391", L"\u03C3\u03B1", 0},
+        {L"\u0416\u0430", L"\u0436\u0410\u0431", -1},
+        {L"\u96F6\u4EF6A", L"\u96F6\u4EF6a", 0},
+        {L"\u96F6\u4EF6", L"\u96F6\u4EF5", 1},
+    };
+    for (const Case& c : cases) {
+        int ab = CString(c.a).CompareNoCase(c.b);
+        int ba = CString(c.b).CompareNoCase(c.a);
+        EXPECT_EQ((ab > 0) - (ab < 0), c.sign) << c.a << L" / " << c.b;
+        EXPECT_EQ((ba > 0) - (ba < 0), -c.sign) << c.b << L" / " << c.a;
+    }
+}
+
 TEST(CString, BadIndexesThrowAndNullsAreEmpty) {
     CString s(L"ab");
     EXPECT_EQ(s.GetAt(2), L'\0');

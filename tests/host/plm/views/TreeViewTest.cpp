@@ -105,6 +105,51 @@ TEST_F(TreeView, SortingChangesTheDisplayOrderOnlyWhateverTheCompareSays) {
     EXPECT_EQ(shown, (Labels{L"Bolt", L"Documents", L"Frame", L"Wheel"}));
 }
 
+// Enough siblings that the sort merges runs: a consistent compare orders them stably, and any
+// answers at all leave each of them shown exactly once.
+TEST_F(TreeView, SortingManySiblingsKeepsEveryNodeWhateverTheCompareSays) {
+    Labels expected;
+    for (int i = 0; i < 37; ++i) {
+        std::wstring name = L"P" + std::to_wstring((i * 17) % 37 / 2);  // pairs of equal names
+        Link(L"AssemblyStructure", hub, Object(L"Part", name.c_str()), L"AssemblyWithComponents",
+             L"ComponentInAssembly");
+        expected.push_back(name);
+    }
+    auto hubNode = Node({L"Bike", L"Wheel", L"Hub"});
+    ASSERT_EQ(KrDisplayedLabels(productTree, hubNode), expected);
+    // No order at all: the display order stays the node order, also across merged runs.
+    ASSERT_EQ(KrSortChildren(productTree, hubNode, [](IKrUITreeViewNode*, IKrUITreeViewNode*) { return 0; }),
+              S_OK);
+    EXPECT_EQ(KrDisplayedLabels(productTree, hubNode), expected);
+    ASSERT_EQ(KrSortChildren(productTree, hubNode,
+                             [](IKrUITreeViewNode* a, IKrUITreeViewNode* b) {
+                                 return KrLabelOf(a).compare(KrLabelOf(b));
+                             }),
+              S_OK);
+    Labels sorted = expected;
+    std::stable_sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(KrDisplayedLabels(productTree, hubNode), sorted);
+    ASSERT_EQ(KrSortChildren(productTree, hubNode,
+                             [](IKrUITreeViewNode* a, IKrUITreeViewNode* b) {
+                                 return KrLabelOf(b).compare(KrLabelOf(a));
+                             }),
+              S_OK);
+    Labels descending(sorted.rbegin(), sorted.rend());
+    EXPECT_EQ(KrDisplayedLabels(productTree, hubNode), descending);
+
+    for (int seed = 0; seed < 3; ++seed) {
+        unsigned state = 12345u + static_cast<unsigned>(seed);
+        auto erratic = [&](IKrUITreeViewNode*, IKrUITreeViewNode*) {
+            state = state * 1103515245u + 12345u;
+            return static_cast<int>((state >> 16) % 3) - 1;
+        };
+        ASSERT_EQ(KrSortChildren(productTree, hubNode, erratic), S_OK);
+        Labels shown = KrDisplayedLabels(productTree, hubNode);
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, sorted) << "seed " << seed;
+    }
+}
+
 TEST_F(TreeView, SelectionKeepsTheOrderOfSelecting) {
     auto frameNode = Node({L"Bike", L"Frame"});
     auto wheelNode = Node({L"Bike", L"Wheel"});
