@@ -7,13 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "host/text/Utf8Encode.h"
+
 // Lossless both ways: a byte that is not part of valid UTF-8 becomes U+DC80 + byte and goes back to
 // that byte, so any native name survives the trip to the module and back.
 std::string KrNameToNative(std::wstring_view name);
 std::wstring KrNameFromNative(std::string_view name);
-
-// Appends one code point as UTF-8.
-void KrAppendUtf8(std::string& out, char32_t cp);
 
 // Upper case as Windows compares names (one character to one character).
 wchar_t KrUpperChar(wchar_t c);

@@ -8,29 +8,12 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include "host/text/Utf8Encode.h"
 #include "host/win/kernel/Utf.h"
 
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 bool IsHighSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool IsLowSurrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
@@ -59,7 +42,7 @@ bool KrAppendUtf8(std::string& out, std::wstring_view text) {
         if (IsHighSurrogate(c) && i + 1 < text.size()) {
             char32_t next = static_cast<char32_t>(text[i + 1]);
             if (IsLowSurrogate(next)) {
-                AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00));
+                KrAppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00));
                 ++i;
                 continue;
             }
@@ -68,7 +51,7 @@ bool KrAppendUtf8(std::string& out, std::wstring_view text) {
             c = kReplacement;
             replaced = true;
         }
-        AppendUtf8(out, c);
+        KrAppendUtf8(out, c);
     }
     return replaced;
 }
