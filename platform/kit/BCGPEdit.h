@@ -1,0 +1,60 @@
+// The control kit's edit and list controls. The edit can carry a browse button (a file or a folder
+// dialog that puts the chosen path into the edit); the list is MFC's list control with the kit's
+// look, which has no meaning here.
+#pragma once
+
+#include <afxwin.h>
+#include <afxcmn.h>
+
+#ifndef BCGCBPRODLLEXPORT
+#define BCGCBPRODLLEXPORT KR_EXPORT
+#endif
+
+// Flags of the file dialog behind a browse button.
+#ifndef OFN_READONLY
+#define OFN_READONLY 0x00000001
+#define OFN_OVERWRITEPROMPT 0x00000002
+#define OFN_HIDEREADONLY 0x00000004
+#define OFN_PATHMUSTEXIST 0x00000800
+#define OFN_FILEMUSTEXIST 0x00001000
+#endif
+
+enum BCGP_EDIT_BROWSE_MODE {
+    BrowseMode_None,
+    BrowseMode_Default,
+    BrowseMode_Folder,
+    BrowseMode_File,
+};
+
+class BCGCBPRODLLEXPORT CBCGPEdit : public CEdit {
+    DECLARE_DYNAMIC(CBCGPEdit)
+public:
+    CBCGPEdit();
+    ~CBCGPEdit() override;
+
+    // The browse button opens a file dialog: default extension, filter ("Text|*.txt||"), the
+    // folder it opens on (null: the folder of the edit's path) and its OFN_ flags.
+    void EnableFileBrowseButton(LPCTSTR lpszDefExt = NULL, LPCTSTR lpszFilter = NULL,
+                                LPCTSTR lpszInitialDir = NULL,
+                                DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
+    void EnableFolderBrowseButton(LPCTSTR lpszTitle = NULL, UINT ulFlags = 0);
+    void EnableBrowseButton(BOOL bEnable = TRUE, LPCTSTR szLabel = L"...");
+
+    BCGP_EDIT_BROWSE_MODE GetMode() const { return m_Mode; }
+    DWORD GetFileDialogFlags() const { return m_dwFileDialogFlags; }
+
+protected:
+    BCGP_EDIT_BROWSE_MODE m_Mode;
+    CString m_strDefFileExt;
+    CString m_strFileFilter;
+    CString m_strInitialFolder;
+    CString m_strBrowseFolderTitle;
+    DWORD m_dwFileDialogFlags;
+};
+
+class BCGCBPRODLLEXPORT CBCGPListCtrl : public CListCtrl {
+    DECLARE_DYNAMIC(CBCGPListCtrl)
+public:
+    CBCGPListCtrl();
+    ~CBCGPListCtrl() override;
+};
