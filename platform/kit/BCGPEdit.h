@@ -21,8 +21,6 @@
 
 enum BCGP_EDIT_BROWSE_MODE {
     BrowseMode_None,
-    BrowseMode_Default,
-    BrowseMode_Folder,
     BrowseMode_File,
 };
 
@@ -37,8 +35,9 @@ public:
     void EnableFileBrowseButton(LPCTSTR lpszDefExt = NULL, LPCTSTR lpszFilter = NULL,
                                 LPCTSTR lpszInitialDir = NULL,
                                 DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT);
-    void EnableFolderBrowseButton(LPCTSTR lpszTitle = NULL, UINT ulFlags = 0);
-    void EnableBrowseButton(BOOL bEnable = TRUE, LPCTSTR szLabel = L"...");
+    // What the browse button does when the user clicks it: the file dialog opens on the edit's
+    // path, and the path the user chose replaces the edit's text (EN_CHANGE to the parent).
+    virtual void OnBrowse();
 
     BCGP_EDIT_BROWSE_MODE GetMode() const { return m_Mode; }
     DWORD GetFileDialogFlags() const { return m_dwFileDialogFlags; }
@@ -48,7 +47,6 @@ protected:
     CString m_strDefFileExt;
     CString m_strFileFilter;
     CString m_strInitialFolder;
-    CString m_strBrowseFolderTitle;
     DWORD m_dwFileDialogFlags;
 };
 

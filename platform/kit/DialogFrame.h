@@ -6,8 +6,8 @@
 
 class KR_EXPORT CQELUICfgPathHelper {
 public:
-    // The application's icon file: "<application configuration folder>\..\UICfg\Images\
-    // application.ico" (whether the file exists is not tested); a failure when the application
-    // configuration folder is not known.
+    // The application's icon file, "UICfg\Images\application.ico" beside the application
+    // configuration folder (whether the file exists is not tested); a failure when the
+    // application configuration folder is not known.
     static HRESULT GetApplicationIcon(CString& strPath);
 };

@@ -448,6 +448,32 @@ TEST_F(BomWizard, FinishChecksTheOutputPath) {
     EXPECT_FALSE(std::filesystem::exists(m_folder.PathOf("user/template/reports/xml/bom.xml")));
 }
 
+TEST_F(BomWizard, BrowseButtonPutsTheChosenFileIntoThePath) {
+    WriteSettings(0, L"a.xls", W(L"\\out\\bom.xls"), 1);
+    m_folder.Write("out/old.xls", "old");
+    KrScriptedDriver user;
+    user.ExpectDialog(IDD_BOM_TYPE_OPTION)
+        .Next()
+        .Next()
+        .Browse(IDC_BOM_OUTPUT_PATH)  // cancelled: the path stays
+        .Do(L"unchanged",
+            [&](KrUiDialog& dlg) { return dlg.Text(IDC_BOM_OUTPUT_PATH) == W(L"\\out\\bom.xls"); })
+        .Browse(IDC_BOM_OUTPUT_PATH)
+        .Do(L"chosen", [&](KrUiDialog& dlg) { return dlg.Text(IDC_BOM_OUTPUT_PATH) == W(L"\\out\\old.xls"); })
+        .Finish();
+    user.ExpectDialog(L"Save As")
+        .Do(L"opens on the file's name", [](KrUiDialog& dlg) { return dlg.Text(1152) == L"bom.xls"; })
+        .PressCancel();
+    user.ExpectDialog(L"Save As").Type(1152, L"old.xls").PressOK();
+    user.AnswerMessageBox(IDYES, L"old.xls already exists.");  // the file dialog's question
+    user.AnswerMessageBox(IDYES, L"overwrite the original file?");
+    auto sheet = NewSheet();
+    EXPECT_EQ(Run(*sheet, user), ID_WIZFINISH);
+    ExpectNoProblems(user);
+    EXPECT_EQ(sheet->m_strOutput, W(L"\\out\\old.xls").c_str());
+    EXPECT_EQ(m_folder.Read("out/old.xls"), "old");
+}
+
 TEST_F(BomWizard, ProductionNumberIsFromOneToAThousand) {
     struct Case {
         std::wstring typed;
