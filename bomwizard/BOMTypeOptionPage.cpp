@@ -27,10 +27,13 @@ BOOL CBOMTypeOptionPage::OnInitDialog() {
     CBCGPPropertyPage::OnInitDialog();
     EnableVisualManagerStyle(TRUE);
 
+    // Without an icon the page only looks plainer: the remembered kind is still shown, and XML
+    // still cannot be chosen where the report does not offer it.
     CString strIcon;
-    if (FAILED(CQELUICfgPathHelper::GetApplicationIcon(strIcon))) return FALSE;
-    HICON hIcon = static_cast<HICON>(::LoadImageW(NULL, strIcon, IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
-    if (hIcon) SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(hIcon));
+    if (SUCCEEDED(CQELUICfgPathHelper::GetApplicationIcon(strIcon))) {
+        HICON hIcon = static_cast<HICON>(::LoadImageW(NULL, strIcon, IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+        if (hIcon) SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(hIcon));
+    }
 
     CBOMOutputSheet* pSheet = DYNAMIC_DOWNCAST(CBOMOutputSheet, GetParent());
     if (pSheet) {

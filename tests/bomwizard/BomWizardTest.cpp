@@ -20,6 +20,7 @@
 #include "bomwizard/BOMOutputSheet.h"
 #include "frame/KrToolsDll.h"
 #include "frame/ResourceHandleSwitch.h"
+#include "host/plm/ComObject.h"
 #include "host/plm/Platform.h"
 #include "host/testing/Platform.h"
 #include "host/testing/Resources.h"
@@ -87,6 +88,32 @@ std::vector<std::wstring> MessageTexts() {
         if (e.kind == KrUiEvent::Kind::MessageBox) texts.push_back(e.text);
     return texts;
 }
+
+// A query condition that counts its own destruction.
+class CountedClause : public KrComObject<IKrDalWhereClause> {
+public:
+    explicit CountedClause(int& destroyed) : m_destroyed(destroyed) {}
+    ~CountedClause() override { ++m_destroyed; }
+    HRESULT STDMETHODCALLTYPE get_left_splitter_num(SHORT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_left_splitter_num(SHORT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_class_name(BSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_class_name(BSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_role_name(BSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_role_name(BSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_property_name(BSTR*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_property_name(BSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_op_symbol(LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_op_symbol(LONG) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_op_value1(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_op_value1(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_right_splitter_num(SHORT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_right_splitter_num(SHORT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_logic_op_symbol(LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE put_logic_op_symbol(LONG) override { return E_NOTIMPL; }
+
+private:
+    int& m_destroyed;
+};
 
 class BomWizard : public ::testing::Test {
 protected:
@@ -270,6 +297,25 @@ TEST_F(BomWizard, KindPageDecidesTheTemplatesAndTheResult) {
         EXPECT_TRUE(sheet->m_bFinished);
         EXPECT_TRUE(MessageTexts().empty());
     }
+}
+
+// The application icon's folder unknown: the page looks plainer and works the same.
+TEST_F(BomWizard, KindPageWithoutItsIconStillKeepsXmlOff) {
+    KrSystemFolders folders = KrCurrentPlatform().Folders();
+    folders.appConfig.clear();
+    KrCurrentPlatform().SetFolders(folders);
+    WriteSettings(1, L"a.xls", W(L"\\out\\bom.xls"), 1);
+    KrScriptedDriver user;
+    user.ExpectDialog(IDD_BOM_TYPE_OPTION)
+        .Do(L"Excel checked, XML off",
+            [](KrUiDialog& dlg) {
+                return dlg.Control(IDC_BOM_TYPE_EXCEL)->check == BST_CHECKED &&
+                       !dlg.Control(IDC_BOM_TYPE_XML)->enabled;
+            })
+        .PressCancel();
+    auto sheet = NewSheet(TRUE);
+    EXPECT_EQ(Run(*sheet, user), IDCANCEL);
+    ExpectNoProblems(user);
 }
 
 TEST_F(BomWizard, TemplateListKeepsOneRowChecked) {
@@ -559,6 +605,26 @@ TEST_F(BomWizard, SettingsRoundTripAndCancel) {
     ExpectNoProblems(canceller);
     EXPECT_FALSE(next->m_bFinished);
     EXPECT_EQ(m_folder.Read(SettingsFile()), written);
+}
+
+TEST_F(BomWizard, ConditionsAreKeptInOrderAndReleasedWithTheSheet) {
+    int destroyed = 0;
+    {
+        auto sheet = NewSheet();
+        for (int i = 0; i < 2; ++i) {
+            CComPtr<IKrDalWhereClause> clause;
+            clause.Attach(new CountedClause(destroyed));
+            sheet->m_lstWhereClause.push_back(clause);
+        }
+        IKrDalWhereClause* first = sheet->GetWhereClauses().front();
+        KrScriptedDriver user;
+        user.ExpectDialog(IDD_BOM_TYPE_OPTION).PressCancel();
+        EXPECT_EQ(Run(*sheet, user), IDCANCEL);
+        ASSERT_EQ(sheet->GetWhereClauses().size(), 2u);
+        EXPECT_EQ(sheet->GetWhereClauses().front(), first);
+        EXPECT_EQ(destroyed, 0);
+    }
+    EXPECT_EQ(destroyed, 2);
 }
 
 TEST_F(BomWizard, SettingsThatCannotBeWrittenAreToldOnceAndTheWizardFinishes) {
