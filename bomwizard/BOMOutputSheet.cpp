@@ -119,6 +119,13 @@ void CBOMOutputSheet::SetFailureSettings() {
     m_strOutput = strPath + L"\\Bom\\bom.xls";
 }
 
+INT_PTR CBOMOutputSheet::DoModal() {
+    m_bFinished = FALSE;
+    INT_PTR nResult = CBCGPPropertySheet::DoModal();
+    if (nResult != ID_WIZFINISH || !m_bFinished) m_strOutput.Empty();
+    return nResult;
+}
+
 BOOL CBOMOutputSheet::OnInitDialog() {
     BOOL bResult = CBCGPPropertySheet::OnInitDialog();
     if (!::IsWindow(m_hWnd)) return bResult;

@@ -32,6 +32,10 @@ public:
     ~CBOMOutputSheet() override;
 
     BOOL OnInitDialog() override;
+    // The wizard's run: ID_WIZFINISH when the user finished it, IDCANCEL when cancelled, -1 when
+    // it could not be shown. Unless it was finished, the output path is emptied, so that no
+    // caller can take the remembered file for a confirmed one.
+    INT_PTR DoModal() override;
 
     // The settings file: "<application user data>\template\reports\tempset.xml".
     static CString GetSettingsFilePath();

@@ -220,14 +220,16 @@ TEST_F(BomWizard, KindPageDecidesTheTemplatesAndTheResult) {
         const char* what;
         int settingsKind;
         BOOL disableXml;
-        int choose;  // radio to click, 0: none
-        int shownChecked;
+        int choose;        // radio to click, 0: none
+        int shownChecked;  // 0: none
         bool xmlEnabled;
         std::vector<std::wstring> listed;
         std::wstring pick;
         int resultKind;
         std::wstring extension;
     } cases[] = {
+        // Nothing checked: the kind is -1, which the later pages take for XML, and the caller receives.
+        {"a kind the page does not know", 7, FALSE, 0, 0, true, {L"list.xml"}, L"list.xml", -1, L".xml"},
         {"XML remembered, XML not allowed",
          1,
          TRUE,
@@ -268,7 +270,8 @@ TEST_F(BomWizard, KindPageDecidesTheTemplatesAndTheResult) {
         KrScriptedDriver user;
         auto& d = user.ExpectDialog(IDD_BOM_TYPE_OPTION);
         d.Do(L"kind page", [&](KrUiDialog& dlg) {
-            EXPECT_EQ(dlg.Control(c.shownChecked)->check, BST_CHECKED);
+            for (int id : {IDC_BOM_TYPE_EXCEL, IDC_BOM_TYPE_XML, IDC_BOM_TYPE_WPS})
+                EXPECT_EQ(dlg.Control(id)->check, id == c.shownChecked ? BST_CHECKED : BST_UNCHECKED) << id;
             EXPECT_EQ(dlg.Control(IDC_BOM_TYPE_XML)->enabled, c.xmlEnabled);
             EXPECT_FALSE(dlg.Control(ID_WIZBACK)->enabled);
             return true;
@@ -714,6 +717,7 @@ TEST_F(BomWizard, ASheetThatCannotBeShownIsNoConfirmation) {
     EXPECT_NE(result, ID_WIZFINISH);
     EXPECT_NE(result, IDOK);
     EXPECT_FALSE(sheet->m_bFinished);
+    EXPECT_TRUE(sheet->m_strOutput.IsEmpty());  // not the remembered file
     EXPECT_EQ(m_folder.Read(SettingsFile()), settings);
     EXPECT_TRUE(KrUiEvents().empty());
 }
