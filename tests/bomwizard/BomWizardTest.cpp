@@ -321,6 +321,36 @@ TEST_F(BomWizard, KindPageWithoutItsIconStillKeepsXmlOff) {
     ExpectNoProblems(user);
 }
 
+TEST_F(BomWizard, PagesComeInTheUsersLanguage) {
+    const std::pair<LANGID, std::vector<std::wstring>> cases[] = {
+        {0x0409, {L"Report Type Option", L"Report Template Option", L"Report Output Location"}},
+        {0x0804, {L"报表类型选项", L"报表模板选项", L"报表输出位置"}},
+        {0x0404, {L"報表類型選項", L"報表範本選項", L"報表輸出位置"}},
+    };
+    for (const auto& [lang, captions] : cases) {
+        SCOPED_TRACE(lang);
+        KrUILanguageScope language(lang);
+        std::vector<std::wstring> shown;
+        auto caption = [&](KrUiDialog& dlg) {
+            shown.push_back(dlg.Caption());
+            return true;
+        };
+        KrScriptedDriver user;
+        user.ExpectDialog(IDD_BOM_TYPE_OPTION)
+            .Do(L"caption", caption)
+            .Next()
+            .Do(L"pick", [](KrUiDialog& dlg) { return dlg.CheckRow(IDC_BOM_TEMPLATE_LIST, 0); })
+            .Do(L"caption", caption)
+            .Next()
+            .Do(L"caption", caption)
+            .PressCancel();
+        auto sheet = NewSheet();
+        EXPECT_EQ(Run(*sheet, user), IDCANCEL);
+        ExpectNoProblems(user);
+        EXPECT_EQ(shown, captions);
+    }
+}
+
 TEST_F(BomWizard, TemplateListKeepsOneRowChecked) {
     WriteSettings(0, L"b.xls", W(L"\\out\\bom.xls"), 0);
     KrScriptedDriver user;
