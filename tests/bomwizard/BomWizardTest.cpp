@@ -124,7 +124,7 @@ protected:
         folders.application = W(L"\\apps\\krclient\\bin");
         folders.appConfig = W(L"\\config");
         folders.appUserData = W(L"\\user");
-        folders.systemConfig = W(L"\\sysconfig");
+        folders.systemConfig = W(L"\\sys\\config");
         KrCurrentPlatform().SetFolders(folders);
         m_folder.Write("user/template/reports/xls/a.xls", "a");
         m_folder.Write("user/template/reports/xls/b.xls", "b");
@@ -348,6 +348,43 @@ TEST_F(BomWizard, PagesComeInTheUsersLanguage) {
         EXPECT_EQ(Run(*sheet, user), IDCANCEL);
         ExpectNoProblems(user);
         EXPECT_EQ(shown, captions);
+    }
+}
+
+// The sheet takes the application's icon, else the system's; the kind page only the application's.
+TEST_F(BomWizard, IconsFromTheConfigurationFolders) {
+    struct Case {
+        const char* what;
+        const char* file;  // empty: none
+        bool sheetIcon, pageIcon;
+    } cases[] = {
+        {"none", "", false, false},
+        {"the system's", "sys/UICfg/Images/application.ico", true, false},
+        {"the application's", "UICfg/Images/application.ico", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_folder.PathOf("UICfg"));
+        std::filesystem::remove_all(m_folder.PathOf("sys"));
+        if (*c.file) m_folder.Write(c.file, "icon");
+        bool sheetIcons = false, pageIcon = false;
+        KrScriptedDriver user;
+        user.ExpectDialog(IDD_BOM_TYPE_OPTION)
+            .Do(L"icons",
+                [&](KrUiDialog& dlg) {
+                    sheetIcons = SendMessageW(dlg.Handle(), WM_GETICON, ICON_BIG, 0) &&
+                                 SendMessageW(dlg.Handle(), WM_GETICON, ICON_SMALL, 0);
+                    auto page =
+                        reinterpret_cast<HWND>(SendMessageW(dlg.Handle(), PSM_GETCURRENTPAGEHWND, 0, 0));
+                    pageIcon = SendMessageW(page, WM_GETICON, ICON_SMALL, 0) != 0;
+                    return true;
+                })
+            .PressCancel();
+        auto sheet = NewSheet();
+        EXPECT_EQ(Run(*sheet, user), IDCANCEL);
+        ExpectNoProblems(user);
+        EXPECT_EQ(sheetIcons, c.sheetIcon);
+        EXPECT_EQ(pageIcon, c.pageIcon);
     }
 }
 
