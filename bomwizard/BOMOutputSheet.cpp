@@ -49,9 +49,13 @@ CBOMOutputSheet::CBOMOutputSheet(LPCTSTR pszCaption, CWnd* pParentWnd, UINT iSel
     Init(bWithCondition, bDisableXml);
 }
 
-CBOMOutputSheet::~CBOMOutputSheet() { m_lstWhereClause.clear(); }
+CBOMOutputSheet::~CBOMOutputSheet() {
+    m_lstWhereClause.clear();
+    if (m_hIcon) ::DestroyIcon(m_hIcon);
+}
 
 void CBOMOutputSheet::Init(BOOL bWithCondition, BOOL bDisableXml) {
+    m_hIcon = NULL;
     EnableVisualManagerStyle(TRUE, FALSE);
     m_nOption = BOM_OUTPUT_EXCEL;
     m_strTemplateFile = L"bom.xls";
@@ -146,10 +150,11 @@ BOOL CBOMOutputSheet::OnInitDialog() {
         strIcon = strFolder + pszIcon;
     }
     if (CFilePathHelper::FilePathExists(strIcon)) {
-        HICON hIcon = static_cast<HICON>(::LoadImageW(NULL, strIcon, IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
-        if (hIcon) {
-            SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(hIcon));
-            SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(hIcon));
+        if (m_hIcon) ::DestroyIcon(m_hIcon);
+        m_hIcon = static_cast<HICON>(::LoadImageW(NULL, strIcon, IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+        if (m_hIcon) {
+            SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+            SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
         }
     }
     return bResult;

@@ -62,6 +62,8 @@ public:
 
 protected:
     void Init(BOOL bWithCondition, BOOL bDisableXml);
+    // The window's icon, loaded from its file; the window does not own it.
+    HICON m_hIcon;
     void ReadSettings();
     void SetFailureSettings();
 

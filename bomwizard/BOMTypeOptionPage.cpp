@@ -31,8 +31,9 @@ BOOL CBOMTypeOptionPage::OnInitDialog() {
     // still cannot be chosen where the report does not offer it.
     CString strIcon;
     if (SUCCEEDED(CQELUICfgPathHelper::GetApplicationIcon(strIcon))) {
-        HICON hIcon = static_cast<HICON>(::LoadImageW(NULL, strIcon, IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
-        if (hIcon) SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(hIcon));
+        if (m_hIcon) ::DestroyIcon(m_hIcon);
+        m_hIcon = static_cast<HICON>(::LoadImageW(NULL, strIcon, IMAGE_ICON, 16, 16, LR_LOADFROMFILE));
+        if (m_hIcon) SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
     }
 
     CBOMOutputSheet* pSheet = DYNAMIC_DOWNCAST(CBOMOutputSheet, GetParent());

@@ -22,5 +22,8 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
 
+    // The page's small icon, loaded from its file; the window does not own it.
+    HICON m_hIcon;
+
     DECLARE_MESSAGE_MAP()
 };

@@ -2,15 +2,17 @@
 // was loaded from, made only when a file is there.
 #include <windows.h>
 
+#include <cstdint>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 
 namespace {
 
 struct Icons {
     std::mutex mutex;
-    std::set<std::wstring*> loaded;
+    std::uintptr_t next = 0x10000;
+    std::map<std::uintptr_t, std::wstring> loaded;
 };
 
 Icons& IconsOf() {
@@ -29,18 +31,16 @@ HANDLE WINAPI LoadImageW(HINSTANCE, LPCWSTR name, UINT type, int, int, UINT fuLo
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return NULL;
     Icons& icons = IconsOf();
     std::lock_guard lock(icons.mutex);
-    auto* icon = new std::wstring(name);
-    icons.loaded.insert(icon);
-    return reinterpret_cast<HANDLE>(icon);
+    std::uintptr_t handle = icons.next;
+    icons.next += 4;
+    icons.loaded.emplace(handle, name);
+    return reinterpret_cast<HANDLE>(handle);
 }
 
 BOOL WINAPI DestroyIcon(HICON hIcon) {
     Icons& icons = IconsOf();
     std::lock_guard lock(icons.mutex);
-    auto* icon = reinterpret_cast<std::wstring*>(hIcon);
-    if (!icons.loaded.erase(icon)) return FALSE;
-    delete icon;
-    return TRUE;
+    return icons.loaded.erase(reinterpret_cast<std::uintptr_t>(hIcon)) ? TRUE : FALSE;
 }
 
 }  // extern "C"
