@@ -653,11 +653,12 @@ private:
         }
     }
 
-    // One action of the user in a dialog: {"click": 4042}, {"choose": [4039, "text"]},
+    // One action of the user in a dialog: {"click": 4042}, {"browse": 216} (the kit edit's browse
+    // button), {"choose": [4039, "text"]},
     // {"choose-index": [4039, 0]}, {"check": 1003} or {"check": [1003, false]}, {"check-row": [4035, 1]}
     // (or [4035, 1, false]), {"select-row": [4035, 1]}, {"type": [1001, "text"]}, {"grid-check": [row,
-    // column]} (or [row, column, false]), {"grid-choose": [row, column, "option"]}, "OK", "Cancel" (or
-    // {"press": "OK"}), and {"print": [4035, 4039]} or {"print": "grid"} for what the dialog shows.
+    // column]} (or [row, column, false]), {"grid-choose": [row, column, "option"]}, "OK", "Cancel", and
+    // a wizard's "Next", "Back" and "Finish" (or {"press": "OK"}), and {"print": [4035, 4039]} or {"print": "grid"} for what the dialog shows.
     void Action(KrScriptedDriver::DialogScript& d, const json& a, const std::string& where) {
         if (a.is_string()) return Press(d, a.get<std::string>(), where);
         if (!a.is_object() || a.size() != 1)
@@ -678,6 +679,9 @@ private:
         if (kind == "click") {
             if (!integer(v)) Fail(where + ".click", "a control id");
             d.Click(v.get<int>());
+        } else if (kind == "browse") {
+            if (!integer(v)) Fail(where + ".browse", "a control id");
+            d.Browse(v.get<int>());
         } else if (kind == "choose") {
             const char* what = "[control id, entry text]";
             d.Choose(arg(0, integer, what).get<int>(), Wide(arg(1, text, what).get<std::string>()));
@@ -723,8 +727,14 @@ private:
             d.PressOK();
         else if (button == "Cancel")
             d.PressCancel();
+        else if (button == "Next")
+            d.Next();
+        else if (button == "Back")
+            d.Back();
+        else if (button == "Finish")
+            d.Finish();
         else
-            Fail(where, "press \"OK\" or \"Cancel\"");
+            Fail(where, "press \"OK\", \"Cancel\", \"Next\", \"Back\" or \"Finish\"");
     }
 
     void PrintInDialog(KrScriptedDriver::DialogScript& d, const json& v, const std::string& where) {

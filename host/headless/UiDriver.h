@@ -105,6 +105,9 @@ public:
     bool PressEscape();
     // Closes the dialog as the Escape key does.
     bool Close() { return PressEscape(); }
+    // Clicks the browse button of the control kit's edit (CBCGPEdit with a browse mode): its
+    // dialog opens, and is answered as the next dialog.
+    bool Browse(int id);
     // A wizard's buttons.
     bool Next();
     bool Back();
@@ -182,6 +185,7 @@ public:
         DialogScript& PressCancel();
         DialogScript& PressEnter();
         DialogScript& Close();
+        DialogScript& Browse(int id);
         DialogScript& Next();
         DialogScript& Back();
         DialogScript& Finish();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <afxwin.h>
+#include <BCGPEdit.h>
 
 #include "host/headless/UiDriverListView.h"
 #include "host/mfc/WndInternal.h"
@@ -378,6 +379,18 @@ bool KrUiDialog::PressOK() {
 bool KrUiDialog::PressCancel() {
     HWND cancel = Find(IDCANCEL);
     return (cancel && ::IsWindowVisible(cancel)) ? Click(IDCANCEL) : PressEscape();
+}
+
+bool KrUiDialog::Browse(int id) {
+    std::wstring what = L"Browse(" + std::to_wstring(id) + L")";
+    HWND control = Find(id);
+    KrMfcPumpMessages();
+    if (!Usable(control, what)) return false;
+    auto* edit = DYNAMIC_DOWNCAST(CBCGPEdit, CWnd::FromHandlePermanent(control));
+    if (!edit || edit->GetMode() == BrowseMode_None) return Fail(what + L": the control has no browse button");
+    edit->OnBrowse();
+    KrMfcPumpMessages();
+    return true;
 }
 
 bool KrUiDialog::Next() { return Click(ID_WIZNEXT); }

@@ -67,6 +67,9 @@ KrScriptedDriver::DialogScript& KrScriptedDriver::DialogScript::PressEnter() {
 KrScriptedDriver::DialogScript& KrScriptedDriver::DialogScript::Close() {
     return Add(L"Close", [](KrUiDialog& d) { return d.Close(); });
 }
+KrScriptedDriver::DialogScript& KrScriptedDriver::DialogScript::Browse(int id) {
+    return Add(L"Browse(" + std::to_wstring(id) + L")", [id](KrUiDialog& d) { return d.Browse(id); });
+}
 KrScriptedDriver::DialogScript& KrScriptedDriver::DialogScript::Next() {
     return Add(L"Next", [](KrUiDialog& d) { return d.Next(); });
 }

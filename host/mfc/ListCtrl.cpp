@@ -150,3 +150,13 @@ BOOL CListCtrl::SortItems(PFNLVCOMPARE pfnCompare, DWORD_PTR dwData) {
 int CListCtrl::FindItem(LVFINDINFO* pFindInfo, int nStart) const {
     return Send(m_hWnd, LVM_FINDITEMW, static_cast<WPARAM>(nStart), Ptr(pFindInfo));
 }
+int CListCtrl::HitTest(LVHITTESTINFO* pHitTestInfo) const {
+    return Send(m_hWnd, LVM_HITTEST, 0, Ptr(pHitTestInfo));
+}
+int CListCtrl::HitTest(CPoint pt, UINT* pFlags) const {
+    LVHITTESTINFO info{};
+    info.pt = pt;
+    int nItem = HitTest(&info);
+    if (pFlags) *pFlags = info.flags;
+    return nItem;
+}

@@ -55,4 +55,7 @@ public:
     BOOL EnsureVisible(int nItem, BOOL bPartialOK);
     BOOL SortItems(PFNLVCOMPARE pfnCompare, DWORD_PTR dwData);
     int FindItem(LVFINDINFO* pFindInfo, int nStart = -1) const;
+    // The row at a point of the client area (-1: none), and where on it (LVHT_ flags).
+    int HitTest(LVHITTESTINFO* pHitTestInfo) const;
+    int HitTest(CPoint pt, UINT* pFlags = NULL) const;
 };

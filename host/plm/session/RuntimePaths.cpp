@@ -1,4 +1,5 @@
 // CSystemPathHelper: the folders of the client's data root that the session was given.
+#include <DialogFrame.h>
 #include <RuntimeAccess.h>
 
 #include "host/plm/session/Platform.h"
@@ -55,4 +56,12 @@ HRESULT CSystemPathHelper::GetSystemUserDataPath(CString& strPath) {
 
 HRESULT CSystemPathHelper::GetTemplateServerPath(CString& strPath) {
     return Folder(KrCurrentPlatform().Folders().templateServer, strPath);
+}
+
+HRESULT CQELUICfgPathHelper::GetApplicationIcon(CString& strPath) {
+    CString folder;
+    HRESULT hr = CSystemPathHelper::GetApplicationConfigPath(L"", folder);
+    if (FAILED(hr)) return hr;
+    strPath = folder + L"\\..\\UICfg\\Images\\application.ico";
+    return S_OK;
 }

@@ -358,6 +358,27 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             if (ListViewState* now = KrWindowStateOf<ListViewState>(hwnd)) now->rows = std::move(rows);
             return TRUE;
         }
+        case LVM_HITTEST: {
+            // Rows have no icons: the check box (with check boxes) and then the label.
+            auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
+            if (!info) return -1;
+            info->iItem = -1;
+            info->iSubItem = 0;
+            int x = info->pt.x, y = info->pt.y;
+            int row = y >= 0 ? y / kRowHeight : -1;
+            if (x < 0) {
+                info->flags = LVHT_TOLEFT;
+            } else if (y < 0) {
+                info->flags = LVHT_ABOVE;
+            } else if (!Valid(*s, row)) {
+                info->flags = LVHT_NOWHERE;
+            } else {
+                info->iItem = row;
+                info->flags = (s->extended & LVS_EX_CHECKBOXES) && x < kCheckWidth ? LVHT_ONITEMSTATEICON
+                                                                                   : LVHT_ONITEMLABEL;
+            }
+            return info->iItem;
+        }
         case WM_LBUTTONDOWN:
             SetFocus(hwnd);
             Click(hwnd, *s, lParam, NM_CLICK);
