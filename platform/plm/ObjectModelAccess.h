@@ -94,6 +94,25 @@ protected:
     CComPtr<IKrOtlLink> m_pLink;
 };
 
+// --- Property lists ------------------------------------------------------------------------------
+
+// A property list as the platform passes it in a VARIANT (VT_DISPATCH holding an IKrPropertySet),
+// such as the initial parameters of a propagation context.
+class KR_EXPORT CPropertyListHelper {
+public:
+    CPropertyListHelper();
+    virtual ~CPropertyListHelper();
+
+    // Takes the list; E_INVALIDARG for a VARIANT that holds no property set.
+    HRESULT From(const VARIANT& list);
+    // The value of the named property (value is cleared first); 0x83060100 when the list has no
+    // such property, E_POINTER before From.
+    HRESULT GetProperty(LPCWSTR pszName, VARIANT& value) const;
+
+private:
+    CComPtr<IKrPropertySet> m_pSet;
+};
+
 // --- Lookup values and persons ----------------------------------------------------------------
 
 class KR_EXPORT COtlLookupRef {
