@@ -8,6 +8,7 @@
 #include <VariantAid.h>
 
 #include <cwchar>
+#include <cctype>
 #include <cwctype>
 #include <string>
 
@@ -668,10 +669,11 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
     }
     if (CStringHelper::BSTRCompare(bstrProperty, L"Reference", 1) == 0) {
         const BOOL bTrue = CVariantHelper::VariantToBool(value);
-        // A column named in Latin letters says YES/NO; one named in Chinese characters 是/否.
-        const bool bLatin = bstrName.Length() > 0 && bstrName.m_str[0] < 0x80 &&
-                            (bstrName.Length() < 2 || iswalpha(bstrName.m_str[1]) ||
-                             (bstrName.m_str[1] < 0x80 && std::iswalpha(bstrName.m_str[0])));
+        // A column named in Latin letters says YES/NO, one named in Chinese characters 是/否: the
+        // second byte of the name in the system's code page tells them apart.
+        const std::string strAnsi = CStringHelper::UnicodeToUTF8(bstrName.m_str ? bstrName.m_str : L"");
+        const bool bLatin = strAnsi.size() > 1 && std::isalpha(static_cast<unsigned char>(strAnsi[1])) &&
+                            static_cast<unsigned char>(strAnsi[1]) < 0x80;
         CVariantHelper::StringToVariant(bLatin ? (bTrue ? L"YES" : L"NO") : (bTrue ? L"\x662F" : L"\x5426"),
                                         VT_BSTR, value);
     }

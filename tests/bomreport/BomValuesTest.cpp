@@ -16,7 +16,9 @@ const char* kColumns =
     "<report-template>"
     "<cell class='Item' property='produce NUMBER'/><cell class='Part' property='Name'/>"
     "<list location='A5:D9'><column name='No.'/><column name='Name' property='Name'/>"
-    "<column name='Total' role='Child' property='AssemblyQuantity'/></list></report-template>";
+    "<column name='Total' role='Child' property='AssemblyQuantity'/>"
+    "<column name='Reference' role='Child' property='Reference'/>"
+    "<column name='\xE5\x80\x9F\xE7\x94\xA8' role='Child' property='Reference'/></list></report-template>";
 
 class BomValuesTest : public BomWorld {
 protected:
@@ -126,8 +128,9 @@ TEST_F(BomValuesTest, AQuantityThatIsNoNumberIsLoggedWithItsLinkAndLeavesItsTota
 }
 
 TEST_F(BomValuesTest, CellsAndColumns) {
-    auto p = Make(L"Product", L"P"), x = Make(L"Part", L"X");
+    auto p = Make(L"Product", L"P"), x = Make(L"Part", L"X"), y = Make(L"Part", L"Y");
     Link(p, x, 4.0);
+    Link(p, y, 1.0, /*reference*/ true);
     Run(p, 7);
     // The production quantity cell, whatever the letter case of its name.
     CComPtr<IKrMetaReportTemplate> tmpl;
@@ -156,6 +159,19 @@ TEST_F(BomValuesTest, CellsAndColumns) {
     EXPECT_EQ(rootTotal.vt, VT_EMPTY);
     EXPECT_EQ(m_common.GetResultValue(2, Item(L"X"), Column(2), &total, &written), S_OK);
     EXPECT_EQ(CVariantHelper::VariantToDouble(total), 28);
+    // The link's Reference as a word in the language of the column's name.
+    struct {
+        int column;
+        const wchar_t* plain;
+        const wchar_t* reference;
+    } words[] = {{3, L"NO", L"YES"}, {4, L"\x5426", L"\x662F"}};
+    for (const auto& w : words) {
+        CComVariant plain, reference;
+        EXPECT_EQ(m_common.GetResultValue(2, Item(L"X"), Column(w.column), &plain, &written), S_OK);
+        EXPECT_EQ(m_common.GetResultValue(3, Item(L"Y"), Column(w.column), &reference, &written), S_OK);
+        EXPECT_EQ(CString(plain.bstrVal), w.plain);
+        EXPECT_EQ(CString(reference.bstrVal), w.reference);
+    }
 }
 
 // A property's metadata with a precision or a date format.
