@@ -13,6 +13,7 @@
 #include <string>
 
 #include "frame/KrToolsDll.h"
+#include "frame/ListAutoClean.h"
 #include "frame/ResourceHandleSwitch.h"
 #include "frame/VARIANTArrayAutoClean.h"
 #include "resource.h"
@@ -608,7 +609,23 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
         BOM_FAIL(op, L"_pKrMetaReportListItem->get_property_name", hr);
         return hr;
     }
-    if (bDocument) return S_OK;  // document columns come with the related-object values
+    if (bDocument) {
+        if (bstrClassName.Length() == 0 && bstrRole.Length() == 0) {
+            CComPtr<IKrOtlObject> pObject;
+            hr = pItem->get_contained_object(&pObject);
+            if (FAILED(hr)) {
+                BOM_FAIL(op, L"_pKrCslReportResultItem->get_contained_object", hr);
+                return hr;
+            }
+            if (!pObject || bstrProperty.Length() == 0) return S_OK;
+            hr = GetDocObjValue(pObject, bstrOutputClass, bstrProperty, pValue);
+            if (FAILED(hr)) BOM_FAIL(op, L"CBomCommon::GetDocObjValue", hr);
+            return hr;
+        }
+        hr = GetDocRelatedObjVal(pItem, bstrOutputClass, bstrRole, bstrClassName, bstrProperty, pValue);
+        if (FAILED(hr)) BOM_FAIL(op, L"GetDocRelatedObjVal", hr);
+        return hr;
+    }
     const bool bClass = bstrClassName.Length() > 0, bRole = bstrRole.Length() > 0;
     if (!bClass && !bRole) {
         CComPtr<IKrOtlObject> pObject;
@@ -1084,7 +1101,143 @@ HRESULT CBomCommon::GetRelatedObjVal(IKrCslReportResultItem* pItem, BSTR bstrRol
         }
         if (nOption == 0) break;
     }
-    if (!bAny) return S_OK;  // objects related outside the result set are not looked up here
+    if (!bAny) {
+        // No next item qualified: the objects related to the item's object by the role.
+        nOption = 0;
+        strSign.Empty();
+        hr = GetRelatedOption(&nOption, strSign);
+        if (FAILED(hr)) {
+            BOM_FAIL(op, L"GetRelatedOption", hr);
+            return hr;
+        }
+        std::list<COtlObjectRef*> lstObjects;
+        std::list<COtlLinkRef*> lstLinks;
+        CListAutoClean<COtlObjectRef> objectsGuard(lstObjects);
+        CListAutoClean<COtlLinkRef> linksGuard(lstLinks);
+        hr = ObjRef.GetRelationObjects(bstrRole, 1, lstObjects, lstLinks);
+        if (FAILED(hr)) {
+            BOM_FAIL(op, L"ObjRef.GetRelationObjects", hr);
+            return hr;
+        }
+        for (COtlObjectRef* pRelated : lstObjects) {
+            CComBSTR bstrRelatedClass;
+            pRelated->GetClassName(bstrRelatedClass);
+            if (CStringHelper::BSTRCompare(bstrRelatedClass, bstrClass, 0) == 0) {
+                CComVariant value;
+                hr = GetObjValue(*pRelated, bstrProperty, value);
+                if (FAILED(hr)) {
+                    BOM_FAIL(op, L"CBomCommon::GetObjValue", hr);
+                    return hr;
+                }
+                if (bAny) strJoined += strSign;
+                strJoined += CVariantHelper::VariantToString(value);
+                bAny = true;
+            }
+            if (nOption == 0) break;
+        }
+    }
+    VariantClear(pValue);
+    return CVariantHelper::StringToVariant(strJoined, VT_BSTR, *pValue);
+}
+
+HRESULT CBomCommon::GetDocObjValue(IKrOtlObject* pObject, CComBSTR& bstrOutputClass, CComBSTR& bstrProperty,
+                                   VARIANT* pValue) {
+    const wchar_t* op = L"GetDocObjValue";
+    if (pObject == nullptr) return S_OK;
+    long nOption = 0;
+    CString strSign;
+    HRESULT hr = GetRelatedOption(&nOption, strSign);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"GetRelatedOption", hr);
+        return hr;
+    }
+    std::list<COtlObjectRef*> lstDocs;
+    std::list<COtlLinkRef*> lstLinks;
+    CListAutoClean<COtlObjectRef> docsGuard(lstDocs);
+    CListAutoClean<COtlLinkRef> linksGuard(lstLinks);
+    hr = COtlObjectRef(pObject).GetRelationObjects(L"PartWithDrawings", 1, lstDocs, lstLinks);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"objref.GetRelationObjects", hr);
+        return hr;
+    }
+    CString strJoined;
+    bool bAny = false;
+    for (COtlObjectRef* pDoc : lstDocs) {
+        CComBSTR bstrDocClass;
+        pDoc->GetClassName(bstrDocClass);
+        if (CStringHelper::BSTRCompare(bstrDocClass, bstrOutputClass, 0) != 0) continue;
+        CComVariant value;
+        hr = GetObjValue(*pDoc, bstrProperty, value);
+        if (FAILED(hr)) {
+            BOM_FAIL(op, L"CBomCommon::GetObjValue", hr);
+            return hr;
+        }
+        if (bAny) strJoined += strSign;
+        strJoined += CVariantHelper::VariantToString(value);
+        bAny = true;
+        if (nOption == 0) break;
+    }
+    VariantClear(pValue);
+    return CVariantHelper::StringToVariant(strJoined, VT_BSTR, *pValue);
+}
+
+HRESULT CBomCommon::GetDocRelatedObjVal(IKrCslReportResultItem* pItem, CComBSTR& bstrOutputClass, BSTR bstrRole,
+                                        BSTR bstrClass, BSTR bstrProperty, VARIANT* pValue) {
+    const wchar_t* op = L"GetDocRelatedObjVal";
+    CComPtr<IKrOtlObject> pObject;
+    pItem->get_contained_object(&pObject);
+    if (!pObject) return S_OK;
+    long nOption = 0;
+    CString strSign;
+    HRESULT hr = GetRelatedOption(&nOption, strSign);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"GetRelatedOption", hr);
+        return hr;
+    }
+    std::list<COtlObjectRef*> lstDocs;
+    std::list<COtlLinkRef*> lstLinks;
+    CListAutoClean<COtlObjectRef> docsGuard(lstDocs);
+    CListAutoClean<COtlLinkRef> linksGuard(lstLinks);
+    hr = COtlObjectRef(pObject).GetRelationObjects(L"PartWithDrawings", 1, lstDocs, lstLinks);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"objref.GetRelationObjects", hr);
+        return hr;
+    }
+    CString strJoined;
+    bool bAny = false;
+    for (auto itr = lstDocs.begin(); itr != lstDocs.end(); ++itr) {
+        CComBSTR bstrDocClass;
+        (*itr)->GetClassName(bstrDocClass);
+        if (CStringHelper::BSTRCompare(bstrDocClass, bstrOutputClass, 0) != 0) continue;
+        std::list<COtlObjectRef*> lstRelated;
+        std::list<COtlLinkRef*> lstRelatedLinks;
+        CListAutoClean<COtlObjectRef> relatedGuard(lstRelated);
+        CListAutoClean<COtlLinkRef> relatedLinksGuard(lstRelatedLinks);
+        hr = (*itr)->GetRelationObjects(bstrRole, 1, lstRelated, lstRelatedLinks);
+        if (FAILED(hr)) {
+            BOM_FAIL(op, L"(*itr)->GetRelationObjects", hr);
+            return hr;
+        }
+        for (COtlObjectRef* pRelated : lstRelated) {
+            CComBSTR bstrRelatedClass;
+            hr = pRelated->GetClassName(bstrRelatedClass);
+            if (FAILED(hr)) {
+                BOM_FAIL(op, L"pIdObj->get_class_name", hr);
+                return hr;
+            }
+            if (CStringHelper::BSTRCompare(bstrRelatedClass, bstrClass, 0) != 0) continue;
+            CComVariant value;
+            hr = GetObjValue(*pRelated, bstrProperty, value);
+            if (FAILED(hr)) {
+                BOM_FAIL(op, L"CBomCommon::GetObjValue", hr);
+                return hr;
+            }
+            if (bAny) strJoined += strSign;
+            strJoined += CVariantHelper::VariantToString(value);
+            bAny = true;
+        }
+        if (nOption == 0) break;
+    }
     VariantClear(pValue);
     return CVariantHelper::StringToVariant(strJoined, VT_BSTR, *pValue);
 }

@@ -59,6 +59,9 @@ private:
     HRESULT GetRelatedOption(long* pOption, CString& strSign);
     HRESULT GetRelatedObjVal(IKrCslReportResultItem* pItem, BSTR bstrRole, BSTR bstrClass, BSTR bstrProperty,
                              VARIANT* pValue);
+    HRESULT GetDocObjValue(IKrOtlObject* pObject, CComBSTR& bstrOutputClass, CComBSTR& bstrProperty, VARIANT* pValue);
+    HRESULT GetDocRelatedObjVal(IKrCslReportResultItem* pItem, CComBSTR& bstrOutputClass, BSTR bstrRole,
+                                BSTR bstrClass, BSTR bstrProperty, VARIANT* pValue);
 
 public:
     CComPtr<IKrCslReportEngine> m_pReportEngine;

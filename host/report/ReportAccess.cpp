@@ -7,7 +7,9 @@
 #include "host/com/ClassRegistry.h"
 #include "host/plm/ComObject.h"
 #include "host/plm/Platform.h"
+#include "host/plm/Objects.h"
 #include "host/plm/PlatformCodes.h"
+#include "host/plm/store/StoreText.h"
 #include "host/report/ReportProgress.h"
 
 CPropertyListHelper::CPropertyListHelper() = default;
@@ -94,4 +96,42 @@ std::vector<KrProgressRecord> KrTakeProgressRecords() {
     std::vector<KrProgressRecord> taken;
     taken.swap(Records());
     return taken;
+}
+
+// The related objects of an object, as the report's related-object and document columns read them.
+// (A member of the object wrapper: it lives here beside the report code that needs it.)
+HRESULT COtlObjectRef::GetRelationObjects(LPCWSTR pszLinkOrRole, int nFlag, std::list<COtlObjectRef*>& objects,
+                                          std::list<COtlLinkRef*>& links) const {
+    if (!m_pObject) return E_POINTER;
+    if (nFlag != 1) return E_INVALIDARG;
+    kr::store::Database* db = KrCurrentPlatform().Database();
+    if (db == nullptr) return E_UNEXPECTED;
+    const kr::store::Id id = KrIdOf(m_pObject);
+    if (id == kr::store::kNoId) return S_OK;  // an object in memory has no stored links
+    const std::wstring name = pszLinkOrRole ? pszLinkOrRole : L"";
+    kr::store::LinkQuery below, above;
+    below.a = id;
+    above.b = id;
+    auto down = db->FindLinks(below);
+    if (!down) return KrHresultOf(down.status());
+    auto up = db->FindLinks(above);
+    if (!up) return KrHresultOf(up.status());
+    struct Found {
+        kr::store::Id object, link;
+    };
+    std::vector<Found> found;
+    for (const auto& l : *down)
+        if (kr::store::SameName(l.linkClass, name) || kr::store::SameName(l.roleA, name)) found.push_back({l.b, l.id});
+    for (const auto& l : *up)
+        if (kr::store::SameName(l.linkClass, name) || kr::store::SameName(l.roleB, name)) found.push_back({l.a, l.id});
+    for (const Found& f : found) {
+        CComPtr<IKrOtlObject> object;
+        CComPtr<IKrOtlLink> link;
+        HRESULT hr = KrNewObject(f.object, &object);
+        if (SUCCEEDED(hr)) hr = KrNewLink(f.link, &link);
+        if (FAILED(hr)) return hr;
+        objects.push_back(new COtlObjectRef(object));
+        links.push_back(new COtlLinkRef(link));
+    }
+    return S_OK;
 }

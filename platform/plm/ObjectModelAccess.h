@@ -11,7 +11,11 @@
 #include <afxstr.h>
 #include <atlbase.h>
 
+#include <list>
+
 // --- Objects ---------------------------------------------------------------------------------
+
+class COtlLinkRef;
 
 class KR_EXPORT COtlObjectRef {
 public:
@@ -47,6 +51,11 @@ public:
     // object in memory.
     HRESULT IsEqual(IKrOtlObject* pOther, BOOL& bEqual) const;
     HRESULT IsEqual(const COtlObjectRef& other, BOOL& bEqual) const;
+    // The objects joined to this one by live links of the class named, or in which this object
+    // takes the role named, with those links, in link order; appended as new wrappers that the
+    // caller owns (CListAutoClean). nFlag is kept for the platform's callers and must be 1.
+    HRESULT GetRelationObjects(LPCWSTR pszLinkOrRole, int nFlag, std::list<COtlObjectRef*>& objects,
+                               std::list<COtlLinkRef*>& links) const;
 
     IKrOtlObject* GetOtlObject() const { return m_pObject; }  // no reference added
     operator IKrOtlObject*() const { return m_pObject; }

@@ -174,6 +174,47 @@ TEST_F(BomValuesTest, CellsAndColumns) {
     }
 }
 
+TEST_F(BomValuesTest, RelatedObjectsAndDocumentsOneOrAllJoined) {
+    // P > X, Y (Part) and Z (StdPart: a descendant does not count); P has drawings D1, D2 and a document.
+    auto p = Make(L"Product", L"P"), x = Make(L"Part", L"X"), y = Make(L"Part", L"Y"), z = Make(L"StdPart", L"Z");
+    auto d1 = Make(L"Drawing", L"D1"), d2 = Make(L"Drawing", L"D2"), doc = Make(L"Document", L"Manual");
+    Link(p, x, 1.0);
+    Link(p, z, 1.0);
+    Link(p, y, 1.0);
+    Link(p, doc, {}, false, L"PartDrawing");
+    Link(p, d1, {}, false, L"PartDrawing");
+    Link(p, d2, {}, false, L"PartDrawing");
+    const std::string columns =
+        "<list><column name='Parts' class='Part' role='Child' property='Name'/>"
+        "<column name='Drawings' output-class='Drawing' property='Name'/>"
+        "<column name='Sheets' output-class='Drawing' class='Part' role='Nothing' property='Name'/></list>";
+    struct Case {
+        const char* options;
+        const wchar_t* parts;
+        const wchar_t* drawings;
+    } cases[] = {
+        {"", L"X", L"D1"},
+        {"<option name='RelationOption' value='1'/><option name='ConnectSign' value='/'/>", L"X/Y", L"D1/D2"},
+    };
+    for (const Case& c : cases) {
+        WriteTemplate("Related", std::string("<report-template>") + c.options + columns + "</report-template>");
+        m_engine = Engine(p, L"Related");
+        CComVariant none;
+        ASSERT_EQ(m_engine->create_report(&none), S_OK);
+        CBomCommon common;
+        ASSERT_EQ(common.Init(m_engine), S_OK);
+        CComVariant parts, drawings, sheets;
+        EXPECT_EQ(common.GetResultValue(1, Item(L"P"), Column(0), &parts, nullptr), S_OK);
+        EXPECT_EQ(common.GetResultValue(1, Item(L"P"), Column(1), &drawings, nullptr), S_OK);
+        EXPECT_EQ(common.GetResultValue(1, Item(L"P"), Column(2), &sheets, nullptr), S_OK);
+        EXPECT_EQ(CString(parts.bstrVal), c.parts) << c.options;
+        EXPECT_EQ(CString(drawings.bstrVal), c.drawings) << c.options;
+        // Nothing qualifies: an empty text, not an empty cell.
+        EXPECT_EQ(sheets.vt, VT_BSTR);
+        EXPECT_EQ(CString(sheets.bstrVal), L"");
+    }
+}
+
 // A property's metadata with a precision or a date format.
 class FakeProperty final : public KrComObject<IKrMetaProperty, IKrMetaNumberDescriptor, IKrMetaDateDescriptor> {
 public:

@@ -28,6 +28,9 @@ std::shared_ptr<const kr::store::Model> ReportModel() {
         b.Link(L"PartPartLink", {L"Item", L"Parent"}, {L"Item", L"Child"})
             .Attribute(L"AssemblyQuantity", ValueType::Real)
             .Attribute(L"Reference", ValueType::Boolean);
+        b.Class(L"Document", L"Item");
+        b.Class(L"Drawing", L"Document");
+        b.Link(L"PartDrawing", {L"Item", L"PartWithDrawings"}, {L"Document", L"DrawingInPart"});
         b.Link(L"LooseLink", {L"Item", L"Owner"}, {L"Item", L"Loose"}).Attribute(L"AssemblyQuantity");
         b.User(L"admin").Admin();
         b.Term(60, L"No.").Term(62, L"Total");
@@ -85,11 +88,11 @@ kr::store::Id BomWorld::Link(kr::store::Id parent, kr::store::Id child, kr::stor
     link.linkClass = linkClass;
     link.a = parent;
     link.b = child;
-    const bool loose = linkClass == L"LooseLink";
-    link.roleA = loose ? L"Owner" : L"Parent";
-    link.roleB = loose ? L"Loose" : L"Child";
+    const bool loose = linkClass == L"LooseLink", drawing = linkClass == L"PartDrawing";
+    link.roleA = loose ? L"Owner" : drawing ? L"PartWithDrawings" : L"Parent";
+    link.roleB = loose ? L"Loose" : drawing ? L"DrawingInPart" : L"Child";
     if (!quantity.empty()) link.attributes.push_back({L"AssemblyQuantity", quantity});
-    if (!loose) link.attributes.push_back({L"Reference", reference});
+    if (!loose && !drawing) link.attributes.push_back({L"Reference", reference});
     auto id = m_platform->Db().CreateLink(link);
     EXPECT_TRUE(id.ok()) << id.status().message();
     return id.value_or(kr::store::kNoId);
