@@ -13,6 +13,7 @@
 #include <VariantAid.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -84,11 +85,33 @@ private:
     CComPtr<IKrOtlObject> m_object;
 };
 
+class KrReportResultItem;
+
+// The items of one walk live and die together: a reference to any of them is a reference to the
+// whole tree, so an item's previous and next items stay valid as long as anyone holds one item
+// (or the engine holds the tree), and parent and children need no references of their own.
+class KrResultTree {
+public:
+    ULONG AddRef() { return ++m_refs; }
+    ULONG Release();
+    KrReportResultItem* Add(IKrOtlObject* pObject, IKrOtlLink* pLink, KrReportResultItem* pPrev);
+
+private:
+    ~KrResultTree();
+    std::atomic<ULONG> m_refs{1};
+    std::vector<KrReportResultItem*> m_items;
+};
+
 class KrReportResultItem final : public KrComObject<IKrCslReportResultItem> {
 public:
-    KrReportResultItem(IKrOtlObject* pObject, IKrOtlLink* pLink, KrReportResultItem* pPrev)
-        : m_object(pObject), m_link(pLink), m_prev(pPrev) {}
+    KrReportResultItem(KrResultTree* pTree, IKrOtlObject* pObject, IKrOtlLink* pLink, KrReportResultItem* pPrev)
+        : m_tree(pTree), m_object(pObject), m_link(pLink), m_prev(pPrev) {}
     KR_DISPATCH_BY_TABLE(Table())
+
+    ULONG STDMETHODCALLTYPE AddRef() override { return m_tree->AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return m_tree->Release(); }
+    // Only the tree deletes its items.
+    void Destroy() { delete this; }
 
     HRESULT STDMETHODCALLTYPE get_contained_object(IKrOtlObject** pp) override { return HandOut(m_object.p, pp); }
     HRESULT STDMETHODCALLTYPE get_contained_link(IKrOtlLink** pp) override { return HandOut(m_link.p, pp); }
@@ -104,11 +127,9 @@ public:
         if (pp == nullptr) return E_POINTER;
         *pp = nullptr;
         if (n < 0 || static_cast<size_t>(n) >= m_next.size()) return E_INVALIDARG;
-        return HandOut(static_cast<IKrCslReportResultItem*>(m_next[n].p), pp);
+        return HandOut(static_cast<IKrCslReportResultItem*>(m_next[n]), pp);
     }
 
-    // The children hold their parent; the parent names its children without holding them, so the
-    // tree has no cycle of references. The engine's list of all items keeps every item alive.
     void AddNext(KrReportResultItem* p) { m_next.push_back(p); }
     KrReportResultItem* Prev() const { return m_prev; }
     IKrOtlObject* Object() const { return m_object; }
@@ -142,7 +163,7 @@ private:
                         [](Self& s, KrDispArgs a, VARIANT* r) {
                             if (a[0].lVal < 0 || static_cast<size_t>(a[0].lVal) >= s.m_next.size())
                                 return E_INVALIDARG;
-                            return Dispatch(static_cast<IKrCslReportResultItem*>(s.m_next[a[0].lVal].p), r);
+                            return Dispatch(static_cast<IKrCslReportResultItem*>(s.m_next[a[0].lVal]), r);
                         })
                 .Get(L"class_name",
                      [](Self& s, KrDispArgs, VARIANT* r) {
@@ -175,12 +196,28 @@ private:
         return table;
     }
 
+    KrResultTree* m_tree;
     CComPtr<IKrOtlObject> m_object;
     CComPtr<IKrOtlLink> m_link;
-    KrReportResultItem* m_prev;  // held by m_prevHold
-    CComPtr<IKrCslReportResultItem> m_prevHold{m_prev};
-    std::vector<CComPtr<KrReportResultItem>> m_next;
+    KrReportResultItem* m_prev;
+    std::vector<KrReportResultItem*> m_next;
 };
+
+ULONG KrResultTree::Release() {
+    ULONG left = --m_refs;
+    if (left == 0) delete this;
+    return left;
+}
+
+KrResultTree::~KrResultTree() {
+    for (KrReportResultItem* item : m_items) item->Destroy();
+}
+
+KrReportResultItem* KrResultTree::Add(IKrOtlObject* pObject, IKrOtlLink* pLink, KrReportResultItem* pPrev) {
+    m_items.push_back(nullptr);
+    m_items.back() = new KrReportResultItem(this, pObject, pLink, pPrev);
+    return m_items.back();
+}
 
 class KrReportResultSet final : public KrComObject<IKrCslReportResultSet> {
 public:
@@ -338,7 +375,10 @@ public:
     HRESULT STDMETHODCALLTYPE get_template(IKrMetaReportTemplate** pp) override { return HandOut(m_template.p, pp); }
 
 private:
-    ~KrReportEngine() override = default;
+    ~KrReportEngine() override {
+        m_resultSet.Release();
+        if (m_tree) m_tree->Release();
+    }
 
     HRESULT Create(VARIANT* pParameter) {
         if (!m_entry || !m_template) return E_UNEXPECTED;
@@ -367,16 +407,20 @@ private:
         const std::vector<std::wstring> walkLinks = KrReportWalkLinks(m_template);
         CComPtr<KrReportResultSet> set;
         set.Attach(new KrReportResultSet);
-        std::vector<CComPtr<KrReportResultItem>> all;
+        KrResultTree* tree = new KrResultTree;  // one reference, handed to the engine at the end
+        struct TreeHold {
+            KrResultTree* tree;
+            ~TreeHold() {
+                if (tree) tree->Release();
+            }
+        } hold{tree};
 
         struct Step {
             KrReportResultItem* item;
             CComPtr<IKrOtlBehaviorPropagationNode> node;
             bool listed;
         };
-        CComPtr<KrReportResultItem> rootItem;
-        rootItem.Attach(new KrReportResultItem(root, nullptr, nullptr));
-        all.push_back(rootItem);
+        KrReportResultItem* rootItem = tree->Add(root, nullptr, nullptr);
         bool keep = true;
         hr = KrReportFiltersKeep(m_filters, rootItem, keep);
         if (FAILED(hr)) return hr;
@@ -413,10 +457,8 @@ private:
                     if (FAILED(hr)) return hr;
                 }
                 if (answer.vt == VT_I2 && answer.iVal == 2) continue;
-                CComPtr<KrReportResultItem> item;
-                item.Attach(new KrReportResultItem(object, link, step.item));
+                KrReportResultItem* item = tree->Add(object, link, step.item);
                 step.item->AddNext(item);
-                all.push_back(item);
                 keep = true;
                 if (!next->Flag()) {
                     hr = KrReportFiltersKeep(m_filters, item, keep);
@@ -427,7 +469,9 @@ private:
             for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
         }
         m_resultSet = set;
-        m_items = std::move(all);
+        if (m_tree) m_tree->Release();
+        m_tree = tree;
+        hold.tree = nullptr;
         return S_OK;
     }
 
@@ -465,7 +509,7 @@ private:
     CComPtr<IKrMetaReportTemplate> m_template;
     std::vector<CComPtr<IKrCslReportFilterItem>> m_filters;
     CComPtr<KrReportResultSet> m_resultSet;
-    std::vector<CComPtr<KrReportResultItem>> m_items;
+    KrResultTree* m_tree = nullptr;
 };
 
 const KrClassRegistration engineClass(CLSID_KrCslReportEngine, [](IUnknown** pp) {
