@@ -348,6 +348,98 @@ HRESULT CBomExport::PropagationRuleForReport(IKrOtlBehaviorPropagationNode* pCur
     });
 }
 
+HRESULT CBomExport::PrepareReportEngine(IKrOtlObject* pObject, const CBomReportChoice& choice, int bCondition,
+                                        IKrCslReportEngine** ppEngine) {
+    return CBehaviorGuard::Run(L"CBomExport::CreateReportEngier", [&]() -> HRESULT {
+        const wchar_t* op = L"CreateReportEngier";
+        if (ppEngine == nullptr) return E_POINTER;
+        CWaitCursorScope waitCursor;
+        CComPtr<IKrMetaReportTemplate> pKrMetaReportTemplate;
+        HRESULT hr = pKrMetaReportTemplate.CoCreateInstance(CLSID_KrMetaReportTemplate);
+        if (FAILED(hr)) {
+            EXP_FAIL(op, L"pKrMetaReportTemplate.CreateInstance", hr);
+            return hr;
+        }
+        hr = pKrMetaReportTemplate->put_type(choice.nOption);
+        if (FAILED(hr)) {
+            EXP_FAIL(op, L"pKrMetaReportTemplate->put_type", hr);
+            return hr;
+        }
+        // The template's name is the file name less its extension; a name without a dot gives none.
+        const int nDot = choice.strTemplateFile.ReverseFind(L'.');
+        const CString strName = nDot >= 0 ? choice.strTemplateFile.Left(nDot) : CString();
+        hr = pKrMetaReportTemplate->put_name(CComBSTR(strName.GetString()));
+        if (FAILED(hr)) {
+            EXP_FAIL(op, L"pKrMetaReportTemplate->put_name", hr);
+            return hr;
+        }
+        hr = pKrMetaReportTemplate->load();
+        if (FAILED(hr)) {
+            EXP_FAIL(op, L"pKrMetaReportTemplate->load", hr);
+            return hr;
+        }
+        CComPtr<IKrCslReportEntryObject> pKrClsReprotEntryObject;
+        hr = pKrClsReprotEntryObject.CoCreateInstance(CLSID_KrCslReportEntryObject);
+        if (FAILED(hr)) {
+            EXP_FAIL(op, L"pKrClsReprotEntryObject.CreateInstance", hr);
+            return hr;
+        }
+        hr = pKrClsReprotEntryObject->put_number(choice.nProduceNumber);
+        if (FAILED(hr)) {
+            EXP_FAIL(op, L"pKrClsReprotEntryObject->put_number", hr);
+            return hr;
+        }
+        hr = pKrClsReprotEntryObject->set_contained_object(pObject);
+        if (FAILED(hr)) {
+            EXP_FAIL(op, L"pKrClsReprotEntryObject->set_contained_object", hr);
+            return hr;
+        }
+        CComPtr<IKrCslReportEngine> pReportEngine;
+        hr = pReportEngine.CoCreateInstance(CLSID_KrCslReportEngine);
+        if (FAILED(hr)) {
+            EXP_FAIL(op, L"pReportEngine.CreateInstance", hr);
+            return hr;
+        }
+        hr = pReportEngine->set_entry_object(pKrClsReprotEntryObject);
+        if (FAILED(hr)) {
+            EXP_FAIL(op, L"pReportEngine->set_entry_object", hr);
+            return hr;
+        }
+        hr = pReportEngine->set_template(pKrMetaReportTemplate);
+        if (FAILED(hr)) {
+            EXP_FAIL(op, L"pReportEngine->set_template", hr);
+            return hr;
+        }
+        if (bCondition && !choice.lstWhereClause.empty()) {
+            CComPtr<IKrCslReportExpressionFilterItem> pFileterItem;
+            hr = pFileterItem.CoCreateInstance(CLSID_KrCslReportExpressionFilterItem);
+            if (FAILED(hr)) {
+                EXP_FAIL(op, L"pFileterItem.CreateInstance", hr);
+                return hr;
+            }
+            for (const auto& pClause : choice.lstWhereClause) {
+                hr = pFileterItem->add_expression_item(pClause);
+                if (FAILED(hr)) {
+                    EXP_FAIL(op, L"pFileterItem->add_expression_item", hr);
+                    return hr;
+                }
+                CComPtr<IKrCslReportFilterItem> pFilter;
+                hr = pFileterItem->QueryInterface(__uuidof(IKrCslReportFilterItem), reinterpret_cast<void**>(&pFilter));
+                if (FAILED(hr)) {
+                    EXP_FAIL(op, L"pFileterItem->QueryInterface", hr);
+                    return hr;
+                }
+                hr = pReportEngine->add_filter_item(pFilter);
+                if (FAILED(hr)) {
+                    EXP_FAIL(op, L"pReportEngine->add_filter_item", hr);
+                    return hr;
+                }
+            }
+        }
+        return pReportEngine->QueryInterface(__uuidof(IKrCslReportEngine), reinterpret_cast<void**>(ppEngine));
+    });
+}
+
 HRESULT CBomExport::DoReportScript(IKrCslReportEngine* pReportEngine, VARIANT_BOOL* pGoOn) {
     *pGoOn = VARIANT_TRUE;
     CString strPath;

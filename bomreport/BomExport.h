@@ -7,6 +7,20 @@
 #include <afxstr.h>
 #include <KrPlatform.h>
 
+#include <list>
+
+// What the report wizard hands to the engine set-up: the output kind (0 Excel, 1 XML, 2 WPS), the
+// template file name with its extension, the output file, the auto-open flag, the production
+// quantity and the query conditions in the order they were built.
+struct CBomReportChoice {
+    int nOption = 0;
+    CString strTemplateFile;
+    CString strOutput;
+    int bAutoOpen = 0;
+    ULONG nProduceNumber = 1;
+    std::list<CComPtr<IKrDalWhereClause>> lstWhereClause;
+};
+
 class AFX_EXT_CLASS CBomExport {
 public:
     CBomExport();
@@ -23,6 +37,11 @@ public:
     // "*ProduceNumber" while the scripts and the writer run, and never after.
     HRESULT OutReport(IKrPlmBehaviorParameter* pParam, IKrCslReportEngine* pEnginer, int nOption,
                       CString strTemplateFile, CString strOutputFile, int bOpen);
+    // The engine set-up after the wizard: the template of the chosen kind and name, the entry object
+    // with the production quantity, the engine joining them, and with bCondition the conditions as
+    // one expression filter. The engine comes back in *ppEngine; on failure nothing is set.
+    HRESULT PrepareReportEngine(IKrOtlObject* pObject, const CBomReportChoice& choice, int bCondition,
+                                IKrCslReportEngine** ppEngine);
     HRESULT DoReportScript(IKrCslReportEngine* pReportEngine, VARIANT_BOOL* pGoOn);
     HRESULT DoAfterReportScript(IKrCslReportEngine* pReportEngine, CString strTemplateFile, CString strOutputFile);
     // S_FALSE (nothing written) when the template's stylesheet could not be copied beside the output.

@@ -167,4 +167,55 @@ TEST_F(BomXmlTest, ReportScriptsRunAroundTheWriter) {
     EXPECT_FALSE(Defined(p, L"*ProduceNumber"));
 }
 
+TEST_F(BomXmlTest, TheSetUpFromTheWizardsChoiceNamesTheTemplateAndFiltersByTheConditions) {
+    auto p = Make(L"Product", L"P"), a = Make(L"Part", L"Axle"), b = Make(L"Part", L"Bolt"), c = Make(L"Part", L"Cap");
+    Link(p, a, 5.0);
+    Link(a, b, 2.0);
+    Link(p, c, 1.0);
+    WriteTemplate("Bom.v2", Template(false));
+    struct Case {
+        const wchar_t* file;
+        int condition;
+        size_t rows;  // HRESULT failure when 0
+    } cases[] = {
+        {L"Bom.v2.xls", 1, 2},  // ( Name begins with "B" or Name = "Cap" ) and Name <> "Cap": Bolt, and P
+        {L"Bom.v2.xls", 0, 4},  // conditions not asked for: ignored
+        {L"Bom", 0, 0},         // no dot: no template name
+    };
+    for (const Case& c : cases) {
+        CBomReportChoice choice;
+        choice.nOption = 1;
+        choice.strTemplateFile = c.file;
+        choice.nProduceNumber = 3;
+        auto first = BomClause(L"Part", L"Name", 8, L"b"), second = BomClause(L"Part", L"Name", 0, L"Cap"),
+             third = BomClause(L"Part", L"Name", 1, L"Cap");
+        first->put_left_splitter_num(1);
+        first->put_logic_op_symbol(1);
+        second->put_right_splitter_num(1);
+        choice.lstWhereClause = {first, second, third};
+        CComPtr<IKrCslReportEngine> engine;
+        HRESULT hr = m_export.PrepareReportEngine(Object(p), choice, c.condition, &engine);
+        if (c.rows == 0) {
+            EXPECT_TRUE(FAILED(hr));
+            EXPECT_FALSE(engine);
+            continue;
+        }
+        ASSERT_EQ(hr, S_OK);
+        CComPtr<IKrCslReportEntryObject> entry;
+        engine->get_entry_object(&entry);
+        ULONG number = 0;
+        entry->get_number(&number);
+        EXPECT_EQ(number, 3u);
+        ASSERT_EQ(m_export.OutReport(nullptr, engine, 1, c.file, CString((m_folder.Windows() + L"\\bom.xml").c_str()), 0),
+                  S_OK);
+        const std::string xml = m_folder.Read("bom.xml");
+        size_t rows = 0;
+        for (size_t at = xml.find("<row>"); at != std::string::npos; at = xml.find("<row>", at + 1)) ++rows;
+        EXPECT_EQ(rows, c.rows) << xml;
+        // The hidden Axle still stands above Bolt: 3 x 5 x 2.
+        EXPECT_NE(xml.find("<Name>Bolt</Name>\n\t\t<Qty__pcs_>2</Qty__pcs_>\n\t\t<Total>30</Total>"),
+                  std::string::npos) << xml;
+    }
+}
+
 }  // namespace
