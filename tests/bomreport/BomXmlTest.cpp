@@ -181,7 +181,9 @@ TEST_F(BomXmlTest, TheSetUpFromTheWizardsChoiceNamesTheTemplateAndFiltersByTheCo
         {L"Bom.v2.xls", 1, 2},  // ( Name begins with "B" or Name = "Cap" ) and Name <> "Cap": Bolt, and P
         {L"Bom.v2.xls", 0, 4},  // conditions not asked for: ignored
         {L"Bom", 0, 0},         // no dot: no template name
+        {L"..\\Esc.xls", 0, 0},  // a name that would leave the template folder
     };
+    m_folder.Write("data/template/reports/Esc.report.xml", Template(false));
     for (const Case& c : cases) {
         CBomReportChoice choice;
         choice.nOption = 1;
