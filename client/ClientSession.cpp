@@ -9,6 +9,7 @@
 #include "host/plm/services/PartCopyCallback.h"
 #include "host/plm/session/Platform.h"
 #include "host/win/kernel/PathLayer.h"
+#include "host/report/ReportRule.h"
 
 namespace fs = std::filesystem;
 
@@ -53,4 +54,25 @@ KrModulePartCopy::KrModulePartCopy(const KrModule& module) {
 
 KrModulePartCopy::~KrModulePartCopy() {
     if (m_registered) KrSetPartCopyCallback({});
+}
+
+KrModuleReportRule::KrModuleReportRule(const KrModule& module) {
+    for (const KrExport& e : module.Exports()) {
+        if (e.name != "CBomExport::PropagationRuleForReport") continue;
+        // A member of a class without data: called as the function it is, with an object of its
+        // class that nothing reads.
+        using Rule = HRESULT(void*, IKrOtlBehaviorPropagationNode*, IKrOtlBehaviorPropagationNode*, VARIANT*);
+        auto* rule = module.Function<Rule>(e.signature);
+        KrSetReportPropagationRule(
+            [rule](IKrOtlBehaviorPropagationNode* pCur, IKrOtlBehaviorPropagationNode* pNext, VARIANT* pResult) {
+                char self = 0;
+                return rule(&self, pCur, pNext, pResult);
+            });
+        m_registered = true;
+        return;
+    }
+}
+
+KrModuleReportRule::~KrModuleReportRule() {
+    if (m_registered) KrSetReportPropagationRule({});
 }

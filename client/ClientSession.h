@@ -27,3 +27,18 @@ public:
 private:
     bool m_registered = false;
 };
+
+// While it lives, the report engine asks the module's propagation rule
+// (CBomExport::PropagationRuleForReport) about every next node of a report's walk, when the module
+// exports it; without it every next node is taken. Removed before the module is unloaded.
+class KrModuleReportRule {
+public:
+    explicit KrModuleReportRule(const KrModule& module);
+    ~KrModuleReportRule();
+    KrModuleReportRule(const KrModuleReportRule&) = delete;
+    KrModuleReportRule& operator=(const KrModuleReportRule&) = delete;
+    bool Registered() const { return m_registered; }
+
+private:
+    bool m_registered = false;
+};

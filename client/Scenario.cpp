@@ -225,6 +225,7 @@ public:
         : m_file(std::move(file)), m_sample(std::move(sample)), m_module(module), m_out(out) {
         m_siblingSort.emplace(m_module);
         m_partCopy.emplace(m_module);
+        m_reportRule.emplace(m_module);
     }
 
     void Run(const json& scenario) {
@@ -402,6 +403,7 @@ private:
         KrCloseMainWindow();
         m_siblingSort.reset();
         m_partCopy.reset();
+        m_reportRule.reset();
         try {
             m_module.Function<void()>("CToolsExport::Close")();
         } catch (const std::runtime_error&) {
@@ -414,6 +416,7 @@ private:
         }
         m_siblingSort.emplace(m_module);
         m_partCopy.emplace(m_module);
+        m_reportRule.emplace(m_module);
         if (FAILED(KrOpenMainWindow())) Fail("restart", "the main window cannot be opened");
         if (!m_treeName.empty() && KrShowTree(m_treeName)) {
             m_tree = KrFindTree(m_treeName);
@@ -853,6 +856,7 @@ private:
     CComPtr<IUnknown> m_window;
     std::optional<KrModuleSiblingSort> m_siblingSort;  // the client's sibling order, from the module
     std::optional<KrModulePartCopy> m_partCopy;        // the module's part-copy callback, if it has one
+    std::optional<KrModuleReportRule> m_reportRule;    // the module's propagation rule for reports
     // What the user's script printed inside dialogs, with the number of dialogs and message boxes
     // shown by then.
     std::vector<std::pair<size_t, std::string>> m_dialogPrints;

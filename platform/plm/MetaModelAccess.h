@@ -102,3 +102,13 @@ public:
 private:
     bool m_bCreated;
 };
+
+// The class overrides of the running application: which class stands for a base class ("part") for
+// a purpose ("report", "copy").
+class KR_EXPORT CMetaOverrideCfgMgr {
+public:
+    static CMetaOverrideCfgMgr* Instance();
+    // The class of the current application that overrides the base class for the purpose; the base
+    // class itself when the application overrides nothing. E_UNEXPECTED without an open session.
+    HRESULT GetCurrentAppOverrideMetaClass(LPCWSTR pszBaseClass, LPCWSTR pszPurpose, CComBSTR& bstrClass) const;
+};

@@ -11,7 +11,11 @@
 #include <afxstr.h>
 #include <atlbase.h>
 
+#include <list>
+
 // --- Objects ---------------------------------------------------------------------------------
+
+class COtlLinkRef;
 
 class KR_EXPORT COtlObjectRef {
 public:
@@ -47,6 +51,11 @@ public:
     // object in memory.
     HRESULT IsEqual(IKrOtlObject* pOther, BOOL& bEqual) const;
     HRESULT IsEqual(const COtlObjectRef& other, BOOL& bEqual) const;
+    // The objects joined to this one by live links of the class named, or in which this object
+    // takes the role named, with those links, in link order; appended as new wrappers that the
+    // caller owns (CListAutoClean). nFlag is kept for the platform's callers and must be 1.
+    HRESULT GetRelationObjects(LPCWSTR pszLinkOrRole, int nFlag, std::list<COtlObjectRef*>& objects,
+                               std::list<COtlLinkRef*>& links) const;
 
     IKrOtlObject* GetOtlObject() const { return m_pObject; }  // no reference added
     operator IKrOtlObject*() const { return m_pObject; }
@@ -92,6 +101,25 @@ public:
 
 protected:
     CComPtr<IKrOtlLink> m_pLink;
+};
+
+// --- Property lists ------------------------------------------------------------------------------
+
+// A property list as the platform passes it in a VARIANT (VT_DISPATCH holding an IKrPropertySet),
+// such as the initial parameters of a propagation context.
+class KR_EXPORT CPropertyListHelper {
+public:
+    CPropertyListHelper();
+    virtual ~CPropertyListHelper();
+
+    // Takes the list; E_INVALIDARG for a VARIANT that holds no property set.
+    HRESULT From(const VARIANT& list);
+    // The value of the named property (value is cleared first); 0x83060100 when the list has no
+    // such property, E_POINTER before From.
+    HRESULT GetProperty(LPCWSTR pszName, VARIANT& value) const;
+
+private:
+    CComPtr<IKrPropertySet> m_pSet;
 };
 
 // --- Lookup values and persons ----------------------------------------------------------------

@@ -1,0 +1,1243 @@
+#include "BomCommon.h"
+
+#include <FileSystemAid.h>
+#include <MetaModelAccess.h>
+#include <ObjectModelAccess.h>
+#include <RuntimeAccess.h>
+#include <StringAid.h>
+#include <VariantAid.h>
+
+#include <cwchar>
+#include <cctype>
+#include <cwctype>
+#include <string>
+
+#include "frame/KrToolsDll.h"
+#include "frame/ListAutoClean.h"
+#include "frame/ResourceHandleSwitch.h"
+#include "frame/VARIANTArrayAutoClean.h"
+#include "resource.h"
+
+namespace {
+
+
+#define BOM_FAIL(op, step, hr) g_log.Print(1, L"---- CBomCommon::%s failed at %s<0x%x>\n", op, step, hr)
+#define BOM_DIAG(op, step, hr) g_log.Print(2, L"---- CBomCommon::%s at %s<hr=0x%x>.\n", op, step, hr)
+
+bool IsEmptyText(BSTR text) { return CStringHelper::BSTRCompare(text, L"", 0) == 0; }
+
+// Writes a date the way COleDateTime::Format does for the usual codes (%Y %m %d %H %M %S %y %I %p
+// %j %%); other codes stay as they are.
+bool FormatDate(DATE date, const CString& format, CString& text) {
+    SYSTEMTIME st = {};
+    if (!VariantTimeToSystemTime(date, &st)) return false;
+    std::wstring out;
+    const wchar_t* f = format.GetString();
+    wchar_t buffer[16];
+    for (size_t i = 0; f[i] != 0; ++i) {
+        if (f[i] != L'%' || f[i + 1] == 0) {
+            out += f[i];
+            continue;
+        }
+        wchar_t c = f[++i];
+        if (c == L'#' && f[i + 1] != 0) c = f[++i];
+        switch (c) {
+            case L'Y': swprintf(buffer, 16, L"%04d", st.wYear); break;
+            case L'y': swprintf(buffer, 16, L"%02d", st.wYear % 100); break;
+            case L'm': swprintf(buffer, 16, L"%02d", st.wMonth); break;
+            case L'd': swprintf(buffer, 16, L"%02d", st.wDay); break;
+            case L'H': swprintf(buffer, 16, L"%02d", st.wHour); break;
+            case L'I': swprintf(buffer, 16, L"%02d", st.wHour % 12 == 0 ? 12 : st.wHour % 12); break;
+            case L'M': swprintf(buffer, 16, L"%02d", st.wMinute); break;
+            case L'S': swprintf(buffer, 16, L"%02d", st.wSecond); break;
+            case L'p': swprintf(buffer, 16, L"%ls", st.wHour < 12 ? L"AM" : L"PM"); break;
+            case L'%': swprintf(buffer, 16, L"%%"); break;
+            default: swprintf(buffer, 16, L"%%%lc", c); break;
+        }
+        out += buffer;
+    }
+    text = out.c_str();
+    return true;
+}
+
+bool IsNumber(const VARIANT& v) {
+    switch (v.vt) {
+        case VT_I1: case VT_I2: case VT_I4: case VT_I8: case VT_UI1: case VT_UI2: case VT_UI4: case VT_UI8:
+        case VT_INT: case VT_UINT: case VT_R4: case VT_R8: case VT_CY: case VT_DECIMAL: case VT_BOOL:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A quantity read from a link: numbers stand; a text that reads as a number becomes that number;
+// anything else (a text such as "two", a date, an object) is no quantity.
+bool ToQuantity(CComVariant& factor) {
+    if (factor.vt == VT_EMPTY) return false;
+    if (IsNumber(factor)) return true;
+    if (factor.vt != VT_BSTR) return false;
+    CComVariant number;
+    if (FAILED(VariantChangeType(&number, &factor, 0, VT_R8))) return false;
+    factor = number;
+    return true;
+}
+
+}  // namespace
+
+bool PinyinLess::operator()(const CString& a, const CString& b) const {
+    return CStringHelper::PinyinCompare(a.GetString(), b.GetString()) < 0;
+}
+
+CBomCommon::CBomCommon() : m_bSameResultScript(FALSE) {
+    CResourceHandleSwitch resourceSwitch;
+    m_strProduceNumber.LoadString(IDS_BOM_PRODUCE_NUMBER);
+    m_strTotalNotAdded.LoadString(IDS_BOM_TOTAL_NOT_ADDED);
+    m_strSingleSetTotal.LoadString(IDS_BOM_SINGLE_SET_TOTAL);
+}
+
+CBomCommon::~CBomCommon() {
+    m_pReportEngine.Release();
+    if (m_bSameResultScript) m_SehResultSame.Clear();
+}
+
+HRESULT CBomCommon::Init(IKrCslReportEngine* pEngine) {
+    m_pReportEngine = pEngine;
+    CString strFile;
+    HRESULT hr = CSystemPathHelper::GetApplicationConfigPath(L"", strFile);
+    if (FAILED(hr)) {
+        BOM_DIAG(L"Init", L"CSystemPathHelper::GetApplicationConfigPath", hr);
+        return hr;
+    }
+    strFile += L"\\script\\Report\\";
+    CComPtr<IKrMetaReportTemplate> pMetaReport;
+    hr = m_pReportEngine->get_template(&pMetaReport);
+    if (FAILED(hr) || !pMetaReport) {
+        if (SUCCEEDED(hr)) hr = E_POINTER;
+        BOM_DIAG(L"Init", L"m_pReportEngine->get_template", hr);
+        return hr;
+    }
+    CComBSTR bstrName;
+    hr = pMetaReport->get_name(&bstrName);
+    if (FAILED(hr)) {
+        BOM_DIAG(L"Init", L"pMetaReport->get_name", hr);
+        return hr;
+    }
+    CString strTitle, strExt;
+    CFilePathHelper::SplitFileName(bstrName.m_str ? bstrName.m_str : L"", strTitle, strExt);
+    strFile += strTitle;
+    strFile += L"\\SameResultMerge.txt";
+    if (CFilePathHelper::FilePathExists(strFile)) {
+        hr = m_SehResultSame.InitFunc(strFile, L"SameResultMerge");
+        if (FAILED(hr)) {
+            BOM_DIAG(L"Init", L"m_SehResultSame.InitFunc", hr);
+            return hr;
+        }
+        m_bSameResultScript = TRUE;
+    }
+    return S_OK;
+}
+
+HRESULT CBomCommon::CreateResultItemKeyVal(IKrCslReportResultItem* pItem, CString& strKey) {
+    if (m_bSameResultScript) {
+        CComPtr<IDispatch> pDisp;
+        HRESULT hr = pItem->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&pDisp));
+        if (FAILED(hr)) {
+            BOM_DIAG(L"CreateResultItemKeyVal", L"_pItem->QueryInterface", hr);
+            return hr;
+        }
+        VARIANT* pArgs = new VARIANT[1];
+        VariantInit(&pArgs[0]);
+        CVARIANTArrayAutoClean argsGuard(&pArgs, 1);
+        pArgs[0].vt = VT_DISPATCH;
+        pArgs[0].pdispVal = pDisp.Detach();
+        DISPPARAMS params = {pArgs, nullptr, 1, 0};
+        CComVariant result;
+        hr = m_SehResultSame.Invoke(L"SameResultMerge", &params, &result);
+        if (FAILED(hr)) {
+            BOM_DIAG(L"CreateResultItemKeyVal", L"m_SehResultSame.Invoke", hr);
+            return hr;
+        }
+        strKey = CVariantHelper::VariantToString(result);
+        return S_OK;
+    }
+    CComPtr<IKrOtlObject> pObject;
+    HRESULT hr = pItem->get_contained_object(&pObject);
+    if (FAILED(hr)) {
+        BOM_DIAG(L"CreateResultItemKeyVal", L"_pItem1->get_contained_object", hr);
+        return hr;
+    }
+    COtlObjectRef ObjRef(pObject);
+    CComBSTR bstrClass;
+    hr = ObjRef.GetClassName(bstrClass);
+    if (FAILED(hr)) {
+        BOM_DIAG(L"CreateResultItemKeyVal", L"ObjRef.GetClassName", hr);
+        return hr;
+    }
+    ULONG nId = 0;
+    hr = ObjRef.GetID(nId);
+    if (FAILED(hr)) {
+        BOM_DIAG(L"CreateResultItemKeyVal", L"ObjRef.GetID", hr);
+        return hr;
+    }
+    strKey.Format(L"%s_%d", bstrClass.m_str ? bstrClass.m_str : L"", static_cast<int>(nId));
+    return S_OK;
+}
+
+HRESULT CBomCommon::GetSameResult(IKrCslReportResultItem* pItem, ResultItemList& lst) {
+    HRESULT hr = S_OK;
+    if (m_mapSameResult.empty()) {
+        CComPtr<IKrCslReportResultSet> pResultSet;
+        hr = m_pReportEngine->get_result_set(&pResultSet);
+        if (FAILED(hr)) {
+            BOM_DIAG(L"GetSameResult", L"m_pReportEngine->get_result_set", hr);
+            return hr;
+        }
+        LONG nCount = 0;
+        hr = pResultSet->get_result_item_count(&nCount);
+        if (FAILED(hr)) {
+            BOM_DIAG(L"GetSameResult", L"pResultSet->get_result_item_count", hr);
+            return hr;
+        }
+        for (LONG i = 0; i < nCount; ++i) {
+            CComPtr<IKrCslReportResultItem> pOne;
+            hr = pResultSet->get_result_item(i, &pOne);
+            if (FAILED(hr)) {
+                BOM_DIAG(L"GetSameResult", L"pResultSet->get_result_item", hr);
+                return hr;
+            }
+            CString strKey;
+            hr = CreateResultItemKeyVal(pOne, strKey);
+            if (FAILED(hr)) {
+                BOM_DIAG(L"GetSameResult", L"CreateResultItemKeyVal", hr);
+                return hr;
+            }
+            m_mapSameResult[strKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pOne));
+        }
+    }
+    CString strKey;
+    hr = CreateResultItemKeyVal(pItem, strKey);
+    if (FAILED(hr)) {
+        BOM_DIAG(L"GetSameResult", L"CreateResultItemKeyVal", hr);
+        return hr;
+    }
+    // An item whose key is not in the map (one from elsewhere) gets an empty list.
+    auto found = m_mapSameResult.find(strKey);
+    if (found != m_mapSameResult.end())
+        for (auto& one : found->second) lst.push_back(one);
+    return S_OK;
+}
+
+HRESULT CBomCommon::GetSameResultMergeFlag(IKrMetaReportTemplate* pTemplate, VARIANT_BOOL* pMerge) {
+    *pMerge = 0;
+    CComPtr<IKrMetaReportOption> pReportOption;
+    HRESULT hr = pTemplate->get_option(&pReportOption);
+    if (FAILED(hr)) {
+        BOM_DIAG(L"GetSameResultMergeFlag", L"pReportTemp->get_option", hr);
+        return hr;
+    }
+    if (!pReportOption) return S_OK;  // a template without options merges nothing
+    hr = pReportOption->get_merge_flag(pMerge);
+    if (FAILED(hr)) {
+        *pMerge = 0;
+        BOM_DIAG(L"GetSameResultMergeFlag", L"pReportOption->get_merge_flag", hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+// --- Single values -----------------------------------------------------------------------------
+
+HRESULT CBomCommon::SetDoubleValByProperty(CComVariant& value, IKrMetaProperty* pProperty) {
+    if (pProperty == nullptr) return S_FALSE;
+    if (value.vt == VT_R4 || value.vt == VT_R8) {
+        LONG nType = 0;
+        HRESULT hr = pProperty->get_type(&nType);
+        if (FAILED(hr)) {
+            BOM_FAIL(L"SetDoubleValByProperty", L"pMetaProperty->get_type", hr);
+            return hr;
+        }
+        if (nType != 4 && nType != 5) return S_OK;
+        CComPtr<IKrMetaNumberDescriptor> pNumber;
+        hr = pProperty->get_number_descriptor(&pNumber);
+        if (FAILED(hr)) {
+            g_log.Print(1, L"---- CBomCommon::SetDoubleValByProperty failed at pMetaProperty->get_number_descripto<0x%x>\n",
+                        hr);
+            return hr;
+        }
+        if (!pNumber) return S_OK;
+        SHORT nPrecision = 0;
+        hr = pNumber->get_precision(&nPrecision);
+        if (FAILED(hr)) {
+            BOM_FAIL(L"SetDoubleValByProperty", L"pNumberDescriptor->get_precision", hr);
+            return hr;
+        }
+        if (nPrecision < 0) return S_OK;  // no fixed-point form for a negative count of decimals
+        const double d = value.vt == VT_R4 ? static_cast<double>(value.fltVal) : value.dblVal;
+        CString strFormat, strText;
+        strFormat.Format(L"%%8.%df", static_cast<int>(nPrecision));
+        strText.Format(strFormat.GetString(), d);
+        value = wcstod(strText.GetString(), nullptr);
+        return S_OK;
+    }
+    if (value.vt == VT_DATE) {
+        LONG nType = 0;
+        HRESULT hr = pProperty->get_type(&nType);
+        if (FAILED(hr)) {
+            BOM_FAIL(L"SetDoubleValByProperty", L"pMetaProperty->get_type", hr);
+            return hr;
+        }
+        if (nType != 7 && nType != 8) return S_OK;
+        CComPtr<IKrMetaDateDescriptor> pDate;
+        hr = pProperty->get_date_descriptor(&pDate);
+        if (FAILED(hr)) {
+            BOM_FAIL(L"SetDoubleValByProperty", L"pMetaProperty->get_date_descriptor", hr);
+            return hr;
+        }
+        if (!pDate) return S_OK;
+        CComBSTR bstrFormat;
+        hr = pDate->get_date_format(&bstrFormat);
+        if (FAILED(hr)) {
+            BOM_FAIL(L"SetDoubleValByProperty", L"pDateDescriptor->get_date_format", hr);
+            return hr;
+        }
+        if (bstrFormat.Length() == 0) return S_OK;
+        CString strText;
+        if (!FormatDate(value.date, CString(bstrFormat.m_str), strText)) return S_OK;
+        // The date takes its formatted form only when that form reads back as a date; otherwise it
+        // keeps its value.
+        CComVariant formatted;
+        if (SUCCEEDED(CVariantHelper::StringToVariant(strText, VT_DATE, formatted)) && formatted.vt == VT_DATE)
+            value = formatted;
+        return S_OK;
+    }
+    return S_OK;
+}
+
+namespace {
+
+// The steps of GetObjValue and GetLinkValue after the property was read.
+HRESULT ResolveValue(const wchar_t* pszOp, CMetaClassRef& meta, BSTR bstrProperty, CComVariant& value) {
+    CMetaPropertyRef MetaPropRef;
+    HRESULT hr = meta.GetProperty(bstrProperty, MetaPropRef);
+    if (FAILED(hr)) {
+        BOM_FAIL(pszOp, L"MetaClassRef.GetProperty", hr);
+        return hr;
+    }
+    if (MetaPropRef.IsNull()) return S_OK;
+    BOOL bRef = FALSE;
+    hr = MetaPropRef.IsRefProperty(bRef);
+    if (FAILED(hr)) {
+        BOM_FAIL(pszOp, L"MetaPropRef.IsRefProperty", hr);
+        return hr;
+    }
+    if (bRef && value.vt != VT_EMPTY) {
+        CComPtr<IKrOtlLookup> pLookup;
+        if ((value.vt == VT_DISPATCH || value.vt == VT_UNKNOWN) && value.punkVal != nullptr)
+            value.punkVal->QueryInterface(__uuidof(IKrOtlLookup), reinterpret_cast<void**>(&pLookup));
+        if (pLookup) {
+            value.Clear();
+            COtlLookupRef ref(pLookup);
+            hr = ref.ToVariant(value);
+            if (FAILED(hr)) {
+                BOM_FAIL(pszOp, L"ref.ToVariant", hr);
+                return hr;
+            }
+        }
+    }
+    hr = CBomCommon::SetDoubleValByProperty(value, MetaPropRef.GetMetaProperty());
+    if (FAILED(hr)) {
+        BOM_FAIL(pszOp, L"SetDoubleValByProperty", hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT CBomCommon::GetObjValue(IKrOtlObject* pObject, BSTR bstrProperty, CComVariant& value) {
+    if (IsEmptyText(bstrProperty)) return S_FALSE;
+    COtlObjectRef ObjRef(pObject);
+    HRESULT hr = ObjRef.GetPropertyValue(bstrProperty, value);
+    if (hr == E_PLM_NO_PROPERTY || hr == E_PLM_OBJECT_GONE) return S_OK;
+    if (FAILED(hr)) {
+        BOM_FAIL(L"GetObjValue", L"ObjRef.GetPropertyValue", hr);
+        return hr;
+    }
+    CComBSTR bstrClass;
+    hr = ObjRef.GetClassName(bstrClass);
+    if (FAILED(hr)) {
+        BOM_FAIL(L"GetObjValue", L"ObjRef.GetClassName", hr);
+        return hr;
+    }
+    CMetaClassRef MetaClassRef;
+    hr = MetaClassRef.Create(bstrClass);
+    if (FAILED(hr)) {
+        BOM_FAIL(L"GetObjValue", L"MetaClassRef.Create", hr);
+        return hr;
+    }
+    return ResolveValue(L"GetObjValue", MetaClassRef, bstrProperty, value);
+}
+
+HRESULT CBomCommon::GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value) {
+    if (IsEmptyText(bstrProperty)) return S_FALSE;
+    COtlLinkRef LinkRef(pLink);
+    CComVariant read;
+    HRESULT hr = LinkRef.GetPropertyValue(bstrProperty, read);
+    if (hr == E_PLM_NO_PROPERTY) return S_OK;
+    if (FAILED(hr)) {
+        BOM_FAIL(L"GetLinkValue", L"LinkRef.GetPropertyValue", hr);
+        return hr;
+    }
+    value = read;
+    CComBSTR bstrClass;
+    hr = LinkRef.GetClassName(bstrClass);
+    if (FAILED(hr)) {
+        BOM_FAIL(L"GetLinkValue", L"LinkRef.GetClassName", hr);
+        return hr;
+    }
+    CMetaLinkRef MetaLinkRef;
+    hr = MetaLinkRef.Create(bstrClass);
+    if (FAILED(hr)) {
+        BOM_FAIL(L"GetLinkValue", L"MetaLinkRef.Create", hr);
+        return hr;
+    }
+    return ResolveValue(L"GetLinkValue", MetaLinkRef, bstrProperty, value);
+}
+
+HRESULT CBomCommon::RunValueScript(const wchar_t* pszOperation, const wchar_t* pszQueryStep, BSTR bstrScript,
+                                   IUnknown* pArgument, VARIANT* pValue) {
+    CString strFile(bstrScript);
+    if (!CFilePathHelper::FilePathExists(strFile)) {
+        CString strConfig;
+        HRESULT hr = CSystemPathHelper::GetApplicationConfigPath(L"", strConfig);
+        if (FAILED(hr)) {
+            g_log.Print(2, L"---- CBomCommon::%s at %s<hr=0x%x>.\n", pszOperation,
+                        L"CSystemPathHelper::GetApplicationConfigPath", hr);
+            return hr;
+        }
+        strFile = strConfig + CString(bstrScript);
+        if (!CFilePathHelper::FilePathExists(strFile)) return S_OK;
+    }
+    ScriptEngineHelper ScriptEngine;
+    HRESULT hr = ScriptEngine.InitFunc(strFile, L"PropName");
+    if (FAILED(hr)) {
+        g_log.Print(2, L"---- CBomCommon::%s at %s<hr=0x%x>.\n", pszOperation, L"ScriptEngine->InitFunc", hr);
+        return hr;
+    }
+    CComPtr<IDispatch> pDisp;
+    hr = pArgument->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&pDisp));
+    if (FAILED(hr)) {
+        g_log.Print(1, L"---- CBomCommon::%s failed at  %s<0x%x>\n", pszOperation, pszQueryStep, hr);
+        return hr;
+    }
+    VARIANT* pArgs = new VARIANT[1];
+    VariantInit(&pArgs[0]);
+    CVARIANTArrayAutoClean argsGuard(&pArgs, 1);
+    pArgs[0].vt = VT_DISPATCH;
+    pArgs[0].pdispVal = pDisp.Detach();
+    DISPPARAMS params = {pArgs, nullptr, 1, 0};
+    hr = ScriptEngine.Invoke(L"PropName", &params, pValue);
+    if (FAILED(hr)) {
+        g_log.Print(2, L"---- CBomCommon::%s at %s<hr=0x%x>.\n", pszOperation, L"ScriptEngine.Invoke", hr);
+        return hr;
+    }
+    hr = ScriptEngine.Clear();
+    if (FAILED(hr)) {
+        g_log.Print(2, L"---- CBomCommon::%s at %s<hr=0x%x>.\n", pszOperation, L"ScriptEngine->Clear", hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CBomCommon::GetCellValueByScript(BSTR bstrScript, IKrOtlObject* pObject, VARIANT* pValue) {
+    return RunValueScript(L"GetCellValueByScript", L"_pKrOtlObject->QueryInterface", bstrScript, pObject, pValue);
+}
+
+HRESULT CBomCommon::GetResultValueByScript(BSTR bstrScript, IKrCslReportResultItem* pItem, VARIANT* pValue) {
+    return RunValueScript(L"GetResultValueByScript", L"_pKrCslReportResultItem->QueryInterface", bstrScript, pItem,
+                          pValue);
+}
+
+HRESULT CBomCommon::GetCellValue(IKrOtlObject* pObject, CComPtr<IKrMetaReportCell>& pCell, CComVariant& value) {
+    const wchar_t* op = L"GetCellValue";
+    CComBSTR bstrCellClass, bstrObjClass;
+    HRESULT hr = pCell->get_class_name(&bstrCellClass);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrMetaReportCellPtr->get_class_name", hr);
+        return hr;
+    }
+    hr = COtlObjectRef(pObject).GetClassName(bstrObjClass);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"ObjRef.GetClassName", hr);
+        return hr;
+    }
+    int bIs = 0;
+    hr = CMetaClassRef::IsDescendentOrSelfClass(bstrCellClass, bstrObjClass, bIs);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"CMetaClassRef::IsDescendentOrSelfClass", hr);
+        return hr;
+    }
+    if (!bIs) return S_FALSE;
+    CComBSTR bstrScript;
+    hr = pCell->get_script(&bstrScript);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrMetaReportCellPtr->get_script", hr);
+        return hr;
+    }
+    if (bstrScript.Length() > 0) {
+        hr = GetCellValueByScript(bstrScript, pObject, &value);
+        if (FAILED(hr)) BOM_FAIL(op, L"GetCellValueByScript", hr);
+        return hr;
+    }
+    CComBSTR bstrRole, bstrProperty;
+    hr = pCell->get_role_name(&bstrRole);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrMetaReportCellPtr->get_role_name", hr);
+        return hr;
+    }
+    hr = pCell->get_property_name(&bstrProperty);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrMetaReportCellPtr->get_property_name", hr);
+        return hr;
+    }
+    if (bstrRole.Length() > 0) return S_OK;
+    if (!m_strProduceNumber.IsEmpty() &&
+        CStringHelper::BSTRCompare(bstrProperty, m_strProduceNumber.GetString(), 1) == 0) {
+        CComPtr<IKrCslReportEntryObject> pEntryObj;
+        hr = m_pReportEngine->get_entry_object(&pEntryObj);
+        if (FAILED(hr)) {
+            BOM_FAIL(op, L"m_pReportEngine->get_entry_object", hr);
+            return hr;
+        }
+        ULONG nNumber = 0;
+        hr = pEntryObj->get_number(&nNumber);
+        if (FAILED(hr)) {
+            BOM_FAIL(op, L"pEntryObj->get_number", hr);
+            return hr;
+        }
+        value.Clear();
+        value.vt = VT_UI4;
+        value.ulVal = nNumber;
+        return S_OK;
+    }
+    hr = GetObjValue(pObject, bstrProperty, value);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"CBomCommon::GetObjValue", hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrMetaReportListItem* pColumn,
+                                   VARIANT* pValue, SameResultMap* pWritten) {
+    const wchar_t* op = L"GetResultValue";
+    CComBSTR bstrName, bstrScript;
+    HRESULT hr = pColumn->get_name(&bstrName);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrMetaReportListItem->get_name", hr);
+        return hr;
+    }
+    hr = pColumn->get_script(&bstrScript);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrMetaReportListItem->get_script", hr);
+        return hr;
+    }
+    const CString strSequence = CGlossaryTable::GetTerm(60, L"");
+    if (!strSequence.IsEmpty() && CStringHelper::BSTRCompare(bstrName, strSequence.GetString(), 0) == 0) {
+        if (bstrScript.Length() > 0) {
+            hr = GetResultValueByScript(bstrScript, pItem, pValue);
+            if (FAILED(hr)) BOM_FAIL(op, L"GetResultValueByScript", hr);
+            return hr;
+        }
+        // Row numbers are 32-bit: a list may hold more than 32,767 rows.
+        VariantClear(pValue);
+        pValue->vt = VT_I4;
+        pValue->lVal = nRow;
+        return S_OK;
+    }
+    CComBSTR bstrOutputClass;
+    hr = pColumn->get_output_class_name(&bstrOutputClass);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrMetaReportListItem->get_output_class_name", hr);
+        return hr;
+    }
+    bool bDocument = false;
+    if (bstrOutputClass.Length() > 0) {
+        CComPtr<IKrOtlObject> pObject;
+        hr = pItem->get_contained_object(&pObject);
+        if (FAILED(hr)) {
+            BOM_FAIL(op, L"_pKrCslReportResultItem->get_contained_object", hr);
+            return hr;
+        }
+        CComBSTR bstrClass;
+        hr = COtlObjectRef(pObject).GetClassName(bstrClass);
+        if (FAILED(hr)) {
+            BOM_FAIL(op, L"ObjRef.GetClassName", hr);
+            return hr;
+        }
+        int bIs = 0;
+        hr = CMetaClassRef::IsDescendentOrSelfClass(bstrOutputClass, bstrClass, bIs);
+        if (FAILED(hr)) {
+            BOM_FAIL(op, L"CMetaClassRef::IsDescendentOrSelfClass", hr);
+            return hr;
+        }
+        if (!bIs) {
+            int bDoc = 0;
+            CMetaClassRef::IsDescendentOrSelfClass(L"Document", bstrOutputClass, bDoc);
+            if (!bDoc) return S_OK;
+            bDocument = true;
+        }
+    }
+    if (bstrScript.Length() > 0) {
+        hr = GetResultValueByScript(bstrScript, pItem, pValue);
+        if (FAILED(hr)) BOM_FAIL(op, L"GetResultValueByScript", hr);
+        return hr;
+    }
+    CComBSTR bstrClassName, bstrRole, bstrProperty;
+    hr = pColumn->get_class_name(&bstrClassName);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrMetaReportListItem->get_class_name", hr);
+        return hr;
+    }
+    hr = pColumn->get_role_name(&bstrRole);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrMetaReportListItem->get_role_name", hr);
+        return hr;
+    }
+    hr = pColumn->get_property_name(&bstrProperty);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrMetaReportListItem->get_property_name", hr);
+        return hr;
+    }
+    if (bDocument) {
+        if (bstrClassName.Length() == 0 && bstrRole.Length() == 0) {
+            CComPtr<IKrOtlObject> pObject;
+            hr = pItem->get_contained_object(&pObject);
+            if (FAILED(hr)) {
+                BOM_FAIL(op, L"_pKrCslReportResultItem->get_contained_object", hr);
+                return hr;
+            }
+            if (!pObject || bstrProperty.Length() == 0) return S_OK;
+            hr = GetDocObjValue(pObject, bstrOutputClass, bstrProperty, pValue);
+            if (FAILED(hr)) BOM_FAIL(op, L"CBomCommon::GetDocObjValue", hr);
+            return hr;
+        }
+        hr = GetDocRelatedObjVal(pItem, bstrOutputClass, bstrRole, bstrClassName, bstrProperty, pValue);
+        if (FAILED(hr)) BOM_FAIL(op, L"GetDocRelatedObjVal", hr);
+        return hr;
+    }
+    const bool bClass = bstrClassName.Length() > 0, bRole = bstrRole.Length() > 0;
+    if (!bClass && !bRole) {
+        CComPtr<IKrOtlObject> pObject;
+        hr = pItem->get_contained_object(&pObject);
+        if (FAILED(hr)) {
+            BOM_FAIL(op, L"_pKrCslReportResultItem->get_contained_object", hr);
+            return hr;
+        }
+        if (!pObject || bstrProperty.Length() == 0) return S_OK;
+        CComVariant value;
+        hr = GetObjValue(pObject, bstrProperty, value);
+        if (FAILED(hr)) {
+            BOM_FAIL(op, L"CBomCommon::GetObjValue", hr);
+            return hr;
+        }
+        VariantClear(pValue);
+        return value.Detach(pValue);
+    }
+    if (bClass && bRole) {
+        hr = GetRelatedObjVal(pItem, bstrRole, bstrClassName, bstrProperty, pValue);
+        if (FAILED(hr)) BOM_FAIL(op, L"GetRelatedObjVal", hr);
+        return hr;
+    }
+    if (bClass) return S_OK;
+    CComPtr<IKrOtlLink> pLink;
+    hr = pItem->get_contained_link(&pLink);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrCslReportResultItem->get_contained_link", hr);
+        return hr;
+    }
+    if (!pLink) return S_OK;
+    const CString strTotal = CGlossaryTable::GetTerm(62, L"");
+    if (!strTotal.IsEmpty() && CStringHelper::BSTRCompare(bstrName, strTotal.GetString(), 0) == 0) {
+        hr = GetResultTotalNum(pItem, pValue, pWritten);
+        if (FAILED(hr)) BOM_FAIL(op, L"GetResultTotalNum", hr);
+        return hr;
+    }
+    if (!m_strSingleSetTotal.IsEmpty() &&
+        CStringHelper::BSTRCompare(bstrName, m_strSingleSetTotal.GetString(), 0) == 0) {
+        hr = GetSingleSetTotalNum(pItem, pValue, pWritten);
+        if (FAILED(hr)) BOM_FAIL(op, L"GetSingleSetTotalNum", hr);
+        return hr;
+    }
+    CString strName(bstrName.m_str ? bstrName.m_str : L"");
+    strName.Replace(L"\xFF08", L"(");
+    strName.Replace(L"\xFF09", L")");
+    if (!m_strTotalNotAdded.IsEmpty() &&
+        CStringHelper::BSTRCompare(strName.GetString(), m_strTotalNotAdded.GetString(), 1) == 0) {
+        hr = GetResultSimpleNum(pItem, pValue);
+        if (FAILED(hr)) BOM_FAIL(op, L"GetResultSimpleNum", hr);
+        return hr;
+    }
+    CComVariant value;
+    hr = GetLinkValue(pLink, bstrProperty, value);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"CBomCommon::GetLinkValue", hr);
+        return hr;
+    }
+    if (CStringHelper::BSTRCompare(bstrProperty, L"Reference", 1) == 0) {
+        const BOOL bTrue = CVariantHelper::VariantToBool(value);
+        // A column named in Latin letters says YES/NO, one named in Chinese characters 是/否: the
+        // second byte of the name in the system's code page tells them apart.
+        const std::string strAnsi = CStringHelper::UnicodeToUTF8(bstrName.m_str ? bstrName.m_str : L"");
+        const bool bLatin = strAnsi.size() > 1 && std::isalpha(static_cast<unsigned char>(strAnsi[1])) &&
+                            static_cast<unsigned char>(strAnsi[1]) < 0x80;
+        CVariantHelper::StringToVariant(bLatin ? (bTrue ? L"YES" : L"NO") : (bTrue ? L"\x662F" : L"\x5426"),
+                                        VT_BSTR, value);
+    }
+    VariantClear(pValue);
+    return value.Detach(pValue);
+}
+
+// --- Quantities and totals ------------------------------------------------------------------------
+
+namespace {
+
+HRESULT PrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op) {
+    CComBSTR bstrClass(L"PartPartLink");
+    if (pLink != nullptr) {
+        bstrClass.Empty();
+        HRESULT hr = COtlLinkRef(pLink).GetClassName(bstrClass);
+        if (FAILED(hr)) {
+            BOM_DIAG(op, L"LinkRef.GetClassName", hr);
+            return hr;
+        }
+    }
+    CMetaLinkRef MetaLinkRef;
+    HRESULT hr = MetaLinkRef.Create(bstrClass);
+    if (FAILED(hr)) {
+        // A model without the root's default link class rounds nothing.
+        if (pLink == nullptr) return S_OK;
+        BOM_DIAG(op, L"MetaLinkRef.Create", hr);
+        return hr;
+    }
+    hr = MetaLinkRef.GetProperty(L"AssemblyQuantity", prop);
+    if (FAILED(hr)) {
+        BOM_DIAG(op, L"MetaLinkRef.GetProperty", hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT Round(CComVariant& value, CMetaPropertyRef& prop, const wchar_t* op) {
+    if (prop.IsNull()) return S_OK;
+    HRESULT hr = CBomCommon::SetDoubleValByProperty(value, prop.GetMetaProperty());
+    if (FAILED(hr)) BOM_DIAG(op, L"SetDoubleValByProperty", hr);
+    return hr;
+}
+
+}  // namespace
+
+HRESULT CBomCommon::GetProductionNumber(const wchar_t* pszOperation, VARIANT* pValue) {
+    CComPtr<IKrCslReportEntryObject> pEntryObj;
+    HRESULT hr = m_pReportEngine->get_entry_object(&pEntryObj);
+    if (FAILED(hr)) {
+        BOM_FAIL(pszOperation, L"m_pReportEngine->get_entry_object", hr);
+        return hr;
+    }
+    ULONG nNumber = 0;
+    hr = pEntryObj->get_number(&nNumber);
+    if (FAILED(hr)) {
+        BOM_FAIL(pszOperation, L"pEntryObj->get_number", hr);
+        return hr;
+    }
+    VariantClear(pValue);
+    pValue->vt = VT_UI4;
+    pValue->ulVal = nNumber;
+    return S_OK;
+}
+
+HRESULT CBomCommon::GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue) {
+    const wchar_t* op = bWhole ? L"GetResultSimpleNum" : L"GetResultSingleSetNum";
+    CComPtr<IKrOtlLink> pLink;
+    HRESULT hr = pItem->get_contained_link(&pLink);
+    if (FAILED(hr)) {
+        BOM_DIAG(op, L"_pKrCslReportResultItem->get_contained_link", hr);
+        return hr;
+    }
+    CMetaPropertyRef prop;
+    hr = PrecisionProperty(pLink, prop, op);
+    if (FAILED(hr)) return hr;
+
+    CComVariant value;
+    if (pLink) {
+        CComPtr<IKrOtlAttribute> pAttr;
+        CComPtr<IKrPropertySet> pPropSet;
+        if (SUCCEEDED(pLink->QueryInterface(__uuidof(IKrOtlAttribute), reinterpret_cast<void**>(&pAttr)))) {
+            hr = pAttr->get_info(&pPropSet);
+            if (FAILED(hr)) {
+                BOM_DIAG(op, L"pAttr->get_info", hr);
+                return hr;
+            }
+        }
+        VARIANT_BOOL bDefined = VARIANT_FALSE;
+        CComBSTR bstrSimple(L"*SimpleTotalNumber");
+        if (pPropSet) {
+            hr = pPropSet->is_property_defined(bstrSimple, &bDefined);
+            if (FAILED(hr)) {
+                BOM_DIAG(op, L"pPropSet->is_property_defined", hr);
+                return hr;
+            }
+        }
+        if (bDefined != VARIANT_FALSE) {
+            CComVariant v;
+            hr = pPropSet->get_property_value(bstrSimple, &v);
+            if (FAILED(hr)) {
+                BOM_DIAG(op, L"pPropSet->get_property_value", hr);
+                return hr;
+            }
+            hr = Round(v, prop, op);
+            if (FAILED(hr)) return hr;
+            if (bWhole) {
+                hr = GetProductionNumber(op, &value);
+                if (FAILED(hr)) return hr;
+                CVariantHelper::VariantMul(value, v);
+            } else {
+                value = v;
+            }
+            hr = Round(value, prop, op);
+            if (FAILED(hr)) return hr;
+            VariantClear(pValue);
+            return value.Detach(pValue);
+        }
+    }
+    CComPtr<IKrCslReportResultItem> pPrev;
+    hr = pItem->get_prev_result_item(&pPrev);
+    if (FAILED(hr)) {
+        BOM_DIAG(op, L"_pKrCslReportResultItem->get_prev_result_item", hr);
+        return hr;
+    }
+    if (!pPrev) {
+        if (bWhole) {
+            hr = GetProductionNumber(op, &value);
+            if (FAILED(hr)) return hr;
+        } else {
+            value = static_cast<LONG>(1);
+        }
+    } else {
+        hr = GetQuantity(pPrev, bWhole, &value);
+        if (FAILED(hr)) {
+            BOM_DIAG(op, op, hr);
+            return hr;
+        }
+        if (hr == S_FALSE) {  // a quantity above this one is no number: so is this one
+            VariantClear(pValue);
+            return S_FALSE;
+        }
+    }
+    CComVariant factor(static_cast<LONG>(1));
+    if (pLink) {
+        CComBSTR bstrQuantity(L"AssemblyQuantity");
+        hr = GetLinkValue(pLink, bstrQuantity, factor);
+        if (FAILED(hr)) {
+            BOM_DIAG(op, L"GetLinkValue", hr);
+            return hr;
+        }
+        if (!ToQuantity(factor)) {
+            ULONG nLinkId = 0;
+            COtlLinkRef(pLink).GetID(nLinkId);
+            g_log.Print(1, L"---- CBomCommon::%s: AssemblyQuantity \"%s\" of link %u is no number<0x%x>\n", op,
+                        CVariantHelper::VariantToString(factor).GetString(), nLinkId, DISP_E_TYPEMISMATCH);
+            VariantClear(pValue);
+            return S_FALSE;
+        }
+        hr = Round(factor, prop, op);
+        if (FAILED(hr)) return hr;
+    }
+    CVariantHelper::VariantMul(value, factor);
+    hr = Round(value, prop, op);
+    if (FAILED(hr)) return hr;
+    VariantClear(pValue);
+    return value.Detach(pValue);
+}
+
+HRESULT CBomCommon::GetResultSimpleNum(IKrCslReportResultItem* pItem, VARIANT* pValue) {
+    return GetQuantity(pItem, true, pValue);
+}
+
+HRESULT CBomCommon::GetResultSingleSetNum(IKrCslReportResultItem* pItem, VARIANT* pValue) {
+    return GetQuantity(pItem, false, pValue);
+}
+
+HRESULT CBomCommon::GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue, SameResultMap* pWritten) {
+    const wchar_t* op = bWhole ? L"GetResultTotalNum" : L"GetSingleSetTotalNum";
+    CString strKey;
+    HRESULT hr = CreateResultItemKeyVal(pItem, strKey);
+    if (FAILED(hr)) {
+        BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
+        return hr;
+    }
+    if (pWritten != nullptr && pWritten->find(strKey) != pWritten->end()) {
+        VariantClear(pValue);
+        CVariantHelper::StringToVariant(L"---", VT_BSTR, *pValue);
+        return S_OK;
+    }
+    ResultItemList lst;
+    hr = GetSameResult(pItem, lst);
+    if (FAILED(hr)) {
+        BOM_DIAG(op, L"GetSameResult", hr);
+        return hr;
+    }
+    CComVariant sum(static_cast<LONG>(0));
+    for (auto& one : lst) {
+        CComVariant x;
+        hr = GetQuantity(one.m_T, bWhole, &x);
+        if (FAILED(hr)) {
+            BOM_DIAG(op, bWhole ? L"GetResultSimpleNum" : L"GetResultSingleSetNum", hr);
+            return hr;
+        }
+        if (hr == S_FALSE) {  // one quantity of the key is no number: the total stays empty
+            VariantClear(pValue);
+            return S_FALSE;
+        }
+        CVariantHelper::VariantAdd(sum, x);
+    }
+    CComPtr<IKrOtlLink> pLink;
+    hr = pItem->get_contained_link(&pLink);
+    if (FAILED(hr)) {
+        BOM_DIAG(op, L"_pKrCslReportResultItem->get_contained_link", hr);
+        return hr;
+    }
+    CMetaPropertyRef prop;
+    hr = PrecisionProperty(pLink, prop, op);
+    if (FAILED(hr)) return hr;
+    hr = Round(sum, prop, op);
+    if (FAILED(hr)) return hr;
+    VariantClear(pValue);
+    return sum.Detach(pValue);
+}
+
+HRESULT CBomCommon::GetResultTotalNum(IKrCslReportResultItem* pItem, VARIANT* pValue, SameResultMap* pWritten) {
+    return GetTotal(pItem, true, pValue, pWritten);
+}
+
+HRESULT CBomCommon::GetSingleSetTotalNum(IKrCslReportResultItem* pItem, VARIANT* pValue, SameResultMap* pWritten) {
+    return GetTotal(pItem, false, pValue, pWritten);
+}
+
+// --- Related objects ------------------------------------------------------------------------------
+
+HRESULT CBomCommon::GetRelatedOption(long* pOption, CString& strSign) {
+    CComPtr<IKrMetaReportTemplate> pReportTemp;
+    HRESULT hr = m_pReportEngine->get_template(&pReportTemp);
+    if (FAILED(hr)) {
+        BOM_FAIL(L"GetRelatedOption", L"m_pReportEngine->get_template", hr);
+        return hr;
+    }
+    CComPtr<IKrMetaReportOption> pReportOption;
+    hr = pReportTemp->get_option(&pReportOption);
+    if (FAILED(hr)) {
+        BOM_FAIL(L"GetRelatedOption", L"pReportTemp->get_option", hr);
+        return hr;
+    }
+    if (!pReportOption) return S_OK;
+    CComPtr<IKrProperty> pItem;
+    hr = pReportOption->get_option_item_by(CComBSTR(L"RelationOption"), &pItem);
+    if (FAILED(hr)) return hr;
+    if (pItem) {
+        CComVariant v;
+        hr = pItem->get_property_value(&v);
+        if (FAILED(hr)) return hr;
+        try {
+            *pOption = CVariantHelper::VariantToLong(v);
+        } catch (const _com_error& e) {
+            return e.Error();
+        }
+    }
+    pItem.Release();
+    hr = pReportOption->get_option_item_by(CComBSTR(L"ConnectSign"), &pItem);
+    if (FAILED(hr)) return hr;
+    if (pItem) {
+        CComVariant v;
+        hr = pItem->get_property_value(&v);
+        if (FAILED(hr)) return hr;
+        strSign = CVariantHelper::VariantToString(v);
+    }
+    return S_OK;
+}
+
+// The value of the object at the other end of the item's own link in the column's role, or of the
+// next items of the column's class reached by the role's link class.
+HRESULT CBomCommon::GetRelatedObjVal(IKrCslReportResultItem* pItem, BSTR bstrRole, BSTR bstrClass,
+                                     BSTR bstrProperty, VARIANT* pValue) {
+    const wchar_t* op = L"GetRelatedObjVal";
+    CComPtr<IKrOtlObject> pObject;
+    HRESULT hr = pItem->get_contained_object(&pObject);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrCslReportResultItem->get_contained_object", hr);
+        return hr;
+    }
+    if (!pObject) return S_OK;
+    COtlObjectRef ObjRef(pObject);
+    CComBSTR bstrObjClass;
+    hr = ObjRef.GetClassName(bstrObjClass);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"ObjRef.GetClassName", hr);
+        return hr;
+    }
+    CMetaDictionaryRef dicRef;
+    hr = dicRef.Create();
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"dicRef.Create", hr);
+        return hr;
+    }
+    CMetaClassRef MetaClassRef;
+    hr = MetaClassRef.Create(bstrObjClass);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"MetaClassRef.Create", hr);
+        return hr;
+    }
+    CMetaLinkRef MetaLinkRef;
+    hr = dicRef.GetLinkByClassAndRole(MetaClassRef, bstrRole, MetaLinkRef);
+    if (hr == static_cast<HRESULT>(0x83070252u) || hr == E_INVALIDARG) return S_OK;  // no such link class
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"dicRef.GetLinkByClassAndRole", hr);
+        return hr;
+    }
+    CComBSTR bstrLinkName;
+    hr = MetaLinkRef.GetInternalName(bstrLinkName);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"MetaLinkRef.GetInternalName", hr);
+        return hr;
+    }
+    CComPtr<IKrOtlLink> pLink;
+    hr = pItem->get_contained_link(&pLink);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrCslReportResultItem->get_contained_link", hr);
+        return hr;
+    }
+    if (pLink) {
+        COtlLinkRef LinkRef(pLink);
+        CComBSTR bstrLinkClass;
+        hr = LinkRef.GetClassName(bstrLinkClass);
+        if (FAILED(hr)) {
+            BOM_FAIL(op, L"LinkRef.GetClassName", hr);
+            return hr;
+        }
+        if (CStringHelper::BSTRCompare(bstrLinkClass, bstrLinkName, 1) == 0) {
+            CComBSTR roleA, roleB;
+            CComPtr<IKrOtlObject> nodeA, nodeB;
+            if (FAILED(hr = MetaLinkRef.GetRoleA(roleA)) || FAILED(hr = MetaLinkRef.GetRoleB(roleB)) ||
+                FAILED(hr = LinkRef.GetNodeA(&nodeA)) || FAILED(hr = LinkRef.GetNodeB(&nodeB))) {
+                BOM_FAIL(op, L"LinkRef.GetNodeB", hr);
+                return hr;
+            }
+            BOOL bA = FALSE, bB = FALSE;
+            ObjRef.IsEqual(nodeA, bA);
+            ObjRef.IsEqual(nodeB, bB);
+            IKrOtlObject* pOther = nullptr;
+            if (bA && CStringHelper::BSTRCompare(roleA, bstrRole, 1) == 0)
+                pOther = nodeB;
+            else if (bB && CStringHelper::BSTRCompare(roleB, bstrRole, 1) == 0)
+                pOther = nodeA;
+            if (pOther != nullptr) {
+                CComVariant value;
+                hr = GetObjValue(pOther, bstrProperty, value);
+                if (FAILED(hr)) {
+                    BOM_FAIL(op, L"CBomCommon::GetObjValue", hr);
+                    return hr;
+                }
+                VariantClear(pValue);
+                return value.Detach(pValue);
+            }
+        } else if (CStringHelper::BSTRCompare(bstrClass, bstrObjClass, 0) == 0) {
+            return S_OK;
+        }
+    }
+    long nOption = 0;
+    CString strSign;
+    hr = GetRelatedOption(&nOption, strSign);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"GetRelatedOption", hr);
+        return hr;
+    }
+    LONG nCount = 0;
+    hr = pItem->get_next_result_item_count(&nCount);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrCslReportResultItem->get_next_result_item_count", hr);
+        return hr;
+    }
+    CString strJoined;
+    bool bAny = false;
+    for (LONG i = 0; i < nCount; ++i) {
+        CComPtr<IKrCslReportResultItem> pNext;
+        hr = pItem->get_next_result_item(i, &pNext);
+        if (FAILED(hr)) {
+            BOM_FAIL(op, L"_pKrCslReportResultItem->get_next_result_item", hr);
+            return hr;
+        }
+        CComPtr<IKrOtlObject> pNextObj;
+        CComPtr<IKrOtlLink> pNextLink;
+        if (FAILED(hr = pNext->get_contained_object(&pNextObj)) || FAILED(hr = pNext->get_contained_link(&pNextLink))) {
+            BOM_FAIL(op, L"pNextItem->get_contained_link", hr);
+            return hr;
+        }
+        CComBSTR bstrNextClass, bstrNextLinkClass, bstrOtherRole, bstrNextRole;
+        COtlObjectRef(pNextObj).GetClassName(bstrNextClass);
+        COtlLinkRef refNextLink(pNextLink);
+        refNextLink.GetClassName(bstrNextLinkClass);
+        refNextLink.GetRoleByObject(pNextObj, bstrOtherRole, bstrNextRole);
+        if (CStringHelper::BSTRCompare(bstrNextLinkClass, bstrLinkName, 1) == 0 &&
+            CStringHelper::BSTRCompare(bstrNextClass, bstrClass, 0) == 0 &&
+            CStringHelper::BSTRCompare(bstrNextRole, bstrRole, 1) == 0) {
+            CComVariant value;
+            hr = GetObjValue(pNextObj, bstrProperty, value);
+            if (FAILED(hr)) {
+                BOM_FAIL(op, L"CBomCommon::GetObjValue", hr);
+                return hr;
+            }
+            if (bAny) strJoined += strSign;
+            strJoined += CVariantHelper::VariantToString(value);
+            bAny = true;
+        }
+        if (nOption == 0) break;
+    }
+    if (!bAny) {
+        // No next item qualified: the objects related to the item's object by the role.
+        nOption = 0;
+        strSign.Empty();
+        hr = GetRelatedOption(&nOption, strSign);
+        if (FAILED(hr)) {
+            BOM_FAIL(op, L"GetRelatedOption", hr);
+            return hr;
+        }
+        std::list<COtlObjectRef*> lstObjects;
+        std::list<COtlLinkRef*> lstLinks;
+        CListAutoClean<COtlObjectRef> objectsGuard(lstObjects);
+        CListAutoClean<COtlLinkRef> linksGuard(lstLinks);
+        hr = ObjRef.GetRelationObjects(bstrRole, 1, lstObjects, lstLinks);
+        if (FAILED(hr)) {
+            BOM_FAIL(op, L"ObjRef.GetRelationObjects", hr);
+            return hr;
+        }
+        for (COtlObjectRef* pRelated : lstObjects) {
+            CComBSTR bstrRelatedClass;
+            pRelated->GetClassName(bstrRelatedClass);
+            if (CStringHelper::BSTRCompare(bstrRelatedClass, bstrClass, 0) == 0) {
+                CComVariant value;
+                hr = GetObjValue(*pRelated, bstrProperty, value);
+                if (FAILED(hr)) {
+                    BOM_FAIL(op, L"CBomCommon::GetObjValue", hr);
+                    return hr;
+                }
+                if (bAny) strJoined += strSign;
+                strJoined += CVariantHelper::VariantToString(value);
+                bAny = true;
+            }
+            if (nOption == 0) break;
+        }
+    }
+    VariantClear(pValue);
+    return CVariantHelper::StringToVariant(strJoined, VT_BSTR, *pValue);
+}
+
+HRESULT CBomCommon::GetDocObjValue(IKrOtlObject* pObject, CComBSTR& bstrOutputClass, CComBSTR& bstrProperty,
+                                   VARIANT* pValue) {
+    const wchar_t* op = L"GetDocObjValue";
+    if (pObject == nullptr) return S_OK;
+    long nOption = 0;
+    CString strSign;
+    HRESULT hr = GetRelatedOption(&nOption, strSign);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"GetRelatedOption", hr);
+        return hr;
+    }
+    std::list<COtlObjectRef*> lstDocs;
+    std::list<COtlLinkRef*> lstLinks;
+    CListAutoClean<COtlObjectRef> docsGuard(lstDocs);
+    CListAutoClean<COtlLinkRef> linksGuard(lstLinks);
+    hr = COtlObjectRef(pObject).GetRelationObjects(L"PartWithDrawings", 1, lstDocs, lstLinks);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"objref.GetRelationObjects", hr);
+        return hr;
+    }
+    CString strJoined;
+    bool bAny = false;
+    for (COtlObjectRef* pDoc : lstDocs) {
+        CComBSTR bstrDocClass;
+        pDoc->GetClassName(bstrDocClass);
+        if (CStringHelper::BSTRCompare(bstrDocClass, bstrOutputClass, 0) != 0) continue;
+        CComVariant value;
+        hr = GetObjValue(*pDoc, bstrProperty, value);
+        if (FAILED(hr)) {
+            BOM_FAIL(op, L"CBomCommon::GetObjValue", hr);
+            return hr;
+        }
+        if (bAny) strJoined += strSign;
+        strJoined += CVariantHelper::VariantToString(value);
+        bAny = true;
+        if (nOption == 0) break;
+    }
+    VariantClear(pValue);
+    return CVariantHelper::StringToVariant(strJoined, VT_BSTR, *pValue);
+}
+
+HRESULT CBomCommon::GetDocRelatedObjVal(IKrCslReportResultItem* pItem, CComBSTR& bstrOutputClass, BSTR bstrRole,
+                                        BSTR bstrClass, BSTR bstrProperty, VARIANT* pValue) {
+    const wchar_t* op = L"GetDocRelatedObjVal";
+    CComPtr<IKrOtlObject> pObject;
+    pItem->get_contained_object(&pObject);
+    if (!pObject) return S_OK;
+    long nOption = 0;
+    CString strSign;
+    HRESULT hr = GetRelatedOption(&nOption, strSign);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"GetRelatedOption", hr);
+        return hr;
+    }
+    std::list<COtlObjectRef*> lstDocs;
+    std::list<COtlLinkRef*> lstLinks;
+    CListAutoClean<COtlObjectRef> docsGuard(lstDocs);
+    CListAutoClean<COtlLinkRef> linksGuard(lstLinks);
+    hr = COtlObjectRef(pObject).GetRelationObjects(L"PartWithDrawings", 1, lstDocs, lstLinks);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"objref.GetRelationObjects", hr);
+        return hr;
+    }
+    CString strJoined;
+    bool bAny = false;
+    for (auto itr = lstDocs.begin(); itr != lstDocs.end(); ++itr) {
+        CComBSTR bstrDocClass;
+        (*itr)->GetClassName(bstrDocClass);
+        if (CStringHelper::BSTRCompare(bstrDocClass, bstrOutputClass, 0) != 0) continue;
+        std::list<COtlObjectRef*> lstRelated;
+        std::list<COtlLinkRef*> lstRelatedLinks;
+        CListAutoClean<COtlObjectRef> relatedGuard(lstRelated);
+        CListAutoClean<COtlLinkRef> relatedLinksGuard(lstRelatedLinks);
+        hr = (*itr)->GetRelationObjects(bstrRole, 1, lstRelated, lstRelatedLinks);
+        if (FAILED(hr)) {
+            BOM_FAIL(op, L"(*itr)->GetRelationObjects", hr);
+            return hr;
+        }
+        for (COtlObjectRef* pRelated : lstRelated) {
+            CComBSTR bstrRelatedClass;
+            hr = pRelated->GetClassName(bstrRelatedClass);
+            if (FAILED(hr)) {
+                BOM_FAIL(op, L"pIdObj->get_class_name", hr);
+                return hr;
+            }
+            if (CStringHelper::BSTRCompare(bstrRelatedClass, bstrClass, 0) != 0) continue;
+            CComVariant value;
+            hr = GetObjValue(*pRelated, bstrProperty, value);
+            if (FAILED(hr)) {
+                BOM_FAIL(op, L"CBomCommon::GetObjValue", hr);
+                return hr;
+            }
+            if (bAny) strJoined += strSign;
+            strJoined += CVariantHelper::VariantToString(value);
+            bAny = true;
+        }
+        if (nOption == 0) break;
+    }
+    VariantClear(pValue);
+    return CVariantHelper::StringToVariant(strJoined, VT_BSTR, *pValue);
+}

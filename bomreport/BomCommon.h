@@ -1,0 +1,74 @@
+// The value computer of one report run: the values of the template's cells for the entry object and
+// of its list columns for the engine's result items, the quantities along the structure, the totals
+// over result items that count as the same, and the merge key that says which items are the same.
+#pragma once
+
+#include <windows.h>
+#include <atlbase.h>
+#include <afxstr.h>
+#include <KrPlatform.h>
+#include <ScriptHost.h>
+
+#include <list>
+#include <map>
+
+// Merge keys in the users' order for names (pinyin, numbers by value).
+struct PinyinLess {
+    bool operator()(const CString& a, const CString& b) const;
+};
+
+typedef std::list<CAdapt<CComPtr<IKrCslReportResultItem>>> ResultItemList;
+typedef std::map<CString, ResultItemList, PinyinLess> SameResultMap;
+
+class CBomCommon {
+public:
+    CBomCommon();
+    ~CBomCommon();
+    CBomCommon(const CBomCommon&) = delete;
+    CBomCommon& operator=(const CBomCommon&) = delete;
+
+    HRESULT Init(IKrCslReportEngine* pEngine);
+
+    HRESULT GetCellValue(IKrOtlObject* pObject, CComPtr<IKrMetaReportCell>& pCell, CComVariant& value);
+    HRESULT GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrMetaReportListItem* pColumn,
+                           VARIANT* pValue, SameResultMap* pWritten);
+    HRESULT CreateResultItemKeyVal(IKrCslReportResultItem* pItem, CString& strKey);
+    HRESULT GetSameResultMergeFlag(IKrMetaReportTemplate* pTemplate, VARIANT_BOOL* pMerge);
+
+    // Quantities: of the item for the whole production, for one product set, and the totals of
+    // both over the item's merge key ("---" once the key was written). A quantity that cannot be
+    // computed (a link quantity that is no number) is logged and gives S_FALSE with an empty value.
+    HRESULT GetResultSimpleNum(IKrCslReportResultItem* pItem, VARIANT* pValue);
+    HRESULT GetResultSingleSetNum(IKrCslReportResultItem* pItem, VARIANT* pValue);
+    HRESULT GetResultTotalNum(IKrCslReportResultItem* pItem, VARIANT* pValue, SameResultMap* pWritten);
+    HRESULT GetSingleSetTotalNum(IKrCslReportResultItem* pItem, VARIANT* pValue, SameResultMap* pWritten);
+
+    static HRESULT GetObjValue(IKrOtlObject* pObject, BSTR bstrProperty, CComVariant& value);
+    static HRESULT GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value);
+    static HRESULT SetDoubleValByProperty(CComVariant& value, IKrMetaProperty* pProperty);
+
+private:
+    HRESULT GetSameResult(IKrCslReportResultItem* pItem, ResultItemList& lst);
+    HRESULT GetCellValueByScript(BSTR bstrScript, IKrOtlObject* pObject, VARIANT* pValue);
+    HRESULT GetResultValueByScript(BSTR bstrScript, IKrCslReportResultItem* pItem, VARIANT* pValue);
+    HRESULT RunValueScript(const wchar_t* pszOperation, const wchar_t* pszQueryStep, BSTR bstrScript,
+                           IUnknown* pArgument, VARIANT* pValue);
+    HRESULT GetProductionNumber(const wchar_t* pszOperation, VARIANT* pValue);
+    HRESULT GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue);
+    HRESULT GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue, SameResultMap* pWritten);
+    HRESULT GetRelatedOption(long* pOption, CString& strSign);
+    HRESULT GetRelatedObjVal(IKrCslReportResultItem* pItem, BSTR bstrRole, BSTR bstrClass, BSTR bstrProperty,
+                             VARIANT* pValue);
+    HRESULT GetDocObjValue(IKrOtlObject* pObject, CComBSTR& bstrOutputClass, CComBSTR& bstrProperty, VARIANT* pValue);
+    HRESULT GetDocRelatedObjVal(IKrCslReportResultItem* pItem, CComBSTR& bstrOutputClass, BSTR bstrRole,
+                                BSTR bstrClass, BSTR bstrProperty, VARIANT* pValue);
+
+public:
+    CComPtr<IKrCslReportEngine> m_pReportEngine;
+    BOOL m_bSameResultScript;
+    ScriptEngineHelper m_SehResultSame;
+    SameResultMap m_mapSameResult;
+
+private:
+    CString m_strProduceNumber, m_strTotalNotAdded, m_strSingleSetTotal;
+};

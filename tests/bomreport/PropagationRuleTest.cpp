@@ -1,0 +1,126 @@
+// The module's propagation rule as the report engine asks it while walking a structure.
+#include <gtest/gtest.h>
+
+#include "BomWorld.h"
+#include "host/libs/LogCapture.h"
+
+namespace {
+
+using NameList = std::vector<std::wstring>;
+
+class PropagationRuleTest : public BomWorld {
+protected:
+    NameList Walk(const std::string& templateBody, kr::store::Id root,
+               CComPtr<IKrCslReportFilterItem> filter = nullptr) {
+        WriteTemplate("Walk", templateBody);
+        CComPtr<IKrCslReportEngine> engine = Engine(root, L"Walk");
+        if (filter) engine->add_filter_item(filter);
+        CComVariant none;
+        EXPECT_EQ(engine->create_report(&none), S_OK);
+        return Names(engine);
+    }
+};
+
+// P > A > (X: Part, S: StdPart > T)
+TEST_F(PropagationRuleTest, OnlyTheApplicationsPartClassPassesAmongPartClasses) {
+    auto p = Make(L"Product", L"P"), a = Make(L"Part", L"A"), x = Make(L"part", L"X"), s = Make(L"StdPart", L"S"),
+         t = Make(L"Part", L"T");
+    Link(p, a, 1);
+    Link(a, x, 1);
+    Link(a, s, 1);
+    Link(s, t, 1);
+    // A derived part class is left out with everything below it, whatever the template says.
+    const char* templates[] = {"<report-template/>", "<report-template merge='no'/>",
+                               "<report-template><option name='ReferenceExpand' value='yes'/></report-template>"};
+    for (const char* body : templates) EXPECT_EQ(Walk(body, p), (NameList{L"P", L"A", L"X"})) << body;
+}
+
+TEST_F(PropagationRuleTest, TheControlProcedureDecidesAndItsAnswerIsTakenAsAnInteger) {
+    auto p = Make(L"Product", L"P"), a = Make(L"Part", L"A"), b = Make(L"Part", L"B");
+    Link(p, a, 1);
+    Link(p, b, 1);
+    struct Case {
+        const char* answer;  // the procedure's value for the next node B
+        NameList names;
+        bool logged;
+    } cases[] = {
+        {"2", {L"P", L"A"}, false},          {"'2'", {L"P", L"A"}, false},
+        {"true", {L"P", L"A", L"B"}, false},  {"0", {L"P", L"A", L"B"}, false},
+        {"'abc'", {L"P", L"A", L"B"}, true},  // no number: logged, counts as 0
+    };
+    for (const Case& c : cases) {
+        KrClearLogLines();
+        std::string body = "<report-template><propagation-control body-type='1' body=\"NEXTNODE.property('Name') == 'B' ? " +
+                           std::string(c.answer) + " : 0\"/></report-template>";
+        EXPECT_EQ(Walk(body, p), c.names) << c.answer;
+        bool logged = false;
+        for (const auto& line : KrLogLines()) logged |= line.text.find(L"is no number") != std::wstring::npos;
+        EXPECT_EQ(logged, c.logged) << c.answer;
+    }
+}
+
+// P > B (plain) > A > X and P > A (reference) > X; a filter hides X unless its node carries the
+// execution flag. The plain path comes first, so the reference is recorded only after it.
+TEST_F(PropagationRuleTest, ReferencesAreNotExpandedAndEveryReportStartsWithNoneRecorded) {
+    auto p = Make(L"Product", L"P"), b = Make(L"Part", L"B"), a = Make(L"Part", L"A"), x = Make(L"Part", L"X");
+    Link(p, b, 1);
+    Link(b, a, 1);
+    Link(p, a, 1, /*reference*/ true);
+    Link(a, x, 1);
+    const std::string body = "<report-template><option name='ReferenceExpand' value='YES'/></report-template>";
+    WriteTemplate("Ref", body);
+    auto run = [&]() {
+        CComPtr<IKrCslReportEngine> engine = Engine(p, L"Ref");
+        CComPtr<IKrCslReportExpressionFilterItem> filter;
+        EXPECT_EQ(filter.CoCreateInstance(CLSID_KrCslReportExpressionFilterItem), S_OK);
+        filter->add_expression_item(BomClause(L"Part", L"Name", 1, L"X"));
+        CComQIPtr<IKrCslReportFilterItem> item(filter);
+        engine->add_filter_item(item);
+        EXPECT_EQ(m_export.OutReport(nullptr, engine, 1, L"Ref.xls",
+                                     CString((m_folder.Windows() + L"\\out.xml").c_str()), 0),
+                  S_OK);
+        return Names(engine);
+    };
+    // Under the reference link A is listed but not walked; the first X is filtered out.
+    const NameList expected{L"P", L"B", L"A", L"A"};
+    EXPECT_EQ(run(), expected);
+    // The second report does not inherit the first one's reference: the same result.
+    EXPECT_EQ(run(), expected);
+}
+
+TEST_F(PropagationRuleTest, AnEngineMissingFromTheContextIsAFailureNotACall) {
+    // A node whose context holds no engine: the rule fails instead of calling through nothing.
+    auto p = Make(L"Product", L"P"), a = Make(L"Part", L"A");
+    Link(p, a, 1);
+    WriteTemplate("Plain", "<report-template/>");
+    KrReportPropagationRuleScope rule([this](IKrOtlBehaviorPropagationNode* cur, IKrOtlBehaviorPropagationNode* next,
+                                             VARIANT* result) {
+        struct NoContext : IKrOtlBehaviorPropagationNode {
+            IKrOtlBehaviorPropagationNode* inner;
+            HRESULT STDMETHODCALLTYPE QueryInterface(REFIID r, void** p) override { return inner->QueryInterface(r, p); }
+            ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+            ULONG STDMETHODCALLTYPE Release() override { return 1; }
+            HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+            HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+            HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+            HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+                return E_NOTIMPL;
+            }
+            HRESULT STDMETHODCALLTYPE get_executing_class(BSTR* p) override { return inner->get_executing_class(p); }
+            HRESULT STDMETHODCALLTYPE get_executing_object(IKrOtlObject** p) override { return inner->get_executing_object(p); }
+            HRESULT STDMETHODCALLTYPE get_propagating_path(IKrOtlLink** p) override { return inner->get_propagating_path(p); }
+            HRESULT STDMETHODCALLTYPE put_execution_flag(VARIANT_BOOL b) override { return inner->put_execution_flag(b); }
+            HRESULT STDMETHODCALLTYPE get_context(IKrOtlBehaviorPropagationContext** pp) override {
+                *pp = nullptr;
+                return S_OK;
+            }
+        } node;
+        node.inner = cur;
+        return m_export.PropagationRuleForReport(&node, next, result);
+    });
+    CComPtr<IKrCslReportEngine> engine = Engine(p, L"Plain");
+    CComVariant none;
+    EXPECT_TRUE(FAILED(engine->create_report(&none)));
+}
+
+}  // namespace
