@@ -15,7 +15,7 @@
 #include "ModuleLoader.h"
 #include "SiblingSort.h"
 #include "host/plm/session/Platform.h"
-#include "host/libs/LogCapture.h"
+#include "host/headless/LogCapture.h"
 #include "host/headless/Platform.h"
 #include "host/headless/UiDriver.h"
 #include "host/headless/Views.h"

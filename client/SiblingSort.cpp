@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "ModuleLoader.h"
-#include "host/plm/views/SiblingOrder.h"
+#include "host/headless/SiblingOrder.h"
 #include "treesort/TreeViewSorter.h"
 
 namespace {

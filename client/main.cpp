@@ -18,7 +18,7 @@
 #include "Scenario.h"
 #include "host/headless/Views.h"
 #include "host/win/kernel/Utf.h"
-#include "host/libs/LogCapture.h"
+#include "host/headless/LogCapture.h"
 #include "host/mfc/Mfc.h"
 #include "host/win/resources/ResourceTable.h"
 

@@ -146,19 +146,27 @@ HRESULT CDlgDeleteSort::ShowViewSortItem() {
 HRESULT CDlgDeleteSort::AddObjectRow(CSortItemByHand* pItem) {
     COtlObjectRef objRef;
     HRESULT hr = objRef.RawCreate(pItem->m_strMoniker);
-    if (FAILED(hr)) return LogFailed(L"objRef.RawCreate", hr);
-    hr = objRef.SetID(pItem->m_uObjID);
-    if (FAILED(hr)) return LogFailed(L"objRef.SetID", hr);
-    hr = objRef.Restore();
-    const bool bGone = hr == E_PLM_OBJECT_GONE;
-    if (FAILED(hr) && !bGone) return hr;
+    // A class the model no longer knows (none stored, or renamed since): the entry cannot name an
+    // object any more, but the user must still see it to delete it.
+    const bool bUnknownClass = FAILED(hr);
+    bool bGone = bUnknownClass;
+    if (!bUnknownClass) {
+        hr = objRef.SetID(pItem->m_uObjID);
+        if (FAILED(hr)) return LogFailed(L"objRef.SetID", hr);
+        hr = objRef.Restore();
+        bGone = hr == E_PLM_OBJECT_GONE;
+        if (FAILED(hr) && !bGone) return hr;
+    }
 
-    CMetaClassRef metaClass;
-    hr = metaClass.Create(pItem->m_strMoniker);
-    if (FAILED(hr)) return LogFailed(L"metaClass.Create", hr);
-    CComBSTR bstrClass;
-    metaClass.GetDisplayName(bstrClass);
-    const CString strClass(bstrClass.m_str != nullptr ? bstrClass.m_str : L"");
+    CString strClass = pItem->m_strMoniker;  // the class as the store names it
+    if (!bUnknownClass) {
+        CMetaClassRef metaClass;
+        hr = metaClass.Create(pItem->m_strMoniker);
+        if (FAILED(hr)) return LogFailed(L"metaClass.Create", hr);
+        CComBSTR bstrClass;
+        metaClass.GetDisplayName(bstrClass);
+        strClass = bstrClass.m_str != nullptr ? bstrClass.m_str : L"";
+    }
 
     const int nRow = m_listParent.GetItemCount();
     if (!bGone) {

@@ -242,6 +242,10 @@ KrClipboardView KrReadClipboard() {
     return KrReadClipboardData(pData);
 }
 
+HRESULT KrOpenMainWindow() { return KrCreateMainWnd(); }
+
+void KrCloseMainWindow() { KrDestroyMainWnd(); }
+
 void KrResetClipboards() { KrResetClipboardStore(); }
 
 void KrSetDragDropData(IKrUIClipboardData* pData) { KrPutDragDropData(pData); }

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "host/libs/LogCapture.h"
+#include "host/libs/LogSinkState.h"
 #include "host/win/kernel/Utf.h"
 #include "host/win/kernel/WideFormat.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 struct LogState {
     std::mutex mutex;
-    std::vector<KrLogLine> lines;
+    std::vector<kr::logsink::Line> lines;
     std::string folder;
 };
 
@@ -97,7 +97,7 @@ CLogHelper::~CLogHelper() = default;
 
 void CLogHelper::InitQELCommonLog(CLog* pLog, HINSTANCE hModule, const wchar_t* pszLogName, int nMode) {
     if (pLog == nullptr) return;
-    std::string folder = KrLogFolder();
+    std::string folder = kr::logsink::Folder();
     if (folder.empty()) return;  // no log folder: the lines stay in memory
 
     std::string name = pszLogName && *pszLogName ? KrToUtf8(pszLogName) : ModuleStem(hModule);
@@ -112,27 +112,27 @@ void CLogHelper::InitQELCommonLog(CLog* pLog, HINSTANCE hModule, const wchar_t* 
     OpenIn(log, folder);
 }
 
-std::vector<KrLogLine> KrLogLines() {
+std::vector<kr::logsink::Line> kr::logsink::Lines() {
     std::lock_guard lock(State().mutex);
     return State().lines;
 }
 
-void KrClearLogLines() {
+void kr::logsink::ClearLines() {
     std::lock_guard lock(State().mutex);
     State().lines.clear();
 }
 
-void KrSetLogFolder(const std::string& nativeFolder) {
+void kr::logsink::SetFolder(const std::string& nativeFolder) {
     std::lock_guard lock(State().mutex);
     State().folder = nativeFolder;
 }
 
-std::string KrLogFolder() {
+std::string kr::logsink::Folder() {
     std::lock_guard lock(State().mutex);
     return State().folder;
 }
 
-std::string KrLogFileOf(const CLog& log) {
+std::string kr::logsink::FileOf(const CLog& log) {
     std::lock_guard lock(State().mutex);
     return log.m_pImpl->path;
 }

@@ -8,7 +8,7 @@
 #include "bomreport/BomCommon.h"
 #include "frame/ArrHelper.h"
 #include "host/com/ComObject.h"
-#include "host/libs/LogCapture.h"
+#include "host/headless/LogCapture.h"
 
 namespace {
 

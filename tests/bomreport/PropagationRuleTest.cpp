@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "BomWorld.h"
-#include "host/libs/LogCapture.h"
+#include "host/headless/LogCapture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "clipboard/ClipboardExport.h"
 #include "frame/KrToolsDll.h"
 #include "host/testing/ClassRegistry.h"
-#include "host/libs/LogCapture.h"
+#include "host/headless/LogCapture.h"
 #include "host/mfc/Mfc.h"
 #include "host/headless/Platform.h"
 #include "host/testing/Resources.h"

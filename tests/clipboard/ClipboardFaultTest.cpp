@@ -14,7 +14,7 @@
 #include "clipboard/ClipboardExport.h"
 #include "host/plm/store/ProductData.h"
 #include "host/headless/Platform.h"
-#include "support/PlatformFaults.h"
+#include "host/testing/PlatformFaults.h"
 #include "host/win/kernel/Utf.h"
 
 namespace {

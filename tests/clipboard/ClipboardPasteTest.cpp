@@ -19,7 +19,7 @@
 #include "host/plm/services/PartCopyCallback.h"
 #include "host/win/resources/ResourceTable.h"
 #include "host/testing/ClassRegistry.h"
-#include "host/libs/LogCapture.h"
+#include "host/headless/LogCapture.h"
 #include "host/headless/Platform.h"
 #include "host/headless/UiDriver.h"
 #include "host/headless/Views.h"

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/KrToolsDll.h"
-#include "host/libs/LogCapture.h"
+#include "host/headless/LogCapture.h"
 #include "host/headless/UiDriver.h"
 #include "host/headless/Views.h"
 #include "host/win/resources/ResourceTable.h"

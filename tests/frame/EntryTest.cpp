@@ -8,7 +8,7 @@
 
 #include "frame/KrToolsDll.h"
 #include "frame/ResourceHandleSwitch.h"
-#include "host/libs/LogCapture.h"
+#include "host/headless/LogCapture.h"
 #include "host/mfc/Mfc.h"
 #include "host/testing/MfcFailures.h"
 #include "host/win/resources/ResourceTable.h"

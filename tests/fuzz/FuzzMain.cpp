@@ -1,6 +1,6 @@
 // Runs a fuzz target over its seed corpus where libFuzzer is not at hand (GCC): every file named
-// on the command line, or found in a folder named there, in name order, then the target's own
-// generated inputs. A crash or a sanitizer report fails the run.
+// on the command line, or found in a folder named there, in name order (each named on stdout as it
+// runs), then the target's own generated inputs. A crash or a sanitizer report fails the run.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include "FuzzMain.h"
 
 __attribute__((weak)) std::vector<std::string> KrFuzzGeneratedInputs() { return {}; }
+__attribute__((weak)) void KrFuzzSeedRunEnded() {}
 
 namespace {
 
@@ -39,11 +40,14 @@ int main(int argc, char** argv) {
     }
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
+        std::printf("%s\n", file.filename().string().c_str());
+        std::fflush(stdout);
         std::ifstream in(file, std::ios::binary);
         Run(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     }
     const std::vector<std::string> generated = KrFuzzGeneratedInputs();
     for (const std::string& input : generated) Run(input);
+    KrFuzzSeedRunEnded();
     std::printf("%zu seed files and %zu generated inputs ran\n", files.size(), generated.size());
     return files.empty() && generated.empty() ? 2 : 0;
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "frame/KrToolsDll.h"
-#include "host/libs/LogCapture.h"
+#include "host/headless/LogCapture.h"
 #include "host/headless/Platform.h"
 #include "host/testing/TemplateStore.h"
 #include "host/headless/UiDriver.h"

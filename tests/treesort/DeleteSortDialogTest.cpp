@@ -174,6 +174,43 @@ TEST_F(DeleteSortDialog, ListsObjectGoneAndWindowRowsAndLocatesOnlyObjects) {
     EXPECT_EQ(Store(), store);  // looking and locating write nothing
 }
 
+// An entry whose class the model does not know (none stored, or renamed since) is a gone row with
+// the class as the store names it: the rest of the tree's rows still show, Locate passes over it, and
+// the user can delete it.
+TEST_F(DeleteSortDialog, AnEntryOfAnUnknownClassIsAGoneRowThatCanBeDeleted) {
+    WriteStore(Item(m_p.assembly, "Assembly") + Item(4242, "") + Item(4243, "RenamedClass") +
+               Item(m_p.product, "Product"));
+    SelectNothing();
+    Rows rows, after;
+    std::vector<kr::store::Id> located;
+    RunDialog(
+        [&](KrScriptedDriver::DialogScript& d) {
+            ChooseTree(d, 0);
+            Look(d, rows);
+            Locate(d, 2);
+            d.Do(L"selection", [&](KrUiDialog&) {
+                located = SelectedObjects();
+                return true;
+            });
+            Tick(d, 1);
+            Tick(d, 2);
+            d.Click(IDC_SORT_DELETE);
+            Look(d, after);
+        },
+        {IDYES});
+    EXPECT_TRUE(KrShownErrors().empty());
+    EXPECT_EQ(rows, (Rows{{L"Frame", L"Assembly", L""},
+                          {L"", L"", GoneNote(4242)},
+                          {L"", L"RenamedClass", GoneNote(4243)},
+                          {L"Bike", L"Product", L""}}));
+    EXPECT_TRUE(located.empty());
+    EXPECT_EQ(after, (Rows{rows[0], rows[3]}));
+    EXPECT_FALSE(StoreHas(4242));
+    EXPECT_FALSE(StoreHas(4243));
+    EXPECT_TRUE(StoreHas(m_p.assembly));
+    EXPECT_TRUE(StoreHas(m_p.product));
+}
+
 // The combo box names the client's two trees by glossary terms, any other tree with an empty text,
 // and keeps the manager's order; the column titles are glossary terms too.
 TEST_F(DeleteSortDialog, OffersEveryTreeOfTheManagerByItsGlossaryTerm) {

@@ -26,7 +26,7 @@
 #include "host/plm/session/Platform.h"
 #include "host/plm/store/ModelBuilder.h"
 #include "host/testing/ClassRegistry.h"
-#include "host/libs/LogCapture.h"
+#include "host/headless/LogCapture.h"
 #include "host/headless/Platform.h"
 #include "host/testing/Resources.h"
 #include "host/headless/UiDriver.h"

@@ -14,7 +14,7 @@
 #include "frame/KrToolsDll.h"
 #include "host/plm/meta/ParamValues.h"
 #include "host/plm/session/Platform.h"
-#include "host/libs/LogCapture.h"
+#include "host/headless/LogCapture.h"
 #include "host/headless/Views.h"
 #include "host/win/resources/ResourceTable.h"
 #include "support/TestFolder.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "SortWorld.h"
-#include "host/plm/views/SiblingOrder.h"
+#include "host/headless/SiblingOrder.h"
 
 namespace {
 

@@ -45,8 +45,8 @@ std::unique_ptr<KrMainWnd>& MainWindow() {
 
 }  // namespace
 
-HRESULT KrOpenMainWindow() {
-    KrCloseMainWindow();
+HRESULT KrCreateMainWnd() {
+    KrDestroyMainWnd();
     std::unique_ptr<KrMainWnd> wnd;
     HRESULT hr = KrMainWnd::Create(wnd);
     if (FAILED(hr)) return hr;
@@ -55,7 +55,7 @@ HRESULT KrOpenMainWindow() {
     return S_OK;
 }
 
-void KrCloseMainWindow() {
+void KrDestroyMainWnd() {
     CQuarnApp::m_app.m_pMainWnd = nullptr;
     MainWindow().reset();
 }

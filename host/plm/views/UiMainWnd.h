@@ -87,10 +87,10 @@ HRESULT KrNewMainPlatformWnd(KrMainWnd& wnd, IKrUIWnd** ppWnd);
 // Cuts the platform window off its main window when that closes: it then shows nothing.
 void KrDetachMainPlatformWnd(IKrUIWnd* pWnd);
 
-// The main window CQuarnApp::m_app shows (UiApp.cpp); null while none is open. Opening closes the
+// The main window CQuarnApp::m_app shows (UiApp.cpp); null while none is open. Creating closes the
 // one before (host/headless/Views.h hands both on to tests and the client).
-HRESULT KrOpenMainWindow();
-void KrCloseMainWindow();
+HRESULT KrCreateMainWnd();
+void KrDestroyMainWnd();
 KrMainWnd* KrCurrentMainWnd();
 // What the platform does after it changed the structure below the object outside the views (a
 // restore from the recycle bin): the open main window's trees show it. S_OK without a main window.

@@ -1,6 +1,6 @@
-// The client's sibling compare (host/plm/views/SiblingOrder.h), one per client process as the
+// The client's sibling compare (set through host/headless/SiblingOrder.h), one per client process as the
 // client application object is.
-#include "host/plm/views/SiblingOrder.h"
+#include "host/plm/views/UiSiblingOrder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "host/plm/session/Platform.h"
 #include "host/plm/session/PlatformCodes.h"
 #include "host/plm/store/StoreText.h"
-#include "host/plm/views/SiblingOrder.h"
+#include "host/plm/views/UiSiblingOrder.h"
 
 using kr::store::Id;
 using kr::store::kNoId;

@@ -3,25 +3,25 @@
 // it must never crash the client or let an exception escape.
 //
 // With libFuzzer (clang -fsanitize=fuzzer -DKR_LIBFUZZER) the fuzzer drives LLVMFuzzerTestOneInput.
-// Otherwise main() feeds it every file given, or every file of the folders given, once.
-#include <algorithm>
+// Otherwise the seed runner (FuzzMain.cpp) feeds it every file given, or every file of the folders
+// given, once.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "FuzzMain.h"
 #include "client/ClientSession.h"
 #include "client/DataRoot.h"
 #include "client/ModuleLoader.h"
 #include "client/Scenario.h"
 #include "host/plm/session/Platform.h"
-#include "host/libs/LogCapture.h"
+#include "host/headless/LogCapture.h"
 #include "host/headless/Views.h"
 #include "host/win/kernel/Utf.h"
 
@@ -82,30 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
-#ifndef KR_LIBFUZZER
-int main(int argc, char** argv) {
-    std::vector<fs::path> inputs;
-    for (int i = 1; i < argc; ++i) {
-        if (fs::is_directory(argv[i])) {
-            for (const auto& entry : fs::directory_iterator(argv[i]))
-                if (entry.is_regular_file()) inputs.push_back(entry.path());
-        } else {
-            inputs.emplace_back(argv[i]);
-        }
-    }
-    std::sort(inputs.begin(), inputs.end());
-    if (inputs.empty()) {
-        std::cerr << "usage: scenario_fuzz FILE-OR-FOLDER...\n";
-        return 2;
-    }
-    for (const fs::path& input : inputs) {
-        std::ifstream in(input, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::cout << input.filename().string() << "\n";
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    }
+void KrFuzzSeedRunEnded() {
     delete g_client;
-    std::cout << inputs.size() << " inputs run\n";
-    return 0;
+    g_client = nullptr;
 }
-#endif

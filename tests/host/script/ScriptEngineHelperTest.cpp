@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/com/ClassRegistry.h"
-#include "host/libs/LogCapture.h"
+#include "host/headless/LogCapture.h"
 #include "host/testing/Script.h"
 #include "host/win/kernel/Utf.h"
 #include "support/TestFolder.h"

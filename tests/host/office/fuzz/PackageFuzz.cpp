@@ -4,8 +4,8 @@
 // another exception, a sanitizer report).
 //
 // Built with clang and -fsanitize=fuzzer (KR_LIBFUZZER defined) it is a libFuzzer target; otherwise
-// main() runs the entry once for each file named on the command line or found in a named folder,
-// which is how CI runs the seed corpus as a plain test.
+// the seed runner (FuzzMain.cpp) runs it once for each seed file, which is how CI runs the seed
+// corpus as a plain test.
 #include <ExcelAutomation.h>
 #include <comdef.h>
 #include <unistd.h>
@@ -18,13 +18,17 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "FuzzMain.h"
 #include "host/win/kernel/PathLayer.h"
 
 namespace {
 
-bool g_report = false;  // print what became of each input (the seed run, not the fuzzer)
+#ifdef KR_LIBFUZZER
+constexpr bool kReport = false;
+#else
+constexpr bool kReport = true;  // print what became of each input (the seed run, not the fuzzer)
+#endif
 
 const std::string& Folder() {
     static const std::string folder = [] {
@@ -77,10 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
         Exercise(KrNativeToWindows(input), KrNativeToWindows(copy));
-        if (g_report) std::printf("  opened, written, copied and saved\n");
+        if (kReport) std::printf("  opened, written, copied and saved\n");
     } catch (COleDispatchException* e) {
         // A refusal is a fine answer to any input.
-        if (g_report) std::printf("  refused: %ls\n", static_cast<const wchar_t*>(e->m_strDescription));
+        if (kReport) std::printf("  refused: %ls\n", static_cast<const wchar_t*>(e->m_strDescription));
         e->Delete();
     }
     std::remove(input.c_str());
@@ -88,32 +92,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
 }
 
-#ifndef KR_LIBFUZZER
-int main(int argc, char** argv) {
-    g_report = true;
-    std::vector<std::filesystem::path> files;
-    for (int i = 1; i < argc; ++i) {
-        std::filesystem::path arg(argv[i]);
-        if (std::filesystem::is_directory(arg)) {
-            for (const auto& entry : std::filesystem::directory_iterator(arg))
-                if (entry.is_regular_file()) files.push_back(entry.path());
-        } else {
-            files.push_back(arg);
-        }
-    }
-    std::sort(files.begin(), files.end());
-    if (files.empty()) {
-        std::fprintf(stderr, "usage: %s SEED_FILE_OR_FOLDER...\n", argv[0]);
-        return 2;
-    }
-    for (const auto& file : files) {
-        std::ifstream in(file, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::printf("%s\n", file.filename().string().c_str());
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    }
-    std::filesystem::remove_all(Folder());
-    std::printf("%zu inputs\n", files.size());
-    return 0;
-}
-#endif
+void KrFuzzSeedRunEnded() { std::filesystem::remove_all(Folder()); }

@@ -4,15 +4,9 @@
 // Without one, children show in node order. The sort stays correct for any answers.
 #pragma once
 
-#include <KrPlatform.h>
-
-#include <functional>
-
-using KrSiblingCompare = std::function<int(IKrUITreeViewNode*, IKrUITreeViewNode*)>;
-
-// Replaces the compare (an empty function: none). Trees order children read from now on.
-void KrSetSiblingCompare(KrSiblingCompare compare);
-const KrSiblingCompare& KrCurrentSiblingCompare();
+// KrSetSiblingCompare replaces the compare (an empty function: none); trees order the children they
+// read from then on. KrCurrentSiblingCompare is the one in place.
+#include "host/plm/views/UiSiblingOrder.h"
 
 // The compare for the scope's life, then the one before.
 class KrSiblingCompareScope {
