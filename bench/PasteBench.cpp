@@ -7,11 +7,14 @@
 // flat columns mean that the cost grows linearly with the parts and not with the siblings.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "PasteReference.h"
@@ -115,7 +118,7 @@ bool Paste(IKrUITreeView* pTree, HRESULT (*put)(IKrPlmBehaviorParameter*), const
 void ShowDestination(IKrUITreeView* pTree, const std::wstring& to) { FirstChildren(pTree, to.c_str(), 0); }
 
 struct Figure {
-    double us = 0, referenceUs = 0;
+    double us = 0, referenceUs = 0, statements = 0;
 };
 std::map<std::string, std::map<std::pair<int, int>, Figure>> g_figures;  // kind -> (parts, siblings)
 
@@ -124,14 +127,19 @@ void BM_Cut(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::wstring from = SourceName(n), to = DestinationName(static_cast<int>(state.range(1)));
     ShowDestination(s.tree, to);
+    kr::store::Database& db = *KrCurrentPlatform().Database();
+    std::uint64_t statements = 0;
     for (auto _ : state) {
+        const std::uint64_t before = db.StatementCount();
         if (!Paste(s.tree, &CClipboardExport::TreeCut, from, to, n)) state.SkipWithError("the cut failed");
+        statements += db.StatementCount() - before;
         state.PauseTiming();
         if (!Paste(s.tree, &CClipboardExport::TreeCut, to, from, n))
             state.SkipWithError("the cut back failed");
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
+    state.counters["statements"] = static_cast<double>(statements) / static_cast<double>(state.iterations() * n);
 }
 
 void BM_CutReference(benchmark::State& state) {
@@ -152,15 +160,19 @@ void BM_Copy(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::wstring from = SourceName(n), to = DestinationName(static_cast<int>(state.range(1)));
     ShowDestination(s.tree, to);
+    std::uint64_t statements = 0;
     for (auto _ : state) {
         if (!db.Begin().ok()) state.SkipWithError("no transaction");
+        const std::uint64_t before = db.StatementCount();
         if (!Paste(s.tree, &CClipboardExport::TreeCopy, from, to, n)) state.SkipWithError("the copy failed");
+        statements += db.StatementCount() - before;
         state.PauseTiming();
         if (!db.Rollback().ok()) state.SkipWithError("no roll-back");
         s.tree->refresh(KrFindNode(s.tree, {L"Bike", to}), 0);
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * n);
+    state.counters["statements"] = static_cast<double>(statements) / static_cast<double>(state.iterations() * n);
 }
 
 void BM_CopyReference(benchmark::State& state) {
@@ -211,23 +223,75 @@ public:
                                                                                                       : 1e-6);
             Figure& f = g_figures[kind][{parts, siblings}];
             (reference ? f.referenceUs : f.us) = ms * 1e3 / parts;
+            if (!reference)
+                if (auto it = run.counters.find("statements"); it != run.counters.end()) f.statements = it->second;
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const auto& [kind, sizes] : g_figures) {
-            std::printf("\n%s, per part:\n%8s %9s %12s %14s %8s\n", kind.c_str(), "parts", "siblings",
-                        "us/part", "SQLite us/part", "ratio");
+            std::printf("\n%s, per part:\n%8s %9s %12s %14s %8s %11s\n", kind.c_str(), "parts", "siblings",
+                        "us/part", "SQLite us/part", "ratio", "statements");
             for (const auto& [size, f] : sizes)
-                std::printf("%8d %9d %12.1f %14.2f %7.1fx\n", size.first, size.second, f.us, f.referenceUs,
-                            f.referenceUs > 0 ? f.us / f.referenceUs : 0.0);
+                std::printf("%8d %9d %12.1f %14.2f %7.1fx %11.1f\n", size.first, size.second, f.us, f.referenceUs,
+                            f.referenceUs > 0 ? f.us / f.referenceUs : 0.0, f.statements);
         }
     }
 };
 
+// With KR_PASTE_PROFILE set: one cut and one copy of n parts onto m siblings (KR_PASTE_SIZE "n,m",
+// one of the benchmark's sizes; 1,000 onto 1,000 without it), with the statements each ran per
+// part, by their SQL, most frequent first.
+std::pair<int, int> ProfileSize() {
+    const char* size = std::getenv("KR_PASTE_SIZE");
+    int n = 1'000, m = 1'000;
+    if (size && std::sscanf(size, "%d,%d", &n, &m) != 2) n = m = 1'000;
+    return {n, m};
+}
+
+void PrintProfile() {
+    PasteSetup& s = Setup();
+    kr::store::Database& db = *KrCurrentPlatform().Database();
+    const auto [n, siblings] = ProfileSize();
+    const std::wstring from = SourceName(n), to = DestinationName(siblings);
+    ShowDestination(s.tree, to);
+    auto print = [&](const char* what, auto run) {
+        std::unordered_map<const char*, std::uint64_t> profile;
+        db.SetStatementProfile(&profile);
+        const bool ok = run();
+        db.SetStatementProfile(nullptr);
+        std::vector<std::pair<std::uint64_t, const char*>> rows;
+        for (const auto& [sql, count] : profile) rows.emplace_back(count, sql);
+        std::sort(rows.rbegin(), rows.rend());
+        std::printf("\n%s of %d parts%s, statements per part:\n", what, n, ok ? "" : " (failed)");
+        for (const auto& [count, sql] : rows) std::printf("%8.2f  %.150s\n", static_cast<double>(count) / n, sql);
+    };
+    print("cut", [&] { return Paste(s.tree, &CClipboardExport::TreeCut, from, to, n); });
+    Paste(s.tree, &CClipboardExport::TreeCut, to, from, n);
+    if (!db.Begin().ok()) return;
+    print("copy", [&] { return Paste(s.tree, &CClipboardExport::TreeCopy, from, to, n); });
+    (void)db.Rollback();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* profile = std::getenv("KR_PASTE_PROFILE")) {
+        // A number repeats the cut and copy without counting, for a sampling profiler.
+        const auto [n, m] = ProfileSize();
+        for (int i = std::atoi(profile); i > 1; --i) {
+            PasteSetup& s = Setup();
+            kr::store::Database& db = *KrCurrentPlatform().Database();
+            Paste(s.tree, &CClipboardExport::TreeCut, SourceName(n), DestinationName(m), n);
+            Paste(s.tree, &CClipboardExport::TreeCut, DestinationName(m), SourceName(n), n);
+            if (!db.Begin().ok()) return 1;
+            Paste(s.tree, &CClipboardExport::TreeCopy, SourceName(n), DestinationName(m), n);
+            (void)db.Rollback();
+            s.tree->refresh(KrFindNode(s.tree, {L"Bike", DestinationName(m)}), 0);
+        }
+        PrintProfile();
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     PerItemReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

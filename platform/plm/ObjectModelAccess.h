@@ -223,10 +223,16 @@ public:
 
 private:
     HRESULT UserName(CString& strUser) const;
+    HRESULT ClassForRights(IKrOtlObject* pObject, const wchar_t* pszWhere, CString& strClass);
 
     CString m_strUser;
     CString m_strApplication;
     bool m_bCurrentUser;
+    // The stored class last read for the rights, while nothing has changed since: the objects of
+    // one operation mostly share their parent.
+    ULONG m_nKnownId = 0;
+    unsigned long long m_nKnownSession = 0, m_nKnownChanges = 0;
+    CString m_strKnownClass;
 };
 
 // The texts that tell a user what the rights refused.

@@ -18,6 +18,8 @@
 // database names no object with it, E_INVALIDARG for the identity of a link, E_UNEXPECTED
 // without an open session.
 HRESULT KrNewObject(kr::store::Id id, IKrOtlObject** ppObject);
+// The same for an object whose stored class the caller has just read with it.
+HRESULT KrNewStoredObject(kr::store::Id id, std::wstring className, IKrOtlObject** ppObject);
 // An object that is not stored (identity 0) of the class: what a placeholder node shows, and what
 // CLSID_KrOtlObject makes. Its properties live in memory only.
 HRESULT KrNewTransientObject(std::wstring_view className, IKrOtlObject** ppObject);

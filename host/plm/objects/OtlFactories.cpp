@@ -22,25 +22,34 @@ std::shared_ptr<KrIdentity> NewIdentity(Id id, std::wstring className, bool link
     return identity;
 }
 
-// The identity's kind and class in the open database.
+// The identity's kind and class in the open database. The record of the wanted kind is read
+// first; only when there is none does the kind of the identity decide the answer.
 HRESULT Lookup(Id id, kr::store::Kind wanted, std::wstring& className) {
     kr::store::Database* db = KrCurrentPlatform().Database();
     if (db == nullptr) return E_UNEXPECTED;
     if (id == kNoId) return E_INVALIDARG;
+    kr::store::Status missing;
+    if (wanted == kr::store::Kind::Object) {
+        auto rec = db->GetObject(id, kr::store::Visibility::WithRecycled);
+        if (rec) {
+            className = rec->className;
+            return S_OK;
+        }
+        missing = rec.status();
+    } else {
+        auto rec = db->GetLink(id, kr::store::Visibility::WithRecycled);
+        if (rec) {
+            className = rec->linkClass;
+            return S_OK;
+        }
+        missing = rec.status();
+    }
+    if (missing.code() != kr::store::Code::NotFound) return KrHresultOf(missing);
     auto kind = db->KindOf(id);
     if (!kind) return KrHresultOf(kind.status());
     if (*kind == kr::store::Kind::None) return KR_E_OBJECT_GONE;
     if (*kind != wanted) return E_INVALIDARG;
-    if (wanted == kr::store::Kind::Object) {
-        auto rec = db->GetObject(id, kr::store::Visibility::WithRecycled);
-        if (!rec) return KrHresultOf(rec.status());
-        className = rec->className;
-    } else {
-        auto rec = db->GetLink(id, kr::store::Visibility::WithRecycled);
-        if (!rec) return KrHresultOf(rec.status());
-        className = rec->linkClass;
-    }
-    return S_OK;
+    return KrHresultOf(missing);
 }
 
 std::wstring_view Text(BSTR b) { return b ? std::wstring_view(b, SysStringLen(b)) : std::wstring_view(); }
@@ -121,6 +130,12 @@ HRESULT KrNewObject(Id id, IKrOtlObject** ppObject) {
     HRESULT hr = Lookup(id, kr::store::Kind::Object, cls);
     if (FAILED(hr)) return hr;
     *ppObject = new KrOtlObject(NewIdentity(id, std::move(cls), false));
+    return S_OK;
+}
+
+HRESULT KrNewStoredObject(Id id, std::wstring className, IKrOtlObject** ppObject) {
+    if (ppObject == nullptr) return E_POINTER;
+    *ppObject = new KrOtlObject(NewIdentity(id, std::move(className), false));
     return S_OK;
 }
 

@@ -64,11 +64,14 @@ HRESULT KrOtlLink::GetNode(End end, IKrOtlNode** ppNode) {
         *ppNode = node;
         return S_OK;
     }
-    kr::store::Id a = kr::store::kNoId, b = kr::store::kNoId;
-    HRESULT hr = Ends(a, b);
-    if (FAILED(hr)) return hr;
+    // The ends of a live link are live objects: one reading gives the end and its class.
+    kr::store::Database* db = m_identity->Db();
+    if (db == nullptr) return KR_E_OBJECT_GONE;
+    auto rec = db->GetLinkEnds(m_identity->id);
+    if (!rec) return KR_E_OBJECT_GONE;
     IKrOtlObject* object = nullptr;
-    hr = KrNewObject(end == End::A ? a : b, &object);
+    HRESULT hr = end == End::A ? KrNewStoredObject(rec->link.a, std::move(rec->classA), &object)
+                               : KrNewStoredObject(rec->link.b, std::move(rec->classB), &object);
     if (FAILED(hr)) return hr;
     hr = object->QueryInterface(__uuidof(IKrOtlNode), reinterpret_cast<void**>(ppNode));
     object->Release();
@@ -124,6 +127,11 @@ HRESULT STDMETHODCALLTYPE KrOtlLink::set_id(ULONG nId) {
         if (rec) m_identity->className = rec->linkClass;
     }
     return S_OK;
+}
+
+void KrOtlLink::Stored(kr::store::Id id) {
+    m_identity->id = id;
+    m_identity->session = KrCurrentPlatform().Session();
 }
 
 HRESULT STDMETHODCALLTYPE KrOtlLink::get_info(IKrPropertySet** ppInfo) {

@@ -10,9 +10,10 @@ KrOtlObject::~KrOtlObject() {
 }
 
 HRESULT KrOtlObject::Restore() {
-    HRESULT hr = m_identity->CheckLive();
-    if (FAILED(hr)) return hr;
-    kr::store::Result<kr::store::ObjectRecord> rec = m_identity->Db()->GetObject(m_identity->id);
+    // The reading of a live object answers NotFound (gone) for one deleted or erased.
+    kr::store::Database* db = m_identity->Db();
+    if (db == nullptr) return KR_E_OBJECT_GONE;
+    kr::store::Result<kr::store::ObjectRecord> rec = db->GetObject(m_identity->id);
     if (!rec) return KrHresultOf(rec.status());
     m_identity->className = rec->className;
     return S_OK;
@@ -83,9 +84,9 @@ HRESULT STDMETHODCALLTYPE KrOtlObject::get_revision_master(IKrOtlObject** ppMast
     *ppMaster = nullptr;
     // An object in memory is no revision of anything: it is its own master.
     if (m_identity->id != kr::store::kNoId) {
-        HRESULT hr = m_identity->CheckLive();
-        if (FAILED(hr)) return hr;
-        auto rec = m_identity->Db()->GetObject(m_identity->id);
+        kr::store::Database* db = m_identity->Db();
+        if (db == nullptr) return KR_E_OBJECT_GONE;
+        auto rec = db->GetObject(m_identity->id);
         if (!rec) return KrHresultOf(rec.status());
         if (rec->isolatedRevision) return KR_E_ISOLATED_REVISION;
     }

@@ -69,6 +69,9 @@ public:
     void SetRoles(std::wstring roleA, std::wstring roleB);
     // The identities of the two ends (kNoId for an end in memory that is not stored).
     HRESULT Ends(kr::store::Id& a, kr::store::Id& b) const;
+    // This link in memory was stored with the identity, as a link of its class: set_id without
+    // reading the class again.
+    void Stored(kr::store::Id id);
 
     // IKrOtlLink
     HRESULT STDMETHODCALLTYPE get_nodeA(IKrOtlNode** ppNode) override;

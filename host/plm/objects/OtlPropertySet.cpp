@@ -170,11 +170,27 @@ public:
         return KrHresultOf(m_owner->Db()->DeleteProperty(m_owner->id, name));
     }
 
-private:
     struct Entry {
         std::wstring name;
         CComVariant value;
     };
+
+    // Every property, stored ones first, as get_all_properties gives them, from one reading.
+    HRESULT All(std::vector<Entry>& out) const {
+        std::vector<kr::store::Property> stored;
+        HRESULT hr = Stored(stored);
+        if (FAILED(hr)) return hr;
+        out.reserve(stored.size() + m_memory.size());
+        for (const kr::store::Property& p : stored) {
+            Entry& e = out.emplace_back();
+            e.name = p.name;
+            if (FAILED(hr = KrValueToVariant(p.value, &e.value))) return hr;
+        }
+        for (const Entry& e : m_memory) out.push_back(e);
+        return S_OK;
+    }
+
+private:
 
     // Whether the name is kept in the database (else in this set's memory).
     bool InStore(std::wstring_view name) const {
@@ -191,9 +207,10 @@ private:
     // The stored properties (none for a set in memory).
     HRESULT Stored(std::vector<kr::store::Property>& out) const {
         if (!m_owner || m_owner->id == kr::store::kNoId) return S_OK;
-        HRESULT hr = m_owner->CheckLive();
-        if (FAILED(hr)) return hr;
-        auto props = m_owner->Db()->GetProperties(m_owner->id);
+        // The reading answers NotFound (gone) for an owner that is not live.
+        kr::store::Database* db = m_owner->Db();
+        if (db == nullptr) return KR_E_OBJECT_GONE;
+        auto props = db->GetProperties(m_owner->id);
         if (!props) return KrHresultOf(props.status());
         out = std::move(props).value();
         return S_OK;
@@ -274,6 +291,18 @@ IKrPropertySet* KrMakePropertySet(std::shared_ptr<KrIdentity> owner) {
 
 HRESULT KrCopyPropertyValues(IKrPropertySet* pSource, IKrPropertySet* pTarget) {
     if (pSource == nullptr || pTarget == nullptr) return E_POINTER;
+    // A set of this host gives its properties with one reading of the database.
+    if (auto* source = dynamic_cast<KrPropertySet*>(pSource)) {
+        std::vector<KrPropertySet::Entry> all;
+        HRESULT hr = source->All(all);
+        for (size_t i = 0; SUCCEEDED(hr) && i < all.size(); ++i) {
+            BSTR name = SysAllocString(all[i].name.c_str());
+            if (name == nullptr) return E_OUTOFMEMORY;
+            hr = pTarget->define_property(name, &all[i].value);
+            SysFreeString(name);
+        }
+        return hr;
+    }
     LONG count = 0;
     HRESULT hr = pSource->get_number_of_properties(&count);
     if (FAILED(hr) || count == 0) return hr;

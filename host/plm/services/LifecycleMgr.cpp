@@ -125,6 +125,9 @@ kr::store::NewLink LinkFor(const PasteRequest& request, const PasteItem& item, I
 // destination, each copy below it with the new link it hangs by.
 HRESULT CallPartCopies(const kr::store::Database& db, const kr::store::CopyResult& copied, Id pasteLink) {
     for (const auto& [original, copy] : copied.objects) {
+        // Without a callback there is nobody to show the copy to (one may register while a
+        // callback runs, so this is asked for each copy).
+        if (!KrHasPartCopyCallback()) continue;
         Id link = copy == copied.root ? pasteLink : kNoId;
         for (size_t i = 0; link == kNoId && i < copied.links.size(); ++i) {
             auto record = db.GetLink(copied.links[i].second);

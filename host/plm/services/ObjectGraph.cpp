@@ -191,7 +191,8 @@ HRESULT KrObjectGraph::Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGr
     if (!keep) return KrHresultOf(savepoint.Rollback());
     if (FAILED(hr = KrHresultOf(savepoint.Commit()))) return hr;
     // The links in memory now name what was stored.
-    for (auto& [pLink, id] : made) CComQIPtr<IKrOtlIdentifier>(pLink)->set_id(static_cast<ULONG>(id));
+    // Each was stored as a link of the class it carries (see links above).
+    for (auto& [pLink, id] : made) KrLinkImpl(pLink)->Stored(id);
     // A restored object comes back in every tree that shows the target's structure, not only in the
     // view the paste was made in (which updates itself). The trees are only a view of what is
     // stored: their failure to read does not undo the restore.

@@ -41,6 +41,8 @@ KrPartCopyCallback KrSetPartCopyCallback(KrPartCopyCallback callback) {
     return before;
 }
 
+bool KrHasPartCopyCallback() { return static_cast<bool>(Registered()); }
+
 HRESULT KrCallPartCopy(IKrOtlObject* pObject, IKrOtlLink* pLink) {
     if (pObject == nullptr) return E_POINTER;
     // A copy of the callback: it may register another one while it runs.

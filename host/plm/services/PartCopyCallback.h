@@ -33,3 +33,5 @@ private:
 // Calls the registered callback for the copied object and its new link when the object is a part;
 // S_OK without a call for anything else or without a callback.
 HRESULT KrCallPartCopy(IKrOtlObject* pObject, IKrOtlLink* pLink);
+// Whether a callback is registered (without one, KrCallPartCopy calls nothing).
+bool KrHasPartCopyCallback();

@@ -42,6 +42,34 @@ short Answer(bool granted) { return granted ? -1 : 0; }
 
 }  // namespace
 
+// A stored object whose class was read while the database has not changed since is still there
+// with that class: the reading is not repeated.
+HRESULT CSecurityHelper::ClassForRights(IKrOtlObject* pObject, const wchar_t* pszWhere, CString& strClass) {
+    KrPlatform& platform = KrCurrentPlatform();
+    kr::store::Database* db = platform.Database();
+    CComQIPtr<IKrOtlIdentifier> identifier{pObject};
+    ULONG id = 0;
+    if (db != nullptr && identifier && SUCCEEDED(identifier->get_id(&id)) && id != 0 && id == m_nKnownId &&
+        m_nKnownSession == platform.Session() && m_nKnownChanges == db->ChangeCount()) {
+        CComBSTR name;
+        HRESULT hr = identifier->get_class_name(&name);
+        if (FAILED(hr)) return hr;
+        strClass = m_strKnownClass;
+        return S_OK;
+    }
+    std::wstring cls;
+    HRESULT hr = ::ClassForRights(pObject, pszWhere, cls);
+    if (FAILED(hr)) return hr;
+    strClass = cls.c_str();
+    if (db != nullptr && id != 0) {
+        m_nKnownId = id;
+        m_nKnownSession = platform.Session();
+        m_nKnownChanges = db->ChangeCount();
+        m_strKnownClass = strClass;
+    }
+    return S_OK;
+}
+
 CSecurityHelper::CSecurityHelper() : m_bCurrentUser(true) {}
 
 CSecurityHelper::CSecurityHelper(IKrCslPerson* pUser, LPCWSTR pszApplicationName)
@@ -64,11 +92,11 @@ HRESULT CSecurityHelper::CheckObjectBehaviorMethod(IKrOtlObject* pObject, LPCWST
     CString user;
     HRESULT hr = UserName(user);
     if (FAILED(hr)) return hr;
-    std::wstring cls;
+    CString cls;
     hr = ClassForRights(pObject, L"CSecurityHelper::CheckObjectBehaviorMethod", cls);
     if (FAILED(hr)) return hr;
     *pAllowed = Answer(KrCurrentPlatform().Model()->IsGranted(
-        user.GetString(), cls, pszBehavior ? pszBehavior : L"", pszMethod ? pszMethod : L""));
+        user.GetString(), cls.GetString(), pszBehavior ? pszBehavior : L"", pszMethod ? pszMethod : L""));
     return S_OK;
 }
 
@@ -94,13 +122,13 @@ HRESULT CSecurityHelper::CheckNewObjectBehaviorMethod(IKrOtlObject* pNewObject, 
     CString user;
     HRESULT hr = UserName(user);
     if (FAILED(hr)) return hr;
-    std::wstring cls, parentClass;
+    CString cls, parentClass;
     hr = ClassForRights(pNewObject, L"CSecurityHelper::CheckNewObjectBehaviorMethod", cls);
     if (SUCCEEDED(hr) && pParent)
         hr = ClassForRights(pParent, L"CSecurityHelper::CheckNewObjectBehaviorMethod", parentClass);
     if (FAILED(hr)) return hr;
     const kr::store::Model& model = *KrCurrentPlatform().Model();
-    bool granted = model.IsGranted(user.GetString(), cls, L"BaseBehavior", L"Create");
+    bool granted = model.IsGranted(user.GetString(), cls.GetString(), L"BaseBehavior", L"Create");
     // Making the link is creating too: a rule on the link class can refuse it.
     if (granted && pszLinkClass && *pszLinkClass)
         granted = model.IsGranted(user.GetString(), pszLinkClass, L"BaseBehavior", L"Create");

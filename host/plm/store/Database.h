@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "host/plm/store/Records.h"
@@ -53,6 +54,11 @@ public:
     // Test hook: fail asks before each statement, begin and commit whether it fails (with a
     // Database status); empty: nothing fails.
     void SetFault(std::function<bool()> fail);
+
+    // Statements run on this connection so far (queries, savepoints, begins and commits).
+    std::uint64_t StatementCount() const;
+    // Measurement hook: counts the statements run by their SQL text while set; null stops it.
+    void SetStatementProfile(std::unordered_map<const char*, std::uint64_t>* profile);
 
     // What an identity names (a deleted object is still an Object).
     Result<Kind> KindOf(Id id) const;
@@ -101,6 +107,8 @@ public:
     // without storing anything.
     Status CheckNewLink(const NewLink& link) const;
     Result<LinkRecord> GetLink(Id id, Visibility visibility = Visibility::Live) const;
+    // GetLink of a live link, with the classes of its ends, in one reading.
+    Result<LinkEndsRecord> GetLinkEnds(Id id) const;
     // Whether GetLink would find the link live (false also when it cannot tell).
     bool IsLiveLink(Id id) const;
     Status LiveLink(Id id) const;  // as IsLiveLink, with NotFound or the failure of the read
@@ -109,6 +117,12 @@ public:
     Result<std::vector<LinkRecord>> ChildLinks(Id a, std::wstring_view linkClass = {}) const;
     // The links that arrive at b (its parents), in the order they were made.
     Result<std::vector<LinkRecord>> ParentLinks(Id b, std::wstring_view linkClass = {}) const;
+    // The live links of the class that touch the object at objectEnd and have the role at roleEnd,
+    // each with the object at roleEnd and its class: the links that leave the object (objectEnd
+    // A) in order, or those that arrive at it (objectEnd B) in the order they were made. Reads
+    // only what a view of the structure needs.
+    Result<std::vector<LinkedObject>> LinkedObjects(Id object, End objectEnd, std::wstring_view linkClass,
+                                                    End roleEnd, std::wstring_view role) const;
     // The first link joining a in roleA with b in roleB; NotFound when there is none.
     Result<LinkRecord> FindLink(Id a, std::wstring_view roleA, Id b, std::wstring_view roleB) const;
     // Moves one end of a link to another object (a move of a node is a relink of its end A). A link

@@ -42,8 +42,22 @@ struct Database::Impl {
     // and nothing was rolled back since (0: read it).
     std::uint64_t knownNextId = 0;
     std::uint64_t knownNextIdLevel = 0;
+    // Inside a transaction nobody else can change what this connection reads, so whether an object
+    // exists and is in the recycle bin is remembered until a statement that may write the objects
+    // or a rollback (ForgetObjects), and only for the transaction with this serial.
+    std::unordered_map<Id, bool> objectRecycled;
+    std::uint64_t objectRecycledLevel = 0;
+    void ForgetObjects() { objectRecycled.clear(); }
     // Asked before each statement and each begin or commit; true fails it (tests only).
     std::function<bool()> fault;
+    // Statements run (queries, savepoints, begins and commits), for the benchmarks' per-part counts.
+    std::uint64_t statementsRun = 0;
+    // When set, counts the statements run by their SQL (measurement only).
+    std::unordered_map<const char*, std::uint64_t>* statementProfile = nullptr;
+    void CountStatement(const char* sql) {
+        ++statementsRun;
+        if (statementProfile) ++(*statementProfile)[sql];
+    }
 
     Impl() = default;
     Impl(const Impl&) = delete;
@@ -109,8 +123,10 @@ public:
 
 private:
     Database::Impl& m_impl;
+    const char* m_sql;
     sqlite3_stmt* m_stmt = nullptr;
     int m_next = 1;
+    bool m_counted = false;
     Status m_status;
 };
 

@@ -100,6 +100,23 @@ Result<LinkRecord> Database::GetLink(Id id, Visibility visibility) const {
     return Status(Code::NotFound, "link " + Describe(id) + " does not exist");
 }
 
+Result<LinkEndsRecord> Database::GetLinkEnds(Id id) const {
+    Query q(*m, "SELECT " KR_LINK_COLUMNS
+                ", l.recycled + oa.recycled + ob.recycled, oa.class, ob.class FROM links l"
+                " JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b WHERE l.id = ?1");
+    q.Bind(std::int64_t{id});
+    if (q.Step()) {
+        if (q.Int(9) != 0) return Status(Code::NotFound, "link " + Describe(id) + " is hidden in the recycle bin");
+        LinkEndsRecord r;
+        r.link = ReadLink(q);
+        r.classA = q.Text(10);
+        r.classB = q.Text(11);
+        return r;
+    }
+    if (!q.status()) return q.status();
+    return Status(Code::NotFound, "link " + Describe(id) + " does not exist");
+}
+
 bool Database::IsLiveLink(Id id) const { return LiveLink(id).ok(); }
 
 Status Database::LiveLink(Id id) const {
@@ -145,6 +162,31 @@ Result<std::vector<LinkRecord>> Database::ParentLinks(Id b, std::wstring_view li
                 " ORDER BY l.id");
     q.Bind(std::int64_t{b}).Bind(linkClass);
     return Links(q);
+}
+
+Result<std::vector<LinkedObject>> Database::LinkedObjects(Id object, End objectEnd, std::wstring_view linkClass,
+                                                          End roleEnd, std::wstring_view role) const {
+#define KR_LINKED_FROM                                                            \
+    " FROM links l JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b" \
+    " WHERE l.recycled = 0 AND oa.recycled = 0 AND ob.recycled = 0 AND l.class = ?2"
+    const char* sql = nullptr;
+    if (objectEnd == End::A)
+        sql = roleEnd == End::B ? "SELECT l.id, l.b, ob.class" KR_LINKED_FROM
+                                  " AND l.a = ?1 AND l.role_b = ?3 ORDER BY l.ord, l.id"
+                                : "SELECT l.id, l.a, oa.class" KR_LINKED_FROM
+                                  " AND l.a = ?1 AND l.role_a = ?3 ORDER BY l.ord, l.id";
+    else
+        sql = roleEnd == End::B ? "SELECT l.id, l.b, ob.class" KR_LINKED_FROM
+                                  " AND l.b = ?1 AND l.role_b = ?3 ORDER BY l.id"
+                                : "SELECT l.id, l.a, oa.class" KR_LINKED_FROM
+                                  " AND l.b = ?1 AND l.role_a = ?3 ORDER BY l.id";
+#undef KR_LINKED_FROM
+    Query q(*m, sql);
+    q.Bind(std::int64_t{object}).Bind(linkClass).Bind(role);
+    std::vector<LinkedObject> linked;
+    while (q.Step()) linked.push_back({q.IdAt(0), q.IdAt(1), q.Text(2)});
+    if (!q.status()) return q.status();
+    return linked;
 }
 
 Result<LinkRecord> Database::FindLink(Id a, std::wstring_view roleA, Id b, std::wstring_view roleB) const {

@@ -1,6 +1,8 @@
 // Opening a product database: the connection, the layout of a new file, the check of an old one.
 #include "host/plm/store/DatabaseImpl.h"
 
+#include <cstring>
+
 namespace kr::store {
 namespace {
 
@@ -69,6 +71,8 @@ Database::Impl::~Impl() {
 }
 
 Status Database::Impl::Exec(const char* sql, std::string_view doing) {
+    CountStatement(sql);
+    ForgetObjects();
     char* error = nullptr;
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
     sqlite3_free(error);
@@ -85,6 +89,9 @@ Status Database::Impl::ExecKept(const char* sql, std::string_view doing) {
         if (rc != SQLITE_OK) return SqliteStatus(db, rc, doing);
         statements.emplace(sql, stmt);
     }
+    CountStatement(sql);
+    // Savepoints and their release change nothing; a rollback to one may.
+    if (std::strncmp(sql, "ROLLBACK", 8) == 0) ForgetObjects();
     const int rc = sqlite3_step(stmt);
     sqlite3_reset(stmt);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) return SqliteStatus(db, rc, doing);

@@ -2,6 +2,8 @@
 #include "host/plm/store/DatabaseImpl.h"
 #include "host/plm/store/StoreText.h"
 
+#include <cstring>
+
 namespace kr::store {
 
 Status SqliteStatus(sqlite3* db, int rc, std::string_view doing) {
@@ -47,7 +49,7 @@ Status CheckPropertyName(std::wstring_view name) {
     return {};
 }
 
-Query::Query(Database::Impl& impl, const char* sql) : m_impl(impl) {
+Query::Query(Database::Impl& impl, const char* sql) : m_impl(impl), m_sql(sql) {
     auto it = impl.statements.find(sql);
     if (it != impl.statements.end()) {
         m_stmt = it->second;
@@ -133,6 +135,15 @@ bool Query::Step() {
     if (m_impl.fault && m_impl.fault()) {
         m_status = Status(Code::Database, "running a statement: failed on purpose");
         return false;
+    }
+    if (!m_counted) {
+        m_counted = true;
+        m_impl.CountStatement(m_sql);
+        // A statement that may change rows of the objects table ends what is known about objects;
+        // a plain insert only adds rows.
+        if (!sqlite3_stmt_readonly(m_stmt) && std::strstr(m_sql, "objects") &&
+            !(std::strncmp(m_sql, "INSERT INTO ", 12) == 0 && !std::strstr(m_sql, "ON CONFLICT")))
+            m_impl.ForgetObjects();
     }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;

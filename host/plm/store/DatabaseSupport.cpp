@@ -10,6 +10,7 @@ void Database::Impl::CheckTransactionLost() {
     if (!levels.empty() && sqlite3_get_autocommit(db)) {
         transactionLost = true;
         knownNextId = 0;
+        ForgetObjects();
     }
 }
 
@@ -71,12 +72,24 @@ Result<Id> Database::Impl::NewId(Id wanted) {
 }
 
 Status Database::Impl::RequireObject(Id id, Visibility visibility, std::string_view role) {
-    Query q(*this, "SELECT recycled FROM objects WHERE id = ?1");
-    q.Bind(std::int64_t{id});
-    const bool found = q.Step();
-    if (!q.status()) return q.status();
-    if (!found) return Status(Code::NotFound, std::string(role) + " " + Describe(id) + " does not exist");
-    if (visibility == Visibility::Live && q.Int(0) != 0)
+    const bool remember = !levels.empty() && !transactionLost;
+    if (!remember || objectRecycledLevel != levels.front()) {
+        ForgetObjects();
+        objectRecycledLevel = remember ? levels.front() : 0;
+    }
+    bool recycled = false;
+    if (auto known = objectRecycled.find(id); remember && known != objectRecycled.end()) {
+        recycled = known->second;
+    } else {
+        Query q(*this, "SELECT recycled FROM objects WHERE id = ?1");
+        q.Bind(std::int64_t{id});
+        const bool found = q.Step();
+        if (!q.status()) return q.status();
+        if (!found) return Status(Code::NotFound, std::string(role) + " " + Describe(id) + " does not exist");
+        recycled = q.Int(0) != 0;
+        if (remember) objectRecycled.emplace(id, recycled);
+    }
+    if (visibility == Visibility::Live && recycled)
         return Status(Code::NotFound, std::string(role) + " " + Describe(id) + " is in the recycle bin");
     return {};
 }

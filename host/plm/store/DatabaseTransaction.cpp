@@ -20,6 +20,12 @@ Status FaultStatus() { return Status(Code::Database, "failed on purpose"); }
 
 void Database::SetFault(std::function<bool()> fail) { m->fault = std::move(fail); }
 
+std::uint64_t Database::StatementCount() const { return m->statementsRun; }
+
+void Database::SetStatementProfile(std::unordered_map<const char*, std::uint64_t>* profile) {
+    m->statementProfile = profile;
+}
+
 Status Database::Begin() {
     if (m->transactionLost) return LostStatus();
     if (m->fault && m->fault()) return FaultStatus();

@@ -68,6 +68,19 @@ struct LinkRecord {
     Date modified{};
 };
 
+// A link with the classes of the objects at its ends.
+struct LinkEndsRecord {
+    LinkRecord link;
+    std::wstring classA, classB;
+};
+
+// A live link seen from one of its objects: the link, the object at the end asked for and its class.
+struct LinkedObject {
+    Id link = kNoId;
+    Id object = kNoId;
+    std::wstring className;
+};
+
 struct NewObject {
     std::wstring className;
     std::vector<Property> properties;

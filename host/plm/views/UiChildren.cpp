@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_map>
 #include <optional>
+#include <tuple>
 
 #include "host/plm/session/PlatformCodes.h"
 #include "host/plm/store/StoreText.h"
@@ -41,31 +42,32 @@ std::optional<End> ShownEnd(const Model& model, const UiDef& def) {
 // The definition's links at `object`: with towardsShown, those that lead from object to objects in
 // the definition's role; otherwise those in which object itself takes the role.
 // Links of one object already read, by link class and direction (true: its child links).
-using LinkCache = std::map<std::pair<std::wstring, bool>, std::vector<LinkRecord>>;
+// Links of one object already read, by link class, direction (true: its child links) and role.
+using LinkCache = std::map<std::tuple<std::wstring, bool, std::wstring>, std::vector<kr::store::LinkedObject>>;
 
 HRESULT LinksOf(const Model& model, const kr::store::Database& db, const UiDef& def, Id object,
-                bool towardsShown, std::vector<LinkRecord>& links, End& shownEnd,
-                LinkCache* cache = nullptr) {
+                bool towardsShown, std::vector<kr::store::LinkedObject>& links, LinkCache* cache = nullptr) {
     links.clear();
     std::optional<End> end = ShownEnd(model, def);
     if (!end) return S_OK;
-    shownEnd = *end;
+    const End shownEnd = *end;
     // The shown object at end B hangs below the object at end A, and the other way round.
-    bool childLinks = (shownEnd == End::B) == towardsShown;
-    const std::vector<LinkRecord>* all = nullptr;
-    std::vector<LinkRecord> read;
-    const std::pair<std::wstring, bool> key{def.linkClass, childLinks};
-    if (auto it = cache ? cache->find(key) : LinkCache::iterator{}; cache && it != cache->end()) {
-        all = &it->second;
-    } else {
-        auto found =
-            childLinks ? db.ChildLinks(object, def.linkClass) : db.ParentLinks(object, def.linkClass);
+    const bool childLinks = (shownEnd == End::B) == towardsShown;
+    auto read = [&](std::vector<kr::store::LinkedObject>& out) {
+        auto found = db.LinkedObjects(object, childLinks ? End::A : End::B, def.linkClass, shownEnd, def.role);
         if (!found) return KrHresultOf(found.status());
-        read = std::move(found).value();
-        all = cache ? &cache->emplace(key, std::move(read)).first->second : &read;
+        out = std::move(found).value();
+        return S_OK;
+    };
+    if (cache == nullptr) return read(links);
+    auto key = std::make_tuple(def.linkClass, childLinks, def.role);
+    auto it = cache->find(key);
+    if (it == cache->end()) {
+        std::vector<kr::store::LinkedObject> found;
+        if (HRESULT hr = read(found); FAILED(hr)) return hr;
+        it = cache->emplace(std::move(key), std::move(found)).first;
     }
-    for (const LinkRecord& link : *all)
-        if (SameName(shownEnd == End::B ? link.roleB : link.roleA, def.role)) links.push_back(link);
+    links = it->second;
     return S_OK;
 }
 
@@ -84,9 +86,8 @@ HRESULT HangsInTree(const Model& model, const kr::store::Database& db,
     hangs = false;
     for (const UiDef* def : treeDefs) {
         if (def->linkClass.empty() || !ShowsStoredObjects(*def) || !ClassDistance(model, *def, cls)) continue;
-        std::vector<LinkRecord> links;
-        End end = End::B;
-        HRESULT hr = LinksOf(model, db, *def, object, false, links, end);
+        std::vector<kr::store::LinkedObject> links;
+        HRESULT hr = LinksOf(model, db, *def, object, false, links);
         if (FAILED(hr)) return hr;
         if (!links.empty()) {
             hangs = true;
@@ -134,32 +135,20 @@ HRESULT KrReadChildren(const Model& model, const kr::store::Database& db, const 
     std::vector<std::vector<KrUiEntry>> perDef(defs.size());
     // Which definition shows the object behind each link: the nearest class wins, then the first.
     std::map<Id, std::pair<size_t, int>> owner;
-    // The class of each shown object, read once however many definitions look at it (none: gone).
-    std::unordered_map<Id, std::optional<std::wstring>> classes;
     // Definitions of the same link class below one window share one reading of its links.
     LinkCache linkCache;
     for (size_t i = 0; i < defs.size(); ++i) {
         const UiDef& def = *defs[i];
         if (!ShowsStoredObjects(def) || source == kNoId) continue;
-        std::vector<LinkRecord> links;
-        End end = End::B;
-        HRESULT hr = LinksOf(model, db, def, source, true, links, end, &linkCache);
+        std::vector<kr::store::LinkedObject> links;
+        HRESULT hr = LinksOf(model, db, def, source, true, links, &linkCache);
         if (FAILED(hr)) return hr;
-        for (const LinkRecord& link : links) {
-            Id shown = end == End::B ? link.b : link.a;
-            auto known = classes.find(shown);
-            if (known == classes.end()) {
-                auto record = db.GetObject(shown);
-                std::optional<std::wstring> cls;
-                if (record) cls = std::move(record->className);
-                known = classes.emplace(shown, std::move(cls)).first;
-            }
-            if (!known->second) continue;
-            std::optional<int> distance = ClassDistance(model, def, *known->second);
+        for (const kr::store::LinkedObject& link : links) {
+            std::optional<int> distance = ClassDistance(model, def, link.className);
             if (!distance) continue;
-            perDef[i].push_back({&def, shown, link.id});
-            auto it = owner.find(link.id);
-            if (it == owner.end() || *distance < it->second.second) owner[link.id] = {i, *distance};
+            perDef[i].push_back({&def, link.object, link.link});
+            auto it = owner.find(link.link);
+            if (it == owner.end() || *distance < it->second.second) owner[link.link] = {i, *distance};
         }
     }
     for (size_t i = 0; i < defs.size(); ++i) {

@@ -166,6 +166,23 @@ TEST_F(RightsTest, CreatingAsksAboutTheNewObjectsClassAndTheLinkClass) {
         << "the parent is gone";
 }
 
+TEST_F(RightsTest, OneHelperSeesTheParentDeletedBetweenTwoChecks) {
+    // A helper checks many objects below one parent; what it learnt of the parent must not outlive
+    // a change of the database.
+    COtlObjectRef prototype;
+    ASSERT_EQ(prototype.RawCreate(L"Part"), S_OK);
+    CComPtr<IKrOtlObject> parent = world.Object(p.assembly);
+    CSecurityHelper helper;
+    short allowed = 7;
+    ASSERT_EQ(helper.CheckNewObjectBehaviorMethod(prototype, parent, L"", &allowed), S_OK);
+    ASSERT_EQ(helper.CheckNewObjectBehaviorMethod(prototype, parent, L"", &allowed), S_OK);
+    ASSERT_TRUE(world.Db().DeleteToRecycleBin(p.assembly, p.productAssembly).ok());
+    allowed = 7;
+    EXPECT_EQ(helper.CheckNewObjectBehaviorMethod(prototype, parent, L"", &allowed), kGone);
+    EXPECT_EQ(allowed, 7);
+    ASSERT_EQ(KrCollectedErrors().size(), 1u);
+}
+
 TEST_F(RightsTest, DomainsAndAdministrators) {
     auto domain = [](const wchar_t* user) {
         KrCurrentUserScope as(user);

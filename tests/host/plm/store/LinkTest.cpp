@@ -61,6 +61,50 @@ TEST_F(LinkTest, ChildrenComeInTheirOrderAndByClass) {
     EXPECT_EQ(Ends(Need(db.ChildLinks(product)), End::B), (std::vector<Id>{bell, a1, a2, doc}));
 }
 
+TEST_F(LinkTest, LinkedObjectsComeWithTheirClassFromEitherEndByRole) {
+    const Id other = Need(db.CreateObject(L"Part"));
+    const Id spare = Need(db.CreateLink({L"AssemblyStructure", a1, L"Parent", other, L"Spare"}));
+    auto ids = [](const std::vector<LinkedObject>& linked) {
+        std::vector<std::pair<Id, Id>> out;
+        for (const LinkedObject& l : linked) out.emplace_back(l.link, l.object);
+        return out;
+    };
+    KR_ASSERT_OK(db.SetLinkOrder(toP1, 100));  // now last
+    const std::vector<std::pair<Id, Id>> children{{toP2, p2}, {toP1, p1}};
+    struct Case {
+        Id object;
+        End objectEnd, roleEnd;
+        const wchar_t* role;
+        std::vector<std::pair<Id, Id>> expected;
+    } cases[] = {
+        {a1, End::A, End::B, L"child", children},                   // below, in order, any case
+        {a1, End::A, End::B, L"Spare", {{spare, other}}},
+        {a1, End::A, End::A, L"Parent", {{toP2, a1}, {spare, a1}, {toP1, a1}}},
+        {p1, End::B, End::A, L"Parent", {{toP1, a1}}},              // above
+        {p1, End::B, End::B, L"Child", {{toP1, p1}}},
+        {p1, End::B, End::B, L"Spare", {}},
+    };
+    for (const Case& c : cases) {
+        auto linked = Need(db.LinkedObjects(c.object, c.objectEnd, L"assemblystructure", c.roleEnd, c.role));
+        EXPECT_EQ(ids(linked), c.expected) << testing::ToUtf8Text(c.role);
+        for (const LinkedObject& l : linked)
+            EXPECT_EQ(l.className, Need(db.GetObject(l.object)).className);
+    }
+    // Links hidden with a deleted object are not seen.
+    Need(db.DeleteToRecycleBin(p2, toP2));
+    EXPECT_EQ(ids(Need(db.LinkedObjects(a1, End::A, L"AssemblyStructure", End::B, L"Child"))),
+              (std::vector<std::pair<Id, Id>>{{toP1, p1}}));
+
+    // The ends of one link with their classes.
+    const LinkEndsRecord ends = Need(db.GetLinkEnds(toDrawing));
+    EXPECT_EQ(ends.link.a, p1);
+    EXPECT_EQ(ends.link.b, drawing);
+    EXPECT_EQ(ends.classA, L"Part");
+    EXPECT_EQ(ends.classB, L"drawing");
+    Need(db.DeleteToRecycleBin(drawing, toDrawing));
+    EXPECT_EQ(db.GetLinkEnds(toDrawing).code(), Code::NotFound);
+}
+
 TEST_F(LinkTest, ParentsAndLookupsByRole) {
     // p1 also used (referenced) in a2.
     const Id reference = Link(L"AssemblyStructure", a2, p1);

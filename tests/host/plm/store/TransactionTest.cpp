@@ -170,6 +170,59 @@ TEST_F(TransactionTest, FailedOperationChangesNothingAndKeepsTheTransaction) {
     EXPECT_EQ(Need(db.GetLink(link)).a, root);
 }
 
+// Inside a transaction the store remembers which objects are live; every way an object can leave
+// or come back within the transaction must still be seen by the next check.
+TEST_F(TransactionTest, ObjectsCheckedInATransactionFollowEveryChangeOfTheirState) {
+    Transaction tx(db);
+    KR_ASSERT_OK(tx.status());
+    const Id other = Need(db.CreateObject(L"Part"));
+    auto linkTo = [&](Id b) { return db.CreateLink({L"AssemblyStructure", root, L"Parent", b, L"Child"}); };
+    KR_ASSERT_OK(db.LiveObject(child));
+    KR_ASSERT_OK(db.LiveObject(other));
+
+    // Deleted and restored inside the transaction.
+    const Id entry = Need(db.DeleteToRecycleBin(child, link));
+    EXPECT_EQ(db.LiveObject(child).code(), Code::NotFound);
+    EXPECT_EQ(linkTo(child).code(), Code::NotFound);
+    KR_ASSERT_OK(db.Restore(entry));
+    KR_EXPECT_OK(db.LiveObject(child));
+
+    // Deleted in a level that is rolled back: live again.
+    {
+        Transaction inner(db);
+        KR_ASSERT_OK(inner.status());
+        Need(db.DeleteToRecycleBin(child, link));
+        EXPECT_EQ(db.LiveObject(child).code(), Code::NotFound);
+    }
+    KR_EXPECT_OK(db.LiveObject(child));
+    KR_EXPECT_OK(linkTo(child));
+
+    // A deletion that fails half way leaves the object live.
+    int statements = 0;
+    for (int failAt = 1;; ++failAt) {
+        int seen = 0;
+        db.SetFault([&] { return ++seen == failAt; });
+        auto deleted = db.DeleteToRecycleBin(other);
+        db.SetFault({});
+        if (deleted) break;
+        KR_EXPECT_OK(db.LiveObject(other)) << "failing statement " << failAt;
+        statements = failAt;
+    }
+    EXPECT_GT(statements, 1);
+    EXPECT_EQ(db.LiveObject(other).code(), Code::NotFound);
+
+    // Erased for good.
+    const Id erased = Need(db.CreateObject(L"Part"));
+    KR_ASSERT_OK(db.LiveObject(erased));
+    KR_ASSERT_OK(db.EraseObject(erased));
+    EXPECT_EQ(linkTo(erased).code(), Code::NotFound);
+    KR_ASSERT_OK(tx.Rollback());
+
+    // After the transaction the rolled-back object is unknown again.
+    EXPECT_EQ(db.LiveObject(other).code(), Code::NotFound);
+    KR_EXPECT_OK(db.LiveObject(child));
+}
+
 TEST(TransactionFileTest, OnlyCommittedWorkSurvivesClosing) {
     testing::TempFolder folder;
     const std::string path = folder.File("product.db");
