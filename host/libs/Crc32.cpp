@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "host/win/kernel/PathLayer.h"
@@ -89,8 +90,12 @@ bool SumInHalves(int fd, off_t size, uLong& crc) {
     std::thread worker;
     try {
         worker = std::thread([&] {
-            auto block = std::make_unique_for_overwrite<unsigned char[]>(kLargeBlock);
-            second = SumRange(fd, block.get(), kLargeBlock, half, -1, size);
+            try {
+                auto block = std::make_unique_for_overwrite<unsigned char[]>(kLargeBlock);
+                second = SumRange(fd, block.get(), kLargeBlock, half, -1, size);
+            } catch (...) {
+                second.failed = true;  // no memory for its block: the file is summed in one run
+            }
         });
     } catch (...) {
         return false;
@@ -105,7 +110,7 @@ bool SumInHalves(int fd, off_t size, uLong& crc) {
 }
 
 // The CRC of an open file; dwCrc32 is left alone on a failure.
-DWORD SumFile(int fd, DWORD& dwCrc32) {
+DWORD SumOpened(int fd, DWORD& dwCrc32) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return ERROR_CRC;
     // What opening a folder as a file answers; a pipe or device is no file either.
@@ -128,6 +133,14 @@ DWORD SumFile(int fd, DWORD& dwCrc32) {
     if (whole.failed) return ERROR_CRC;
     dwCrc32 = static_cast<DWORD>(whole.crc);
     return NO_ERROR;
+}
+
+DWORD SumFile(int fd, DWORD& dwCrc32) {
+    try {
+        return SumOpened(fd, dwCrc32);
+    } catch (const std::bad_alloc&) {  // the thread's block
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
 }
 
 }  // namespace
