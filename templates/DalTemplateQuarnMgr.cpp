@@ -56,6 +56,48 @@ BOOL IsSafeRelFolder(const CString& strRelFolder) {
     return TRUE;
 }
 
+// The path of an existing file or folder with every link on its way followed; empty when it
+// cannot be opened.
+CString FinalPath(const CString& strPath) {
+    HANDLE hFile = ::CreateFileW(strPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    if (hFile == INVALID_HANDLE_VALUE) return CString();
+    CString strFinal;
+    DWORD nSize = ::GetFinalPathNameByHandleW(hFile, NULL, 0, 0);
+    if (nSize > 0) {
+        DWORD nGot = ::GetFinalPathNameByHandleW(hFile, strFinal.GetBuffer(nSize), nSize, 0);
+        strFinal.ReleaseBuffer(nGot < nSize ? nGot : 0);
+    }
+    ::CloseHandle(hFile);
+    if (strFinal.Left(4) == L"\\\\?\\") strFinal = strFinal.Mid(4);
+    return strFinal;
+}
+
+// Whether a local folder (made already or still to be made) lies inside the local root once links
+// are followed: the nearest of its folders that exists is the root or below it. A local folder
+// may be a link (to share templates between clients, say), but what the store sends never goes
+// out of the client's folder through one.
+BOOL IsInsideRoot(const CString& strRoot, const CString& strFolder) {
+    CString strPath = strFolder;
+    while (EndsWithSeparator(strPath)) strPath = strPath.Left(strPath.GetLength() - 1);
+    while (strPath.GetLength() > strRoot.GetLength()) {
+        if (CFilePathHelper::FilePathExists(strPath)) {
+            CString strRootFinal = FinalPath(strRoot), strFinal = FinalPath(strPath);
+            if (strRootFinal.IsEmpty() || strFinal.IsEmpty()) return FALSE;
+            while (EndsWithSeparator(strRootFinal))
+                strRootFinal = strRootFinal.Left(strRootFinal.GetLength() - 1);
+            if (strFinal.CompareNoCase(strRootFinal) == 0) return TRUE;
+            return strFinal.GetLength() > strRootFinal.GetLength() &&
+                   strFinal[strRootFinal.GetLength()] == L'\\' &&
+                   strFinal.Left(strRootFinal.GetLength()).CompareNoCase(strRootFinal) == 0;
+        }
+        int nSep = strPath.ReverseFind(L'\\');
+        if (nSep < 0) break;
+        strPath = strPath.Left(nSep);
+    }
+    return TRUE;  // nothing below the root exists on the way: no link can be there
+}
+
 // A listing entry: the name as a string and the more flag as a boolean.
 HRESULT ReadEntry(VARIANT& varName, VARIANT& varMore, CComBSTR& bstrName, BOOL& bMore) {
     CComVariant varText;
@@ -446,6 +488,21 @@ HRESULT CDalTemplateQuarnMgr::RemoveFile(const CComBSTR& bstrFolder, const CComB
     return S_OK;
 }
 
+HRESULT CDalTemplateQuarnMgr::MakeLocalFolder(const wchar_t* pszMethod, const CString& strPath,
+                                              int bHasFileName) {
+    CString strFolder = strPath;
+    if (bHasFileName && !EndsWithSeparator(strFolder))
+        strFolder = strFolder.Left(strFolder.ReverseFind(L'\\') + 1);
+    // An existing folder is left to the file calls that write into it.
+    if (!CFilePathHelper::FilePathExists(strFolder) && !IsInsideRoot(Str(m_local_root), strFolder)) {
+        HRESULT hr = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        g_log.Print(1, L"---- CDalTemplateQuarnMgr::%s failed at local folder<%s 0x%x>\n", pszMethod,
+                    (LPCWSTR)strFolder, hr);
+        return hr;
+    }
+    return CFileHelper::CreateFolder(strPath, bHasFileName, 1) ? S_OK : E_PLM_FOLDER_NOT_MADE;
+}
+
 HRESULT CDalTemplateQuarnMgr::CheckLocalRoot(const wchar_t* pszMethod) {
     // Without a local root every path would start at the top of the disk.
     if (m_local_root.Length() > 0) return S_OK;
@@ -477,7 +534,8 @@ HRESULT CDalTemplateQuarnMgr::Download(const CComBSTR& bstrRelFolder, const CCom
 
     if (!strFile.IsEmpty()) {
         CString strLocal = strLocalFolder + strFile;
-        if (!CFileHelper::CreateFolder(strLocal, 1, 1)) return E_PLM_FOLDER_NOT_MADE;
+        hr = MakeLocalFolder(L"Download", strLocal, 1);
+        if (FAILED(hr)) return hr;
         return FetchFile(L"Download", strLocal, bstrStoreFolder, bstrFileName);
     }
 
@@ -489,7 +547,9 @@ HRESULT CDalTemplateQuarnMgr::Download(const CComBSTR& bstrRelFolder, const CCom
     hr = WalkStoreFolder(L"Download", bstrStoreFolder, kWalkFiles | kWalkPlainNames,
                          [&](const CComBSTR& bstrName, const CString& strName) {
                              CString strLocal = strLocalFolder + strName;
-                             if (!bFolderMade && !CFileHelper::CreateFolder(strLocal, 1, 1)) {
+                             HRESULT hrMake = bFolderMade ? S_OK : MakeLocalFolder(L"Download", strLocal, 1);
+                             if (hrMake == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)) return hrMake;
+                             if (FAILED(hrMake)) {
                                  g_log.Print(1,
                                              L"---- CDalTemplateQuarnMgr::Download failed at "
                                              L"CFileHelper::CreateFolder<0x%x>\n",
@@ -507,8 +567,11 @@ HRESULT CDalTemplateQuarnMgr::Download(const CComBSTR& bstrRelFolder, const CCom
     return WalkStoreFolder(
         L"Download", bstrStoreFolder, kWalkPlainNames, [&](const CComBSTR&, const CString& strName) {
             CString strLocal = strLocalFolder + strName + L"\\";
-            if (!CFilePathHelper::FilePathExists(strLocal) && !CFileHelper::CreateFolder(strLocal, 0, 1))
-                return E_PLM_FOLDER_NOT_MADE;
+            if (!CFilePathHelper::FilePathExists(strLocal)) {
+                HRESULT hrMake = MakeLocalFolder(L"Download", strLocal, 0);
+                if (FAILED(hrMake))
+                    return hrMake == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED) ? hrMake : E_PLM_FOLDER_NOT_MADE;
+            }
             ShowProgress(strName);
             HRESULT hrDown = Download(CComBSTR(strRel + strName + L"\\"), CComBSTR(L""));
             if (FAILED(hrDown)) {
@@ -724,7 +787,9 @@ HRESULT CDalTemplateQuarnMgr::UpdateAll() {
     for (const CComBSTR& bstrFile : lstFile) {
         if (CStringHelper::BSTRCompare(bstrFile, kVersionFileName, 1) != 0) continue;
         CString strLocal = Str(m_local_root) + kLocalVersionFile;
-        if (!CFileHelper::CreateFolder(strLocal, 1, 1)) {
+        hr = MakeLocalFolder(L"UpdateAll", strLocal, 1);
+        if (hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)) return hr;
+        if (FAILED(hr)) {
             g_log.Print(
                 1, L"---- CDalTemplateQuarnMgr::UpdateAll failed at CFileHelper::CreateFolder<%s 0x%x>\n",
                 (LPCWSTR)strLocal, E_PLM_FOLDER_NOT_MADE);
@@ -760,7 +825,10 @@ HRESULT CDalTemplateQuarnMgr::RecurseDownloadFolder(const CComBSTR& bstrRelFolde
     hr = WalkStoreFolder(L"RecurseDownloadFolder", bstrStoreFolder, kWalkFiles | kWalkPlainNames,
                          [&](const CComBSTR& bstrName, const CString& strName) {
                              CString strLocal = strLocalFolder + strName;
-                             if (!bFolderMade) CFileHelper::CreateFolder(strLocal, 1, 1);
+                             if (!bFolderMade) {
+                                 HRESULT hrMake = MakeLocalFolder(L"RecurseDownloadFolder", strLocal, 1);
+                                 if (hrMake == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)) return hrMake;
+                             }
                              bFolderMade = TRUE;
                              return FetchFile(L"RecurseDownloadFolder", strLocal, bstrStoreFolder, bstrName);
                          });
@@ -770,8 +838,11 @@ HRESULT CDalTemplateQuarnMgr::RecurseDownloadFolder(const CComBSTR& bstrRelFolde
         L"RecurseDownloadFolder", bstrStoreFolder, kWalkSkipCaret | kWalkPlainNames,
         [&](const CComBSTR&, const CString& strName) {
             CString strLocal = strLocalFolder + strName + L"\\";
-            if (!CFilePathHelper::FilePathExists(strLocal) && !CFileHelper::CreateFolder(strLocal, 0, 1))
-                return E_FAIL;
+            if (!CFilePathHelper::FilePathExists(strLocal)) {
+                HRESULT hrMake = MakeLocalFolder(L"RecurseDownloadFolder", strLocal, 0);
+                if (FAILED(hrMake))
+                    return hrMake == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED) ? hrMake : E_FAIL;
+            }
             HRESULT hrDown = RecurseDownloadFolder(CComBSTR(strRel + strName + L"\\"));
             if (FAILED(hrDown)) {
                 g_log.Print(1,
@@ -806,6 +877,13 @@ HRESULT CDalTemplateQuarnMgr::IncreateVersion() {
 
     CString strLocal = Str(m_local_root) + kLocalVersionFile;
     CString strNew = strLocal + L".new";
+    CString strUpdate = strLocal.Left(strLocal.ReverseFind(L'\\') + 1);
+    if (!IsInsideRoot(Str(m_local_root), strUpdate)) {
+        hr = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        g_log.Print(1, L"---- CDalTemplateQuarnMgr::IncreateVersion failed at local folder<%s 0x%x>\n",
+                    (LPCWSTR)strUpdate, hr);
+        return hr;
+    }
     CFileHelper::CreateFolder(strLocal, 1, 1);
     try {
         CXmlWriter writer;

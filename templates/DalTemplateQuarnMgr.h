@@ -94,6 +94,11 @@ private:
     static HRESULT ReadVersionFile(const CComBSTR& bstrPath, CComBSTR* pbstrVersion, BOOL bReport);
     HRESULT ReadStoreVersion(const wchar_t* pszMethod, BOOL* pbExists, CComBSTR& bstrVersion);
     HRESULT CheckLocalRoot(const wchar_t* pszMethod);
+    // Makes a local folder with every missing level (bHasFileName: strPath ends with a file name,
+    // whose folder is meant), unless it would lie outside the local root through a link
+    // (HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED), logged for pszMethod); E_PLM_FOLDER_NOT_MADE when
+    // it could not be made.
+    HRESULT MakeLocalFolder(const wchar_t* pszMethod, const CString& strPath, int bHasFileName);
     void ShowProgress(LPCWSTR pszText);
 
     CComPtr<IKrTemplateStore> m_quarn_template;

@@ -1,13 +1,13 @@
-// CCrc32Static: zlib's crc32 over the file. Small files are read through a buffer on the stack;
-// larger ones are mapped and summed in place, which saves copying every byte once more (a
-// template store holds fonts and drawings of hundreds of MiB). The store replaces files by
-// renaming a new one over them, so a mapped file is not cut short under the sum.
+// CCrc32Static: zlib's crc32 over the file, read in blocks (never mapped: a file cut short by
+// another program while it is summed would kill the process through a mapping). Small files are
+// read through a buffer on the stack, larger ones through a buffer each thread keeps, and large
+// ones in two halves at once, summed apart and joined by crc32_combine: the copy out of the page
+// cache then costs no time of the sum (a template store holds fonts and drawings of hundreds of MiB).
 #include <Crc32Aid.h>
 
 #include "host/libs/Crc32.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -15,16 +15,19 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <new>
+#include <thread>
 
 #include "host/win/kernel/PathLayer.h"
 
 namespace {
 
 constexpr size_t kSmallBlock = size_t{64} << 10;  // on the stack, for the many small files of a unit
-constexpr off_t kMapFrom = off_t{1} << 20;        // files from this size on are mapped
-constexpr size_t kLargeBlock = size_t{1} << 20;   // reading when a file cannot be mapped
-// zlib takes lengths as uInt: sum a mapping in pieces that fit.
-constexpr size_t kCrcPiece = size_t{1} << 30;
+constexpr off_t kLargeFrom = off_t{1} << 20;      // files from this size on use the thread's buffer
+constexpr size_t kLargeBlock = size_t{1} << 20;
+constexpr off_t kSplitFrom = off_t{8} << 20;  // files from this size on are summed in two halves
+
+void (*g_sizeTakenHook)(int fd) = nullptr;
 
 class File {
 public:
@@ -42,56 +45,107 @@ private:
     int m_fd;
 };
 
-// Reads to the end through buffer; false on a read error. A short read that brings the bytes read
-// to the size the file had when it was opened is its end (no further read to see nothing).
-bool SumByReading(int fd, unsigned char* buffer, size_t size, off_t expected, uLong& crc) {
+// The thread's block for larger files: made once, never cleared (every byte summed is read first).
+unsigned char* ThreadBlock() {
+    thread_local std::unique_ptr<unsigned char[]> block =
+        std::make_unique_for_overwrite<unsigned char[]>(kLargeBlock);
+    return block.get();
+}
+
+// What one run of reads summed.
+struct Part {
+    uLong crc = crc32(0L, Z_NULL, 0);
     off_t done = 0;
+    bool failed = false;
+};
+
+// Sums from offset on through buffer: up to limit bytes, or to the end (limit < 0). A short read
+// that brings the bytes read to expected is taken as the end (no further read to see nothing); a
+// file that has grown since is read on, one cut short ends where it ends.
+Part SumRange(int fd, unsigned char* buffer, size_t size, off_t offset, off_t limit, off_t expected) {
+    Part part;
     for (;;) {
-        ssize_t n = ::read(fd, buffer, size);
+        size_t want = size;
+        if (limit >= 0) {
+            if (part.done >= limit) return part;
+            want = static_cast<size_t>(std::min<off_t>(limit - part.done, static_cast<off_t>(size)));
+        }
+        ssize_t n = ::pread(fd, buffer, want, offset + part.done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) return true;
-        crc = crc32(crc, buffer, static_cast<uInt>(n));
-        done += n;
-        if (static_cast<size_t>(n) < size && done >= expected) return true;
+        if (n < 0) {
+            part.failed = true;
+            return part;
+        }
+        if (n == 0) return part;
+        part.crc = crc32(part.crc, buffer, static_cast<uInt>(n));
+        part.done += n;
+        if (limit < 0 && static_cast<size_t>(n) < want && offset + part.done >= expected) return part;
     }
 }
 
-// Sums the whole file through a mapping; false when it cannot be mapped (nothing was summed then).
-bool SumByMapping(int fd, size_t size, uLong& crc) {
-    void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-    if (map == MAP_FAILED) return false;
-    ::madvise(map, size, MADV_SEQUENTIAL);
-    const auto* bytes = static_cast<const unsigned char*>(map);
-    for (size_t done = 0; done < size;) {
-        size_t piece = std::min(kCrcPiece, size - done);
-        crc = crc32(crc, bytes + done, static_cast<uInt>(piece));
-        done += piece;
+// The second half on a thread of its own; false when no thread could be had (nothing summed then).
+bool SumInHalves(int fd, off_t size, uLong& crc) {
+    const off_t half = size / 2 / static_cast<off_t>(kLargeBlock) * static_cast<off_t>(kLargeBlock);
+    Part second;
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            try {
+                auto block = std::make_unique_for_overwrite<unsigned char[]>(kLargeBlock);
+                second = SumRange(fd, block.get(), kLargeBlock, half, -1, size);
+            } catch (...) {
+                second.failed = true;  // no memory for its block: the file is summed in one run
+            }
+        });
+    } catch (...) {
+        return false;
     }
-    ::munmap(map, size);
+    Part first = SumRange(fd, ThreadBlock(), kLargeBlock, 0, half, size);
+    worker.join();
+    // A file cut short inside the first half has nothing after it; if the second half found bytes
+    // all the same, the file changed under the sum and the two do not join into one file's CRC.
+    if (first.failed || second.failed || (first.done < half && second.done > 0)) return false;
+    crc = second.done > 0 ? crc32_combine(first.crc, second.crc, second.done) : first.crc;
     return true;
 }
 
 // The CRC of an open file; dwCrc32 is left alone on a failure.
-DWORD SumFile(int fd, DWORD& dwCrc32) {
+DWORD SumOpened(int fd, DWORD& dwCrc32) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return ERROR_CRC;
     // What opening a folder as a file answers; a pipe or device is no file either.
     if (!S_ISREG(info.st_mode)) return ERROR_ACCESS_DENIED;
+    if (g_sizeTakenHook) g_sizeTakenHook(fd);
 
-    uLong crc = crc32(0L, Z_NULL, 0);
-    if (info.st_size < kMapFrom) {
+    Part whole;
+    if (info.st_size < kLargeFrom) {
         unsigned char buffer[kSmallBlock];
-        if (!SumByReading(fd, buffer, sizeof buffer, info.st_size, crc)) return ERROR_CRC;
-    } else if (!SumByMapping(fd, static_cast<size_t>(info.st_size), crc)) {
-        auto buffer = std::make_unique_for_overwrite<unsigned char[]>(kLargeBlock);
-        if (!SumByReading(fd, buffer.get(), kLargeBlock, info.st_size, crc)) return ERROR_CRC;
+        whole = SumRange(fd, buffer, sizeof buffer, 0, -1, info.st_size);
+    } else {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        uLong crc = 0;
+        if (info.st_size >= kSplitFrom && SumInHalves(fd, info.st_size, crc)) {
+            dwCrc32 = static_cast<DWORD>(crc);
+            return NO_ERROR;
+        }
+        whole = SumRange(fd, ThreadBlock(), kLargeBlock, 0, -1, info.st_size);
     }
-    dwCrc32 = static_cast<DWORD>(crc);
+    if (whole.failed) return ERROR_CRC;
+    dwCrc32 = static_cast<DWORD>(whole.crc);
     return NO_ERROR;
 }
 
+DWORD SumFile(int fd, DWORD& dwCrc32) {
+    try {
+        return SumOpened(fd, dwCrc32);
+    } catch (const std::bad_alloc&) {  // the thread's block
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+}
+
 }  // namespace
+
+void KrSetFileCrcSizeTakenHook(void (*hook)(int fd)) { g_sizeTakenHook = hook; }
 
 DWORD KrFileCrc32(const std::string& native, DWORD& crc) {
     crc = 0;

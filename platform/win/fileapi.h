@@ -161,6 +161,11 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileDa
 BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
 BOOL WINAPI FindClose(HANDLE hFindFile);
 
+// The path of the opened file or folder with every link on its way followed (dwFlags 0:
+// normalised, with the volume's name). Here it is the host's absolute form ("\work\x.xml"), which
+// reads back as the same path; the Windows rule for the buffer applies (the length needed, the
+// terminating 0 included, when it does not fit).
+DWORD WINAPI GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DWORD cchFilePath, DWORD dwFlags);
 DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer, LPWSTR* lpFilePart);
 DWORD WINAPI GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer);
 UINT WINAPI GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, LPWSTR lpTempFileName);
@@ -173,6 +178,7 @@ BOOL WINAPI LocalFileTimeToFileTime(const FILETIME* lpLocalFileTime, LPFILETIME 
 
 #define CreateFile CreateFileW
 #define GetFileAttributes GetFileAttributesW
+#define GetFinalPathNameByHandle GetFinalPathNameByHandleW
 #define GetFileAttributesEx GetFileAttributesExW
 #define SetFileAttributes SetFileAttributesW
 #define CreateDirectory CreateDirectoryW

@@ -159,6 +159,37 @@ TEST_F(LiveUpdateTest, LinksInTheLocalFoldersNeverLeadTheUpdateOutside) {
     EXPECT_EQ(VersionIn("sys/update/templateversion.xml"), "1.03.002");
 }
 
+// A store folder with subfolders but no files of its own, below a local folder that is a link:
+// where the link leads out of the client's folder not even an empty folder is made there, by the
+// live update or by a download; where it stays inside, the folders are made through it.
+TEST_F(LiveUpdateTest, NoFolderIsMadeThroughALocalLinkThatLeadsOutside) {
+    Write("server/template/^QelClient/TemplateVersion.xml", VersionXml("1.03.002"));
+    Write("server/template/^QelClient/Forms/sub/deeper/f.txt", "f");
+    Write("sys/update/templateversion.xml", VersionXml("1.03.001"));
+    fs::create_directory_symlink(m_root.PathOf("outside"), m_root.PathOf("sys/Forms"));
+    auto outsideIsEmpty = [this] { return fs::is_empty(m_root.PathOf("outside")); };
+
+    EXPECT_EQ(CTemplateMgrExport::LiveUpdateTemplate(nullptr, nullptr),
+              HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(outsideIsEmpty());
+    EXPECT_TRUE(Logged(L"---- CDalTemplateQuarnMgr::RecurseDownloadFolder failed at local folder<"));
+    EXPECT_EQ(VersionIn("sys/update/templateversion.xml"), "1.03.001");
+    {
+        CDalTemplateQuarnMgr mgr(CComBSTR(W("sys").c_str()), CComBSTR(L"template\\^QelClient\\"));
+        EXPECT_EQ(mgr.Download(CComBSTR(L"Forms\\sub\\deeper\\"), CComBSTR(L"f.txt")),
+                  HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+        EXPECT_EQ(mgr.Download(CComBSTR(L"Forms\\"), CComBSTR(L"")), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_TRUE(outsideIsEmpty());
+
+    fs::remove(m_root.PathOf("sys/Forms"));
+    fs::create_directories(m_root.PathOf("sys/real"));
+    fs::create_directory_symlink(m_root.PathOf("sys/real"), m_root.PathOf("sys/Forms"));
+    EXPECT_EQ(CTemplateMgrExport::LiveUpdateTemplate(nullptr, nullptr), S_OK);
+    EXPECT_EQ(Read("sys/real/sub/deeper/f.txt"), "f");
+    EXPECT_EQ(VersionIn("sys/update/templateversion.xml"), "1.03.002");
+}
+
 TEST_F(LiveUpdateTest, AUnitWithoutVersionFileOrAClientWithoutFoldersFetchesNothing) {
     Write("server/template/^QelClient/SysCfg/a.xml", "<a/>");
     KrStoreSpy spy;

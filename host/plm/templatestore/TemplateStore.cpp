@@ -137,7 +137,10 @@ public:
         KrStoreEntry file;
         HRESULT hr = Resolve(bstrFolder, bstrName, file);
         if (FAILED(hr)) return hr;
-        *pExists = IsFileKind(file.kind) ? VARIANT_TRUE : VARIANT_FALSE;
+        // What is neither file nor folder is answered as every read of it answers, so that a caller
+        // that asks first and reads then meets the refusal at once.
+        if (file.kind == KrStoreKind::Other) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        *pExists = file.kind == KrStoreKind::File ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     }
 

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <limits>
+#include <string>
 
 #include <winbase.h>
 
@@ -192,4 +194,20 @@ extern "C" BOOL WINAPI SetFileTime(HANDLE hFile, const FILETIME* lpCreationTime,
     timespec times[2] = {pick(lpLastAccessTime), pick(lpLastWriteTime)};
     if (futimens(file->fd, times) != 0) return KrFail(KrErrorFromErrno(errno), FALSE);
     return TRUE;
+}
+
+extern "C" DWORD WINAPI GetFinalPathNameByHandleW(HANDLE hFile, LPWSTR lpszFilePath, DWORD cchFilePath,
+                                                  DWORD dwFlags) {
+    std::shared_ptr<KrFileObject> file = FileOf(hFile);
+    if (!file) return 0;
+    if (dwFlags != 0) return KrFail(ERROR_INVALID_PARAMETER, DWORD{0});
+    // What the descriptor names now, whatever path opened it.
+    char target[PATH_MAX + 1];
+    std::string link = "/proc/self/fd/" + std::to_string(file->fd);
+    ssize_t n = readlink(link.c_str(), target, PATH_MAX);
+    if (n <= 0 || target[0] != '/') return KrFail(ERROR_PATH_NOT_FOUND, DWORD{0});
+    std::wstring path = KrNativeToWindows(std::string_view(target, static_cast<size_t>(n)));
+    DWORD copied = KrCopyOut(path, lpszFilePath, cchFilePath);
+    SetLastError(ERROR_SUCCESS);
+    return copied;
 }

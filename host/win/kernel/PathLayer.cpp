@@ -169,6 +169,27 @@ KrResolvedPath KrResolve(std::wstring_view winPath) {
     out.error = Normalise(parsed, parts);
     if (out.error) return out;
 
+    out.folderRequired = parsed.trailing;
+    out.spelt = parts.empty() ? std::wstring() : parts.back();
+
+    // A path that is there as spelt is what the walk below finds (the exact spelling of each name
+    // wins): one lstat in place of one a name.
+    if (!parts.empty()) {
+        std::string spelt;
+        for (const std::wstring& part : parts) {
+            spelt += '/';
+            spelt += KrNameToNative(part);
+        }
+        struct stat st {};
+        if (lstat(spelt.c_str(), &st) == 0) {
+            out.native = std::move(spelt);
+            if (parsed.trailing) out.native += '/';
+            out.name = KrNameFromNative(KrNameToNative(parts.back()));
+            out.parentExists = true;
+            return out;
+        }
+    }
+
     std::string current;  // "" is the root
     std::string parent;
     bool existing = true;
@@ -194,8 +215,6 @@ KrResolvedPath KrResolve(std::wstring_view winPath) {
 
     out.native = current.empty() ? std::string("/") : current;
     if (parsed.trailing && !current.empty()) out.native += '/';
-    out.folderRequired = parsed.trailing;
-    out.spelt = parts.empty() ? std::wstring() : parts.back();
     out.parentExists = parts.empty() || (existingCount + 1 >= parts.size() && IsFolder(parent));
     return out;
 }

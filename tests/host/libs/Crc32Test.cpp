@@ -2,6 +2,7 @@
 // files that cannot be summed.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -9,6 +10,7 @@
 
 #include <Crc32Aid.h>
 
+#include "host/libs/Crc32.h"
 #include "support/TestFolder.h"
 
 namespace {
@@ -60,6 +62,41 @@ TEST(Crc32Test, FilesThatCannotBeSummedGiveAStatusAndZero) {
         EXPECT_EQ(c.status, CCrc32Static::FileCrc32Win32(c.path.c_str(), crc));
         EXPECT_EQ(0u, crc);
     }
+}
+
+// Another program cuts a file short (or makes it longer) after its size was taken and before its
+// bytes are read: the CRC is that of what was there to read, never a crash. Files of both ways of
+// reading (one run of blocks, two halves at once) are cut before, inside and after the first half.
+std::string g_cutPath;
+off_t g_cutTo = 0;
+
+TEST(Crc32Test, AFileCutShortOrGrownWhileSummedGivesTheCrcOfWhatWasRead) {
+    KrTestFolder folder;
+    g_cutPath = folder.Native("changing.bin");
+    const size_t kMiB = 1024 * 1024;
+    struct Case {
+        size_t size;
+        off_t cutTo;
+    };
+    const Case cases[] = {
+        {2 * kMiB, 0},          {2 * kMiB, kMiB + 3},      {2 * kMiB, 3 * kMiB},
+        {12 * kMiB, 0},         {12 * kMiB, 5 * kMiB + 1}, {12 * kMiB, 9 * kMiB + 7},
+        {12 * kMiB, 13 * kMiB},
+    };
+    KrSetFileCrcSizeTakenHook([](int) { ASSERT_EQ(::truncate(g_cutPath.c_str(), g_cutTo), 0); });
+    for (const Case& c : cases) {
+        std::string bytes(c.size, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 2654435761u) >> 11);
+        folder.Write("changing.bin", bytes);
+        g_cutTo = c.cutTo;
+        bytes.resize(static_cast<size_t>(c.cutTo), '\0');  // what a longer file holds past the old end
+        DWORD crc = 0;
+        EXPECT_EQ(static_cast<DWORD>(NO_ERROR),
+                  CCrc32Static::FileCrc32Win32(folder.Windows("changing.bin").c_str(), crc))
+            << c.size << " cut to " << c.cutTo;
+        EXPECT_EQ(ZlibCrc(bytes), crc) << c.size << " cut to " << c.cutTo;
+    }
+    KrSetFileCrcSizeTakenHook(nullptr);
 }
 
 }  // namespace

@@ -288,6 +288,10 @@ TEST_F(TemplateStoreTest, EntriesThatAreNeitherFileNorFolderAreRefusedWithoutBlo
     CComBSTR value;
     EXPECT_EQ(m_store->get_xml_attribute(folder, name, CComBSTR(L"a"), CComBSTR(L"b"), &value), denied);
     EXPECT_EQ(m_store->copy_file(folder, name, CComBSTR(L"template")), denied);
+    // Asking whether it is there answers as reading it does.
+    VARIANT_BOOL exists = VARIANT_TRUE;
+    EXPECT_EQ(m_store->exists_file(folder, CComBSTR(L"PIPE.xml"), &exists), denied);
+    EXPECT_EQ(exists, VARIANT_FALSE);
     EXPECT_EQ(m_store->put_file(CComBSTR(Local("pipe.bin").c_str()), folder, CComBSTR(L"up.bin")), denied);
     EXPECT_FALSE(m_root.Exists("server/template/^qelClient/forms/up.bin"));
 }
