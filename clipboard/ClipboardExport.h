@@ -80,6 +80,12 @@ private:
                                       IKrOtlObjectSetPtr& pDestSet);
     static HRESULT GetListDestination(IKrPlmBehaviorParameter* pParam, const wchar_t* pszMethod,
                                       IKrOtlObjectSetPtr& pDestSet);
+    // The clipboard's data, which a paste needs (none: E_INVALIDARG).
+    static HRESULT GetPasteData(IKrUIClipboardPtr& pClipboard, const wchar_t* pszMethod,
+                                IKrUIClipboardDataPtr& pData);
+    // Hands the platform's copy or reference the destination and the link as its current object set.
+    static HRESULT PutPasteInput(IKrPlmBehaviorParameter* pParam, IKrOtlObjectSet* pDestSet,
+                                 IKrMetaLink* pMetaLink, const wchar_t* pszMethod);
     static HRESULT TreeCopyTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink, LPCWSTR pszRole,
                               IKrUIClipboardPtr& pClipboard);
     static HRESULT TreeReferenceTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink,

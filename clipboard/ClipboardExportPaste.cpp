@@ -639,23 +639,37 @@ HRESULT CClipboardExport::GetTreeDestination(IKrPlmBehaviorParameter* pParam, co
     return S_OK;
 }
 
+HRESULT CClipboardExport::GetPasteData(IKrUIClipboardPtr& pClipboard, const wchar_t* pszMethod,
+                                       IKrUIClipboardDataPtr& pData) {
+    HRESULT hr = pClipboard->get_clipboard_data(&pData);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_clipboard_data", hr);
+    if (pData == nullptr) return E_INVALIDARG;
+    return S_OK;
+}
+
+HRESULT CClipboardExport::PutPasteInput(IKrPlmBehaviorParameter* pParam, IKrOtlObjectSet* pDestSet,
+                                        IKrMetaLink* pMetaLink, const wchar_t* pszMethod) {
+    CComPtr<IKrOtlObjectSet> pInput;
+    HRESULT hr = CreateBehaviorParamInputObj(pDestSet, pMetaLink, &pInput);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"CreateBehaviorParamInputObj", hr);
+    hr = pParam->put_current_object_set(pInput);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"put_current_object_set", hr);
+    return S_OK;
+}
+
 HRESULT CClipboardExport::TreeCopyTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink,
                                      LPCWSTR pszRole, IKrUIClipboardPtr& pClipboard) {
     const wchar_t* const kMethod = L"TreeCopyTo";
     IKrUIClipboardDataPtr pData;
-    HRESULT hr = pClipboard->get_clipboard_data(&pData);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
-    if (pData == nullptr) return E_INVALIDARG;
+    HRESULT hr = GetPasteData(pClipboard, kMethod, pData);
+    if (FAILED(hr)) return hr;
     IKrUITreeViewPtr pTreeView;
     IKrUITreeViewNodePtr pDestNode;
     IKrOtlObjectSetPtr pDestSet;
     hr = GetTreeDestination(pParam, kMethod, pTreeView, pDestNode, pDestSet);
     if (FAILED(hr)) return hr;
-    CComPtr<IKrOtlObjectSet> pInput;
-    hr = CreateBehaviorParamInputObj(pDestSet, pMetaLink, &pInput);
-    if (FAILED(hr)) return LogFailed(kMethod, L"CreateBehaviorParamInputObj", hr);
-    hr = pParam->put_current_object_set(pInput);
-    if (FAILED(hr)) return LogFailed(kMethod, L"put_current_object_set", hr);
+    hr = PutPasteInput(pParam, pDestSet, pMetaLink, kMethod);
+    if (FAILED(hr)) return hr;
     CImpCopy impCopy(pParam);
     hr = impCopy.ExeBehaviorCopy(pszRole);
     if (FAILED(hr)) return LogFailed(kMethod, L"ExeBehaviorCopy", hr);
@@ -673,9 +687,8 @@ HRESULT CClipboardExport::TreeReferenceTo(IKrPlmBehaviorParameter* pParam, IKrMe
     if (FAILED(hr)) return LogFailed(kMethod, L"GetBehavior", hr);
     if (!bHasBehavior) return E_PLM_NOT_HERE;
     IKrUIClipboardDataPtr pData;
-    hr = pClipboard->get_clipboard_data(&pData);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
-    if (pData == nullptr) return E_INVALIDARG;
+    hr = GetPasteData(pClipboard, kMethod, pData);
+    if (FAILED(hr)) return hr;
     IKrUITreeViewPtr pTreeView;
     IKrUITreeViewNodePtr pDestNode;
     IKrOtlObjectSetPtr pDestSet;
@@ -683,11 +696,8 @@ HRESULT CClipboardExport::TreeReferenceTo(IKrPlmBehaviorParameter* pParam, IKrMe
     if (FAILED(hr)) return hr;
     hr = CheckNoLinkYet(pMetaLink, pDestSet, pData, kMethod);
     if (FAILED(hr)) return hr;
-    CComPtr<IKrOtlObjectSet> pInput;
-    hr = CreateBehaviorParamInputObj(pDestSet, pMetaLink, &pInput);
-    if (FAILED(hr)) return LogFailed(kMethod, L"CreateBehaviorParamInputObj", hr);
-    hr = pParam->put_current_object_set(pInput);
-    if (FAILED(hr)) return LogFailed(kMethod, L"put_current_object_set", hr);
+    hr = PutPasteInput(pParam, pDestSet, pMetaLink, kMethod);
+    if (FAILED(hr)) return hr;
     CImpReference impReference(pParam);
     hr = impReference.ExeBehaviorReference(pszRole);
     if (FAILED(hr)) return LogFailed(kMethod, L"ExeBehaviorReference", hr);
@@ -712,17 +722,13 @@ HRESULT CClipboardExport::ListCopyTo(IKrPlmBehaviorParameter* pParam, IKrMetaLin
                                      LPCWSTR pszRole, IKrUIClipboardPtr& pClipboard) {
     const wchar_t* const kMethod = L"ListCopyTo";
     IKrUIClipboardDataPtr pData;
-    HRESULT hr = pClipboard->get_clipboard_data(&pData);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
-    if (pData == nullptr) return E_INVALIDARG;
+    HRESULT hr = GetPasteData(pClipboard, kMethod, pData);
+    if (FAILED(hr)) return hr;
     IKrOtlObjectSetPtr pDestSet;
     hr = GetListDestination(pParam, kMethod, pDestSet);
     if (FAILED(hr)) return hr;
-    CComPtr<IKrOtlObjectSet> pInput;
-    hr = CreateBehaviorParamInputObj(pDestSet, pMetaLink, &pInput);
-    if (FAILED(hr)) return LogFailed(kMethod, L"CreateBehaviorParamInputObj", hr);
-    hr = pParam->put_current_object_set(pInput);
-    if (FAILED(hr)) return LogFailed(kMethod, L"put_current_object_set", hr);
+    hr = PutPasteInput(pParam, pDestSet, pMetaLink, kMethod);
+    if (FAILED(hr)) return hr;
     CImpCopy impCopy(pParam);
     hr = impCopy.ExeBehaviorCopy(pszRole);
     if (FAILED(hr)) return LogFailed(kMethod, L"ExeBehaviorCopy", hr);
@@ -733,19 +739,15 @@ HRESULT CClipboardExport::ListReferenceTo(IKrPlmBehaviorParameter* pParam, IKrMe
                                           LPCWSTR pszRole, IKrUIClipboardPtr& pClipboard) {
     const wchar_t* const kMethod = L"ListReferenceTo";
     IKrUIClipboardDataPtr pData;
-    HRESULT hr = pClipboard->get_clipboard_data(&pData);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_clipboard_data", hr);
-    if (pData == nullptr) return E_INVALIDARG;
+    HRESULT hr = GetPasteData(pClipboard, kMethod, pData);
+    if (FAILED(hr)) return hr;
     IKrOtlObjectSetPtr pDestSet;
     hr = GetListDestination(pParam, kMethod, pDestSet);
     if (FAILED(hr)) return hr;
     hr = CheckNoLinkYet(pMetaLink, pDestSet, pData, kMethod);
     if (FAILED(hr)) return hr;
-    CComPtr<IKrOtlObjectSet> pInput;
-    hr = CreateBehaviorParamInputObj(pDestSet, pMetaLink, &pInput);
-    if (FAILED(hr)) return LogFailed(kMethod, L"CreateBehaviorParamInputObj", hr);
-    hr = pParam->put_current_object_set(pInput);
-    if (FAILED(hr)) return LogFailed(kMethod, L"put_current_object_set", hr);
+    hr = PutPasteInput(pParam, pDestSet, pMetaLink, kMethod);
+    if (FAILED(hr)) return hr;
     CImpReference impReference(pParam);
     hr = impReference.ExeBehaviorReference(pszRole);
     if (FAILED(hr)) return LogFailed(kMethod, L"ExeBehaviorReference", hr);
