@@ -6,6 +6,8 @@
 // stored orders before every sort, so that each sort reads the parent and every place anew.
 // A last pair measures the host's sort alone: the client's sort with a compare that only reads
 // the nodes' positions, against std::stable_sort of the same node objects with the same compare.
+// A second reference, std::sort of the node objects by the positions read through them, shows
+// what reaching scattered node objects costs at each size by itself.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -249,6 +251,27 @@ void BM_StdStableSortOfNodes(benchmark::State& state) {
     }
 }
 
+// std::sort of the node objects, each compare reading the two positions through the nodes.
+void BM_StdSortThroughNodes(benchmark::State& state) {
+    Siblings& sib = Setup().bySize[static_cast<int>(state.range(0))];
+    std::vector<std::vector<IKrUITreeViewNode*>> shuffled;
+    for (const std::vector<int>& keys : sib.shuffleKeys) {
+        std::vector<IKrUITreeViewNode*> nodes(sib.nodes.begin(), sib.nodes.end());
+        std::sort(nodes.begin(), nodes.end(), [&](IKrUITreeViewNode* a, IKrUITreeViewNode* b) {
+            return keys[static_cast<size_t>(NodeId(a))] < keys[static_cast<size_t>(NodeId(b))];
+        });
+        shuffled.push_back(std::move(nodes));
+    }
+    int64_t round = 0;
+    for (auto _ : state) {
+        std::vector<IKrUITreeViewNode*> nodes = shuffled[static_cast<size_t>(round++ % kShuffles)];
+        std::sort(nodes.begin(), nodes.end(), [&](IKrUITreeViewNode* a, IKrUITreeViewNode* b) {
+            return sib.byNodeId[static_cast<size_t>(NodeId(a))] < sib.byNodeId[static_cast<size_t>(NodeId(b))];
+        });
+        benchmark::DoNotOptimize(nodes.data());
+    }
+}
+
 void Sizes(benchmark::internal::Benchmark* b) {
     for (int n : kSizes) b->Arg(n);
 }
@@ -258,9 +281,11 @@ BENCHMARK(BM_SiblingSortAfterAChange)->Apply(Sizes)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_StdSortOfPositions)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HostSortOfNodes)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StdStableSortOfNodes)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StdSortThroughNodes)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
 // Prints, per size, the ratios of the runs after the usual report, and the module's sort per
-// n log2 n relative to its figure at the smallest size (1.0 everywhere is n log n growth).
+// n log2 n relative to its figure at the smallest size (1.0 everywhere is n log n growth), beside
+// the same growth of std::sort of the positions and of std::sort through the node objects.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -282,20 +307,28 @@ public:
         auto& reference = m_figures["BM_StdSortOfPositions"];
         auto& host = m_figures["BM_HostSortOfNodes"];
         auto& stable = m_figures["BM_StdStableSortOfNodes"];
-        double base = 0;
-        std::printf("\n%9s  %-33s %-33s %-31s %s\n", "siblings", "module sort / std::sort",
-                    "after a change / std::sort", "host sort / std::stable_sort", "module per n log2 n");
+        auto& through = m_figures["BM_StdSortThroughNodes"];
+        double base = 0, referenceBase = 0, throughBase = 0;
+        std::printf("\n%9s  %-33s %-33s %-31s %-26s %s\n", "siblings", "module sort / std::sort",
+                    "after a change / std::sort", "host sort / std::stable_sort", "module per n log2 n",
+                    "growth per n log2 n: std::sort, std::sort through the nodes");
         for (int n : kSizes) {
             if (!module.count(n) || !changed.count(n) || !reference.count(n) || !host.count(n) ||
-                !stable.count(n))
+                !stable.count(n) || !through.count(n))
                 continue;
-            double perNLogN = module[n] / (n * std::log2(static_cast<double>(n)));
-            if (base == 0) base = perNLogN;
+            const double nLogN = n * std::log2(static_cast<double>(n));
+            double perNLogN = module[n] / nLogN;
+            if (base == 0) {
+                base = perNLogN;
+                referenceBase = reference[n] / nLogN;
+                throughBase = through[n] / nLogN;
+            }
             std::printf("%9d  %8.2f ms / %6.0f us = %5.1fx  %8.2f ms / %6.0f us = %5.1fx  %7.0f us / %6.0f us = %3.1fx"
-                        "  %6.1f ns (%.2f x at %d)\n",
+                        "  %6.1f ns (%.2f x at %d)  %.2f x, %.2f x\n",
                         n, module[n] / 1e6, reference[n] / 1e3, module[n] / reference[n], changed[n] / 1e6,
                         reference[n] / 1e3, changed[n] / reference[n], host[n] / 1e3, stable[n] / 1e3,
-                        host[n] / stable[n], perNLogN, perNLogN / base, kSizes[0]);
+                        host[n] / stable[n], perNLogN, perNLogN / base, kSizes[0], reference[n] / nLogN / referenceBase,
+                        through[n] / nLogN / throughBase);
         }
     }
 

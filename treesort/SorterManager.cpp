@@ -35,6 +35,7 @@ CSorterManager::~CSorterManager() { DeleteAll(); }
 void CSorterManager::DeleteAll() {
     ++m_nVersion;
     m_memo = CCompareMemo();
+    ++m_nMemoGeneration;
     if (!m_bOwner) {
         m_lstSortItem.clear();
         return;

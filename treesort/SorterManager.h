@@ -95,36 +95,50 @@ private:
     CAddtionCompInfo m_addtionInfo;
 
     // What the compare looked up for the parent of the pairs it was last asked about: the parent's
-    // by-hand item and, by node id, each sibling's recorded place in it. A sort compares the
-    // children of one parent many times over; the memo serves those compares and is read anew for
-    // another parent and after any change of the stored orders (m_nVersion, the item's entry
-    // count).
+    // by-hand item and each sibling's recorded place in it, by the sibling's node object. A sort
+    // compares the children of one parent many times over; the memo serves those compares without
+    // a call on the nodes, and is read anew for another parent and after any change of the stored
+    // orders (m_nVersion, the item's entry count). The places of all the parent's children are
+    // read in one pass when the first is needed.
     struct CCompareMemo {
         struct CSlot {
-            LONG_PTR nNodeId;
-            int nSort;  // -1: no place (no object, no entry, or none recorded)
-            bool bUsed;
+            IKrUITreeViewNode* pNode;  // null: a free slot
+            int nSort;                 // -1: no place (no object, no entry, or none recorded)
         };
+        CCompareMemo() = default;
+        CCompareMemo(const CCompareMemo&) = delete;
+        CCompareMemo& operator=(const CCompareMemo&) = delete;
+        CCompareMemo& operator=(CCompareMemo&&) = default;
         CComPtr<IUnknown> pParent;  // held, so that no other node object takes its address meanwhile
         IKrUITreeViewNode* pParentNode = nullptr;  // the same object, as the compare last got it
         unsigned nVersion = 0;
         size_t nTrees = 0;
         CSortItemByHand* pByHand = nullptr;
         size_t nEntries = 0;
-        std::vector<long long> dense;  // by node id for small ids (kUnknown: not read yet)
-        std::vector<CSlot> slots;  // other ids: open addressing, a power of two long
-        size_t nUsed = 0;
-        static constexpr long long kUnknown = -(1ll << 40);  // no int place
-        CSlot* Find(LONG_PTR nNodeId);
-        void Add(LONG_PTR nNodeId, int nSort);
+        bool bChildrenRead = false;  // the one pass over the parent's children was made
+        // Open addressing by node pointer, a power of two long and at most half full. Every node
+        // in it is held (in held, in the order read), so no other object takes its address.
+        std::vector<CSlot> slots;
+        std::vector<CComPtr<IKrUITreeViewNode>> held;
+        const CSlot* Find(IKrUITreeViewNode* pNode) const;
+        void Add(IKrUITreeViewNode* pNode, int nSort);
+        void Reserve(size_t nNodes);
+        void ClearPlaces();
     };
     // Whether the memo still serves its parent: nothing changed since it was read.
     bool MemoServes();
     // The memo for pParent (an IUnknown identity), read anew when it does not serve it.
     long ByHandMemo(IUnknown* pParent, IKrUITreeViewNode* pParentNode, CCompareMemo*& pMemo);
-    // The node's recorded place under the memo's by-hand item (-1: none), read on first use.
-    long MemoPlace(CCompareMemo& memo, IKrUITreeViewNode* pNode, int& nSort);
+    // The recorded place under pByHand (-1: none) of a child of the memo's parent, through the memo
+    // while it is still the one of nGeneration.
+    long MemoPlace(CSortItemByHand* pByHand, unsigned nGeneration, IKrUITreeViewNode* pNode, int& nSort);
+    // The one pass: the places of all children of the memo's parent (children the host cannot
+    // list, or whose place cannot be read, are left to MemoPlace).
+    void ReadChildPlaces(unsigned nGeneration);
+    // The node's place under pByHand, read from the node (-1: none).
+    long ReadPlace(CSortItemByHand* pByHand, IKrUITreeViewNode* pNode, int& nSort);
     CCompareMemo m_memo;
+    unsigned m_nMemoGeneration = 0;  // counts the readings of the memo's places
 
     bool m_bOwner;        // a copy shares the items and never deletes them
     bool m_bUnreadable;   // the file on disk could not be read at the last Load

@@ -8,6 +8,8 @@
 #include <comdef.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "SortNodeReader.h"
 #include "SorterManager.h"
@@ -62,6 +64,17 @@ long CSorterManager::SortNodes(IKrUITreeViewNode* pNode1, IKrUITreeViewNode* pNo
 long CSorterManager::CompareNodes(IKrUITreeViewNode* pNode1, IKrUITreeViewNode* pNode2, VARIANT* pResult) {
     if (pNode1 == nullptr || pNode2 == nullptr || pResult == nullptr) return E_POINTER;
     SetAnswer(pResult, 0);
+    // Two children of the parent the memo holds, both read already: their places answer.
+    if (m_memo.pByHand != nullptr && !m_memo.slots.empty() && m_memo.nVersion == m_nVersion &&
+        m_memo.nTrees == m_lstSortItem.size() && m_memo.nEntries == m_memo.pByHand->m_lstChild.size()) {
+        const CCompareMemo::CSlot* pSlot1 = m_memo.Find(pNode1);
+        const CCompareMemo::CSlot* pSlot2 = pSlot1 != nullptr ? m_memo.Find(pNode2) : nullptr;
+        if (pSlot2 != nullptr) {
+            const int nSort1 = pSlot1->nSort, nSort2 = pSlot2->nSort;
+            if (nSort1 != -1 && nSort2 != -1 && nSort1 != nSort2) SetAnswer(pResult, nSort1 < nSort2 ? -1 : 1);
+            return S_OK;
+        }
+    }
     CComPtr<IKrUITreeViewNode> pParent1, pParent2;
     HRESULT hr = pNode1->get_parent_node(&pParent1);
     if (SUCCEEDED(hr)) hr = pNode2->get_parent_node(&pParent2);
@@ -85,10 +98,13 @@ long CSorterManager::CompareNodes(IKrUITreeViewNode* pNode1, IKrUITreeViewNode* 
         g_log.Print(1, L"---- CSorterManager::SortNodes failed at FindSortItemByHand<0x%x>\n", hr);
         return hr;
     }
-    if (pMemo->pByHand != nullptr) {
+    if (CSortItemByHand* pByHand = pMemo->pByHand) {
+        // Reading a place may run a sort of another parent, which takes the memo over: the places
+        // are then read from the nodes.
+        const unsigned nGeneration = m_nMemoGeneration;
         int nSort1 = -1, nSort2 = -1;
-        hr = MemoPlace(*pMemo, pNode1, nSort1);
-        if (SUCCEEDED(hr)) hr = MemoPlace(*pMemo, pNode2, nSort2);
+        hr = MemoPlace(pByHand, nGeneration, pNode1, nSort1);
+        if (SUCCEEDED(hr)) hr = MemoPlace(pByHand, nGeneration, pNode2, nSort2);
         if (FAILED(hr)) {
             g_log.Print(1, L"---- CSorterManager::SortNodesByHand failed at GetNodeObjectId<0x%x>\n", hr);
             g_log.Print(1, L"---- CSorterManager::SortNodes failed at SortNodesByHand<0x%x>\n", hr);
@@ -158,38 +174,64 @@ long CSorterManager::CompareNodes(IKrUITreeViewNode* pNode1, IKrUITreeViewNode* 
     return S_OK;
 }
 
-CSorterManager::CCompareMemo::CSlot* CSorterManager::CCompareMemo::Find(LONG_PTR nNodeId) {
+namespace {
+
+// The slot to look at first for a node pointer in a table of 2^k slots (nMask = 2^k - 1): the
+// top bits of the pointer times the golden ratio.
+size_t FirstSlot(const void* pNode, size_t nMask) {
+    const std::uint64_t nHash = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pNode)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(nHash >> (64 - std::popcount(nMask)));
+}
+
+}  // namespace
+
+const CSorterManager::CCompareMemo::CSlot* CSorterManager::CCompareMemo::Find(IKrUITreeViewNode* pNode) const {
     if (slots.empty()) return nullptr;
     const size_t nMask = slots.size() - 1;
-    for (size_t i = (static_cast<size_t>(nNodeId) * 0x9E3779B97F4A7C15ull) >> 20 & nMask;; i = (i + 1) & nMask) {
-        CSlot& slot = slots[i];
-        if (!slot.bUsed) return nullptr;
-        if (slot.nNodeId == nNodeId) return &slot;
+    for (size_t i = FirstSlot(pNode, nMask);; i = (i + 1) & nMask) {
+        const CSlot& slot = slots[i];
+        if (slot.pNode == pNode) return &slot;
+        if (slot.pNode == nullptr) return nullptr;
     }
 }
 
-void CSorterManager::CCompareMemo::Add(LONG_PTR nNodeId, int nSort) {
-    if (2 * (nUsed + 1) > slots.size()) {
-        std::vector<CSlot> old(std::max<size_t>(64, 2 * slots.size()), CSlot{0, -1, false});
-        old.swap(slots);
-        nUsed = 0;
-        for (const CSlot& slot : old)
-            if (slot.bUsed) Add(slot.nNodeId, slot.nSort);
-    }
+void CSorterManager::CCompareMemo::Reserve(size_t nNodes) {
+    size_t nSize = 64;
+    while (nSize < 2 * nNodes) nSize *= 2;
+    if (nSize <= slots.size()) return;
+    std::vector<CSlot> old(nSize, CSlot{nullptr, -1});
+    old.swap(slots);
     const size_t nMask = slots.size() - 1;
-    size_t i = (static_cast<size_t>(nNodeId) * 0x9E3779B97F4A7C15ull) >> 20 & nMask;
-    while (slots[i].bUsed) i = (i + 1) & nMask;
-    slots[i] = CSlot{nNodeId, nSort, true};
-    ++nUsed;
+    for (const CSlot& slot : old) {
+        if (slot.pNode == nullptr) continue;
+        size_t i = FirstSlot(slot.pNode, nMask);
+        while (slots[i].pNode != nullptr) i = (i + 1) & nMask;
+        slots[i] = slot;
+    }
+}
+
+void CSorterManager::CCompareMemo::Add(IKrUITreeViewNode* pNode, int nSort) {
+    Reserve(held.size() + 1);
+    const size_t nMask = slots.size() - 1;
+    size_t i = FirstSlot(pNode, nMask);
+    for (; slots[i].pNode != nullptr; i = (i + 1) & nMask)
+        if (slots[i].pNode == pNode) return;  // known already
+    slots[i] = CSlot{pNode, nSort};
+    held.emplace_back(pNode);
+}
+
+void CSorterManager::CCompareMemo::ClearPlaces() {
+    slots.clear();
+    held.clear();
+    bChildrenRead = false;
 }
 
 bool CSorterManager::MemoServes() {
     if (!m_memo.pParent || m_memo.nVersion != m_nVersion || m_memo.nTrees != m_lstSortItem.size()) return false;
     if (m_memo.pByHand != nullptr && m_memo.nEntries != m_memo.pByHand->m_lstChild.size()) {
         // Entries were added: read the places again.
-        m_memo.dense.clear();
-        m_memo.slots.clear();
-        m_memo.nUsed = 0;
+        m_memo.ClearPlaces();
+        ++m_nMemoGeneration;
         m_memo.nEntries = m_memo.pByHand->m_lstChild.size();
     }
     return true;
@@ -202,6 +244,7 @@ long CSorterManager::ByHandMemo(IUnknown* pParent, IKrUITreeViewNode* pParentNod
         return S_OK;
     }
     m_memo = CCompareMemo();
+    ++m_nMemoGeneration;
     CSortItemByHand* pByHand = nullptr;
     HRESULT hr = FindSortItemByHand(pParentNode, pByHand);
     if (FAILED(hr)) return hr;
@@ -214,38 +257,81 @@ long CSorterManager::ByHandMemo(IUnknown* pParent, IKrUITreeViewNode* pParentNod
     return S_OK;
 }
 
-long CSorterManager::MemoPlace(CCompareMemo& memo, IKrUITreeViewNode* pNode, int& nSort) {
+long CSorterManager::ReadPlace(CSortItemByHand* pByHand, IKrUITreeViewNode* pNode, int& nSort) {
     nSort = -1;
-    LONG_PTR nNodeId = 0;
-    HRESULT hr = pNode->get_node_id(&nNodeId);
-    if (FAILED(hr)) return hr;
-    // Node ids that are small numbers (item indexes) are looked up in a plain array: the sort asks
-    // for every node many times, and a compact memo stays in the cache.
-    const bool bDense = nNodeId >= 0 && static_cast<size_t>(nNodeId) < 16 * (memo.nEntries + 4096);
-    if (bDense) {
-        const size_t nIndex = static_cast<size_t>(nNodeId);
-        if (nIndex < memo.dense.size() && memo.dense[nIndex] != CCompareMemo::kUnknown) {
-            nSort = static_cast<int>(memo.dense[nIndex]);
-            return S_OK;
-        }
-    } else if (CCompareMemo::CSlot* pSlot = memo.Find(nNodeId)) {
-        nSort = pSlot->nSort;
-        return S_OK;
-    }
     unsigned uObjID = 0;
     BOOL bHasObject = FALSE;
-    hr = GetNodeObjectId(pNode, uObjID, bHasObject);
+    HRESULT hr = GetNodeObjectId(pNode, uObjID, bHasObject);
     if (FAILED(hr)) return hr;
     if (bHasObject)
-        if (CChildSortItemByHand* pEntry = memo.pByHand->FindChild(uObjID)) nSort = pEntry->m_nSort;
-    if (bDense) {
-        const size_t nIndex = static_cast<size_t>(nNodeId);
-        if (nIndex >= memo.dense.size())
-            memo.dense.resize(std::max(nIndex + 1, 2 * memo.dense.size()), CCompareMemo::kUnknown);
-        memo.dense[nIndex] = nSort;
-    } else {
-        memo.Add(nNodeId, nSort);
+        if (CChildSortItemByHand* pEntry = pByHand->FindChild(uObjID)) nSort = pEntry->m_nSort;
+    return S_OK;
+}
+
+void CSorterManager::ReadChildPlaces(unsigned nGeneration) {
+    CSortItemByHand* pByHand = m_memo.pByHand;
+    CComPtr<IKrUITreeViewNode> pParent(m_memo.pParentNode);
+    CComVariant children;
+    // A parent whose children were not read yet reads them now, and may sort them meanwhile.
+    if (FAILED(pParent->get_child_node(&children)) || children.vt != VT_DISPATCH || children.pdispVal == nullptr)
+        return;
+    CComPtr<IKrIDispatchArray> pArray;
+    if (FAILED(CoCreateInstance(CLSID_KrIDispatchArray, nullptr, CLSCTX_INPROC_SERVER, __uuidof(IKrIDispatchArray),
+                                reinterpret_cast<void**>(&pArray))) ||
+        FAILED(pArray->create_from(&children)))
+        return;
+    ULONG nCount = 0;
+    if (FAILED(pArray->size(&nCount)) || m_nMemoGeneration != nGeneration) return;
+    m_memo.Reserve(m_memo.held.size() + nCount);
+    for (ULONG i = 0; i < nCount; ++i) {
+        CComPtr<IDispatch> pElement;
+        CComPtr<IKrUITreeViewNode> pChild, pChildParent;
+        if (FAILED(pArray->get_element(static_cast<LONG>(i), &pElement)) || !pElement ||
+            FAILED(pElement->QueryInterface(__uuidof(IKrUITreeViewNode), reinterpret_cast<void**>(&pChild))) ||
+            FAILED(pChild->get_parent_node(&pChildParent)) || pChildParent != pParent)
+            continue;
+        // A child whose place cannot be read is read again when it is compared, and fails there.
+        int nSort = -1;
+        CComPtr<IKrOtlObjectSet> pSet;
+        CComPtr<IKrOtlObject> pObject;
+        CComPtr<IKrUIWnd> pWnd;
+        if (FAILED(pChild->QueryInterface(__uuidof(IKrUIWnd), reinterpret_cast<void**>(&pWnd))) ||
+            FAILED(pWnd->get_obj_set(&pSet)))
+            continue;
+        if (pSet) {
+            ULONG nId = 0;
+            if (FAILED(pSet->to_object(&pObject))) continue;
+            if (pObject) {
+                if (FAILED(COtlObjectRef(pObject).GetID(nId))) continue;
+                if (CChildSortItemByHand* pEntry = pByHand->FindChild(nId)) nSort = pEntry->m_nSort;
+            }
+        }
+        if (m_nMemoGeneration != nGeneration) return;
+        m_memo.Add(pChild, nSort);
     }
+}
+
+long CSorterManager::MemoPlace(CSortItemByHand* pByHand, unsigned nGeneration, IKrUITreeViewNode* pNode,
+                               int& nSort) {
+    nSort = -1;
+    if (m_nMemoGeneration == nGeneration) {
+        if (const CCompareMemo::CSlot* pSlot = m_memo.Find(pNode)) {
+            nSort = pSlot->nSort;
+            return S_OK;
+        }
+        if (!m_memo.bChildrenRead) {
+            m_memo.bChildrenRead = true;
+            ReadChildPlaces(nGeneration);
+            if (m_nMemoGeneration == nGeneration)
+                if (const CCompareMemo::CSlot* pSlot = m_memo.Find(pNode)) {
+                    nSort = pSlot->nSort;
+                    return S_OK;
+                }
+        }
+    }
+    HRESULT hr = ReadPlace(pByHand, pNode, nSort);
+    if (FAILED(hr)) return hr;
+    if (m_nMemoGeneration == nGeneration) m_memo.Add(pNode, nSort);
     return S_OK;
 }
 

@@ -63,6 +63,11 @@ STDAPI_(void) VariantInit(VARIANTARG* pvarg) {
 
 STDAPI VariantClear(VARIANTARG* pvarg) {
     if (pvarg == nullptr) return E_INVALIDARG;
+    // The most frequent, with nothing to free (an answer, an empty result).
+    if (pvarg->vt == VT_EMPTY || pvarg->vt == VT_I4) {
+        VariantInit(pvarg);
+        return S_OK;
+    }
     if (!KrIsValidVariantType(pvarg->vt)) return DISP_E_BADVARTYPE;
     if (pvarg->vt & VT_ARRAY) {
         if (!(pvarg->vt & VT_BYREF) && pvarg->parray != nullptr) {

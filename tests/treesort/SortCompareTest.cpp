@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "SortWorld.h"
+#include "host/plm/objects/Objects.h"
+#include "host/plm/views/SiblingOrder.h"
 #include "host/plm/views/UiTreeModel.h"
 #include "treesort/ExapndCloseTree.h"
 #include "treesort/TreeSort.h"
@@ -188,6 +190,69 @@ TEST_F(SortCompare, EverySortSeesTheStoredOrdersAsTheyAreThen) {
     ASSERT_EQ(byLabel(false), S_OK);
     ASSERT_EQ(byModule(), S_OK);
     EXPECT_EQ(Shown({L"Bike", L"Frame"}), (Labels{L"Washer", L"Nut", L"Bracket", L"Bolt"}));
+}
+
+// The places of a parent's children are read together, once; a node of that parent that its
+// children do not list (one the tree would show) has its recorded place all the same, and a
+// compare of it does not stop the others from answering by their places.
+TEST_F(SortCompare, ANodeThatTheParentDoesNotListHasItsRecordedPlaceToo) {
+    kr::store::Id spacer = m_world.Make(L"Part", L"Spacer", L"P-109");
+    CSortItemByHand* pItem = ByHand({L"Bike", L"Frame"});
+    ASSERT_NE(pItem, nullptr);
+    Position(pItem, m_nut, 3);
+    Position(pItem, m_bolt, 1);
+    Position(pItem, spacer, 2);
+    auto frame = Node({L"Bike", L"Frame"});
+    auto nut = Node(kNut);
+    auto bolt = Node(kBolt);
+    CComPtr<IKrOtlObject> pSpacer;
+    ASSERT_EQ(KrNewObject(spacer, &pSpacer), S_OK);
+    CComPtr<IKrUITreeViewNode> pTrial;
+    ASSERT_EQ(m_tree->try_insert_node_by_object(frame, pSpacer, &pTrial), S_OK);
+    ASSERT_TRUE(pTrial);
+    EXPECT_EQ(Compare(Manager(), bolt, nut), -1);
+    EXPECT_EQ(Compare(Manager(), pTrial, nut), -1);
+    EXPECT_EQ(Compare(Manager(), pTrial, bolt), 1);
+    EXPECT_EQ(Compare(Manager(), nut, bolt), 1);
+    EXPECT_EQ(Compare(Manager(), nut, pTrial), 1);
+    // A new place for the same entry is a change of the stored orders only once recorded so.
+    Select({L"Bike", L"Frame", L"Nut"});
+    ASSERT_EQ(CTreeViewSorter::MoveHead(), S_OK);
+    ASSERT_EQ(CTreeViewSorter::SaveSort(), S_OK);
+    EXPECT_EQ(Compare(Manager(), nut, bolt), -1);
+}
+
+// The first compare under a parent whose children were never read: reading the places reads the
+// children, which the client sorts with this same compare meanwhile; both come out by the places.
+TEST_F(SortCompare, AComparePastAParentNotReadYetReadsAndSortsItsChildren) {
+    KrSiblingCompareScope client([&](IKrUITreeViewNode* a, IKrUITreeViewNode* b) {
+        return static_cast<int>(Compare(Manager(), a, b).value_or(99));
+    });
+    kr::store::Id spacer = m_world.Make(L"Part", L"Spacer", L"P-109");
+    auto frame = Node({L"Bike", L"Frame"});
+    std::shared_ptr<KrTreeModel> model = KrTreeModelOf(m_tree);
+    const KrTreeModel::Node* pRecord = model->Find(model->HandleOf(frame));
+    ASSERT_TRUE(pRecord != nullptr);
+    CSortItemByHand* pItem = ByHand({L"Bike", L"Frame"});
+    ASSERT_NE(pItem, nullptr);
+    Position(pItem, m_washer, 0);
+    Position(pItem, m_bolt, 1);
+    Position(pItem, spacer, 2);
+    Position(pItem, m_nut, 3);
+    Position(pItem, m_p.part, 4);
+    CComPtr<IKrOtlObject> pSpacer;
+    ASSERT_EQ(KrNewObject(spacer, &pSpacer), S_OK);
+    CComPtr<IKrUITreeViewNode> pTrial1, pTrial2;
+    ASSERT_EQ(m_tree->try_insert_node_by_object(frame, pSpacer, &pTrial1), S_OK);
+    ASSERT_EQ(m_tree->try_insert_node_by_object(frame, pSpacer, &pTrial2), S_OK);
+    ASSERT_TRUE(pTrial1 && pTrial2);
+    ASSERT_FALSE(pRecord->loaded) << "the children must not have been read before the compare";
+    EXPECT_EQ(Compare(Manager(), pTrial1, pTrial2), 0);
+    EXPECT_TRUE(pRecord->loaded);
+    EXPECT_EQ(Shown({L"Bike", L"Frame"}), (Labels{L"Washer", L"Bolt", L"Nut", L"Bracket"}));
+    EXPECT_EQ(Compare(Manager(), pTrial1, Node(kNut)), -1);
+    EXPECT_EQ(Compare(Manager(), pTrial2, Node(kBolt)), 1);
+    EXPECT_EQ(Compare(Manager(), Node(kNut), Node(kBolt)), 1);
 }
 
 TEST_F(SortCompare, PropertyRulesComeFromTheNearestAncestorAndTurnForDescending) {

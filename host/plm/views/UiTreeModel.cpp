@@ -304,33 +304,36 @@ struct SortEntry {
 
 // A stable merge sort that takes every element exactly once into each run, so that a compare whose
 // answers contradict each other still yields the same nodes, each once, in some order. Short runs
-// are first sorted by insertion, each step bounded by the run's start.
+// are first sorted by insertion, each step bounded by the run's start. It works depth first, each
+// half finished before the other is begun, so that the nodes of a part that fits in the cache are
+// compared there through all its levels.
+constexpr size_t kRun = 8;
+
+// Sorts the n entries that both from and to hold into to; from serves as scratch.
 template <class Compare>
-void MergeSort(std::vector<SortEntry>& items, Compare&& after) {
-    constexpr size_t kRun = 8;
-    const size_t n = items.size();
-    for (size_t lo = 0; lo < n; lo += kRun) {
-        size_t hi = std::min(lo + kRun, n);
-        for (size_t i = lo + 1; i < hi; ++i) {
-            SortEntry item = items[i];
+void MergeSortInto(SortEntry* from, SortEntry* to, size_t n, Compare& after) {
+    if (n <= kRun) {
+        for (size_t i = 1; i < n; ++i) {
+            SortEntry item = to[i];
             size_t j = i;
-            for (; j > lo && after(items[j - 1], item); --j) items[j] = items[j - 1];
-            items[j] = item;
+            for (; j > 0 && after(to[j - 1], item); --j) to[j] = to[j - 1];
+            to[j] = item;
         }
+        return;
     }
-    if (n <= kRun) return;
-    std::vector<SortEntry> merged(n);
-    for (size_t width = kRun; width < n; width *= 2) {
-        for (size_t lo = 0; lo < n; lo += 2 * width) {
-            size_t mid = std::min(lo + width, n);
-            size_t hi = std::min(lo + 2 * width, n);
-            size_t a = lo, b = mid, out = lo;
-            while (a < mid && b < hi) merged[out++] = after(items[a], items[b]) ? items[b++] : items[a++];
-            while (a < mid) merged[out++] = items[a++];
-            while (b < hi) merged[out++] = items[b++];
-        }
-        items.swap(merged);
-    }
+    const size_t mid = n / 2;
+    MergeSortInto(to, from, mid, after);
+    MergeSortInto(to + mid, from + mid, n - mid, after);
+    size_t a = 0, b = mid, out = 0;
+    while (a < mid && b < n) to[out++] = after(from[a], from[b]) ? from[b++] : from[a++];
+    while (a < mid) to[out++] = from[a++];
+    while (b < n) to[out++] = from[b++];
+}
+
+template <class Compare>
+void MergeSort(std::vector<SortEntry>& items, Compare after) {
+    std::vector<SortEntry> work(items);
+    MergeSortInto(work.data(), items.data(), items.size(), after);
 }
 
 }  // namespace
@@ -341,13 +344,18 @@ HRESULT KrTreeModel::SortDisplay(KrNodeHandle parent,
     if (node == nullptr) return E_INVALIDARG;
     HRESULT hr = Load(*node);
     if (FAILED(hr)) return hr;
-    // The node objects are held for the sort; they stay with their nodes after it.
-    std::vector<CComPtr<IKrUITreeViewNode>> held(node->display.size());
+    // The state is held for the sort, and with it every node object (they stay with their nodes).
+    std::shared_ptr<KrTreeModel> keep = shared_from_this();
     std::vector<SortEntry> items(node->display.size());
     for (size_t i = 0; i < items.size(); ++i) {
-        hr = NodeObject(node->display[i], &held[i]);
-        if (FAILED(hr)) return hr;
-        items[i] = {held[i].p, node->display[i]};
+        Node* child = Find(node->display[i]);
+        if (child == nullptr) return E_INVALIDARG;
+        if (child->com == nullptr) {
+            CComPtr<IKrUITreeViewNode> made;
+            hr = NodeObject(child->handle, &made);
+            if (FAILED(hr)) return hr;
+        }
+        items[i] = {child->com, child->handle};
     }
     MergeSort(items, [&](const SortEntry& a, const SortEntry& b) { return compare(a.node, b.node) > 0; });
     std::vector<KrNodeHandle> display(items.size());
