@@ -6,7 +6,7 @@
 
 #include "SortWorld.h"
 #include "host/plm/objects/Objects.h"
-#include "host/plm/views/SiblingOrder.h"
+#include "host/headless/SiblingOrder.h"
 #include "host/plm/views/UiTreeModel.h"
 #include "treesort/ExapndCloseTree.h"
 #include "treesort/TreeSort.h"
