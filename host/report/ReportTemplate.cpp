@@ -1,5 +1,9 @@
 #include "host/report/ReportTemplate.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <pugixml.hpp>
 
 #include "host/com/ClassRegistry.h"
@@ -194,8 +198,15 @@ private:
         for (const auto& folder : folders) {
             const std::string path =
                 KrResolvePath(base + L"\\template\\reports\\" + folder + L"\\" + m_name + L".report.xml");
-            FILE* f = fopen(path.c_str(), "rb");
-            if (f == nullptr) continue;
+            // Only a regular file is a template: opening does not wait for a pipe's writer.
+            const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) continue;
+            struct stat info {};
+            FILE* f = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) ? ::fdopen(fd, "rb") : nullptr;
+            if (f == nullptr) {
+                ::close(fd);
+                continue;
+            }
             std::string text;
             char buffer[4096];
             size_t n;

@@ -3,6 +3,8 @@
 #include <ObjectModelAccess.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <functional>
 
@@ -139,6 +141,22 @@ TEST_F(BomXmlTest, AFailedReportWritesNothingAndLeavesNoTransientProperty) {
         EXPECT_EQ(m_folder.Read("out/bom.xml"), "old") << c.what;
         EXPECT_FALSE(m_folder.Exists("missing")) << c.what;
         EXPECT_FALSE(Defined(p, L"*ProduceNumber")) << c.what;
+    }
+}
+
+// A template's place taken by something that is no file: a pipe would hold the load until some
+// writer came, a folder reads as nothing. Neither is a template.
+TEST_F(BomXmlTest, ATemplateThatIsNoFileIsRefusedWithoutWaiting) {
+    WriteTemplate("Real", Template(false));  // makes the folder
+    const std::string folder = m_folder.PathOf("data/template/reports/xml/");
+    ASSERT_EQ(::mkfifo((folder + "Pipe.report.xml").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((folder + "Folder.report.xml").c_str(), 0700), 0);
+    for (const wchar_t* name : {L"Pipe", L"Folder"}) {
+        CComPtr<IKrMetaReportTemplate> tmpl;
+        ASSERT_EQ(tmpl.CoCreateInstance(CLSID_KrMetaReportTemplate), S_OK);
+        ASSERT_EQ(tmpl->put_type(1), S_OK);
+        ASSERT_EQ(tmpl->put_name(CComBSTR(name)), S_OK);
+        EXPECT_EQ(tmpl->load(), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) << name;
     }
 }
 
