@@ -15,6 +15,7 @@
 
 #include "host/libs/AtomicFile.h"
 #include "host/libs/Crc32.h"
+#include "host/plm/templatestore/TemplateStoreListing.h"
 #include "host/plm/templatestore/TemplateStorePath.h"
 #include "host/win/kernel/PathLayer.h"
 #include "host/win/kernel/PathText.h"
@@ -23,12 +24,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool SameStamp(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
-           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
-           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
-}
 
 HRESULT FromWin32(DWORD error) { return error == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(error); }
 
@@ -279,7 +274,7 @@ const std::string* KrStoreLocalFolders::LocalFolder(std::wstring_view winFolder,
 
 const std::string* KrStoreLocalFolders::FindNoCase(const std::string& folder, const struct stat& stamp,
                                                    std::wstring_view name) {
-    if (m_namesFolder != folder || !SameStamp(m_namesStamp, stamp)) {
+    if (m_namesFolder != folder || !KrSameFolderStamp(m_namesStamp, stamp)) {
         m_namesFolder.clear();
         m_names.clear();
         std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);

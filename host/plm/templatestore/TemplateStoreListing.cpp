@@ -2,15 +2,11 @@
 
 #include "host/win/kernel/PathLayer.h"
 
-namespace {
-
-bool SameStamp(const struct stat& a, const struct stat& b) {
+bool KrSameFolderStamp(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
            a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
            a.st_ctim.tv_nsec == b.st_ctim.tv_nsec && a.st_nlink == b.st_nlink;
 }
-
-}  // namespace
 
 HRESULT KrStoreListingCache::Get(const std::string& native, const KrStoreListing*& listing,
                                  const struct stat* known) {
@@ -22,7 +18,7 @@ HRESULT KrStoreListingCache::Get(const std::string& native, const KrStoreListing
     }
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         if (it->native != native) continue;
-        if (SameStamp(it->stamp, stamp)) {
+        if (KrSameFolderStamp(it->stamp, stamp)) {
             m_entries.splice(m_entries.begin(), m_entries, it);
             listing = &m_entries.front().listing;
             return S_OK;

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+// Whether a folder's stat says it is unchanged since the other: the same folder, with the same change
+// times and link count (a folder made or removed inside changes the count).
+bool KrSameFolderStamp(const struct stat& a, const struct stat& b);
+
 struct KrStoreListing {
     // Each in the order in which a Windows folder lists names (upper-cased, then by code point).
     std::vector<std::wstring> folders;
