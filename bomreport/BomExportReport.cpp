@@ -6,6 +6,8 @@
 #include <afxwin.h>
 #include <shellapi.h>
 
+#include <optional>
+
 #include "BomExport.h"
 #include "bomwizard/BOMOutputSheet.h"
 #include "frame/BehaviorGuard.h"
@@ -158,8 +160,10 @@ HRESULT CBomExport::RunKind(IKrPlmBehaviorParameter* pParam, const wchar_t* pszK
         return hr;
     }
     if (hr == S_FALSE) return S_OK;
+    // The kinds with a filter of their own show the wait cursor from here to their end.
+    std::optional<CWaitCursor> waitCursor;
     if (nFilter != FILTER_NONE) {
-        CWaitCursor waitCursor;
+        waitCursor.emplace();
         hr = nFilter == FILTER_SOURCE_TYPE ? AddSourceTypeFilter(pszKind, pEngine, nTerm)
                                            : AddProcedureFilter(pszKind, pEngine, nFilter == FILTER_DRAWING);
         if (FAILED(hr)) return hr;
