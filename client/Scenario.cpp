@@ -228,14 +228,16 @@ std::string Render(const std::string& nativeFile) {
     int out[2];
     if (pipe(out) != 0) return "(xsltproc could not be started)\n";
     const std::filesystem::path file(nativeFile);
+    // Everything the child needs is made before the fork: it only switches folder and starts.
+    const std::string folder = file.parent_path().string();
+    const std::string name = "./" + file.filename().string();  // never read as an option
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
         dup2(out[1], STDERR_FILENO);
         close(out[0]);
         close(out[1]);
-        if (chdir(file.parent_path().c_str()) != 0) _exit(127);
-        const std::string name = "./" + file.filename().string();  // never read as an option
+        if (chdir(folder.c_str()) != 0) _exit(127);
         execlp("xsltproc", "xsltproc", name.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
