@@ -188,6 +188,7 @@ TEST_F(BomReport, AWizardNotFinishedWritesNothing) {
     state->m_hCurrentResourceHandle = empty.Instance();
     state->m_hCurrentInstanceHandle = empty.Instance();
     Remember(1, 1);
+    KrClearLogLines();
     HRESULT hr;
     {
         KrScriptedDriver user;
@@ -199,6 +200,11 @@ TEST_F(BomReport, AWizardNotFinishedWritesNothing) {
     KrToolsDLL.hModule = savedModule;
     ASSERT_TRUE(DllMain(m_module, DLL_PROCESS_ATTACH, nullptr));
     EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+    // The report ends at the wizard: no engine is made and no writer runs.
+    std::wstring log;
+    for (const auto& line : KrLogLines()) log += line.text;
+    EXPECT_NE(log.find(L"CreateReportEngier failed at sheet.DoModal"), std::wstring::npos) << Narrow(log);
+    EXPECT_EQ(log.find(L"OutReport"), std::wstring::npos) << Narrow(log);
     EXPECT_EQ(m_folder.Read("out/bom.xml"), "older");
     EXPECT_TRUE(KrShellExecuteCalls().empty());
 }
