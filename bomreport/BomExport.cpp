@@ -9,6 +9,7 @@
 #include <VariantAid.h>
 #include <XmlIo.h>
 #include <afxwin.h>
+#include <shellapi.h>
 
 #include <set>
 
@@ -631,7 +632,8 @@ HRESULT CBomExport::OutReport(IKrPlmBehaviorParameter* pParam, IKrCslReportEngin
             EXP_FAIL(op, L"DoAfterReportScript", hr);
             return hr;
         }
-        (void)bOpen;  // opening the finished file comes with the report behaviours
+        // The shell's answer is not looked at: a file that cannot be opened is simply not shown.
+        if (bOpen) ShellExecuteW(nullptr, L"open", strOutputFile, nullptr, nullptr, SW_SHOW);
         return S_OK;
     });
 }

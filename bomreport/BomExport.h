@@ -21,10 +21,31 @@ struct CBomReportChoice {
     std::list<CComPtr<IKrDalWhereClause>> lstWhereClause;
 };
 
+// The report kinds that Report runs (CBomExport::m_sReportType).
+enum REPORT_TYPE : int {
+    REPORT_TYPE_PRODUCT = 1,
+    REPORT_TYPE_PART = 2,
+    REPORT_TYPE_SELFMADE = 3,
+    REPORT_TYPE_BUY = 4,
+    REPORT_TYPE_STAND = 5,
+    REPORT_TYPE_COOPERATION = 6,
+    REPORT_TYPE_CLASSIFY = 7,
+    REPORT_TYPE_DRAWING = 8,
+    REPORT_TYPE_PRODUCT_LEVEL = 9,
+};
+
 class AFX_EXT_CLASS CBomExport {
 public:
     CBomExport();
     ~CBomExport();
+
+    // The report behaviour: runs the kind that m_sReportType names (any other value does nothing).
+    // S_OK when the kind succeeded, was cancelled or refused; the kind's failure otherwise.
+    HRESULT Report(IKrPlmBehaviorParameter* pParam);
+    // Starts the report designer ("<system>\bin\ReportDesigner.exe -a <application>").
+    HRESULT ReportDesigner(IKrPlmEventParameter* pParam);
+    // The kind Report runs; written by the caller, only read here.
+    static REPORT_TYPE m_sReportType;
 
     // Answers the engine about the next node of its walk: VT_I2 0 (take it), 2 (leave it out) or
     // the propagation control's answer; may set the next node's execution flag.
@@ -42,12 +63,38 @@ public:
     // one expression filter. The engine comes back in *ppEngine; on failure nothing is set.
     HRESULT PrepareReportEngine(IKrOtlObject* pObject, const CBomReportChoice& choice, int bCondition,
                                 IKrCslReportEngine** ppEngine);
+    // The product level report's driver: the root object carries "*IsLevelReport" while the engine
+    // builds the result set; only the workbook kinds are written.
+    HRESULT OutReportByLevel(IKrPlmBehaviorParameter* pParam, IKrCslReportEngine* pEnginer, int nOption,
+                             CString strTemplateFile, CString strOutputFile, int bOpen);
     HRESULT DoReportScript(IKrCslReportEngine* pReportEngine, VARIANT_BOOL* pGoOn);
     HRESULT DoAfterReportScript(IKrCslReportEngine* pReportEngine, CString strTemplateFile, CString strOutputFile);
     // S_FALSE (nothing written) when the template's stylesheet could not be copied beside the output.
     HRESULT WriteXmlReport(CString& strTemplateFile, CString& strOutputFile, IKrCslReportEngine* pEngine);
 
 private:
+    HRESULT ProductReport(IKrPlmBehaviorParameter* pParam);
+    HRESULT PartReport(IKrPlmBehaviorParameter* pParam);
+    HRESULT SelfMadeReport(IKrPlmBehaviorParameter* pParam);
+    HRESULT BuyReport(IKrPlmBehaviorParameter* pParam);
+    HRESULT StandReport(IKrPlmBehaviorParameter* pParam);
+    HRESULT CooperationReport(IKrPlmBehaviorParameter* pParam);
+    HRESULT DrawingReport(IKrPlmBehaviorParameter* pParam);
+    HRESULT ClassifyReport(IKrPlmBehaviorParameter* pParam);
+    HRESULT ProductLevelReport(IKrPlmBehaviorParameter* pParam);
+    // The shape every kind shares; nFilter: 0 none, 1 part, 2 drawing, 3 source type (nTerm).
+    HRESULT RunKind(IKrPlmBehaviorParameter* pParam, const wchar_t* pszKind, int bCondition, int bNoXml,
+                    int nFilter, int nTerm, bool bByLevel);
+    HRESULT AddSourceTypeFilter(const wchar_t* pszKind, IKrCslReportEngine* pEngine, int nTerm);
+    HRESULT AddProcedureFilter(const wchar_t* pszKind, IKrCslReportEngine* pEngine, bool bDrawing);
+    // S_OK allowed, S_FALSE refused (message shown, behaviour chain stopped), or a failure.
+    HRESULT CheckSecurity(IKrPlmBehaviorParameter* pParam);
+    HRESULT GetObject(IKrPlmBehaviorParameter* pParam, IKrOtlObject** ppObject);
+    // Shows the wizard and prepares the engine from its choices. S_FALSE: the user cancelled. A
+    // wizard that could not be shown or was not finished is a failure.
+    HRESULT CreateReportEngier(IKrOtlObject* pObject, IKrCslReportEngine** ppEngine, int& nOption,
+                               CString& strTemplateFile, CString& strOutput, int& bAutoOpen, int bCondition,
+                               int bNoXml);
     HRESULT GetReportEngine(IKrOtlBehaviorPropagationNode* pNode, IKrCslReportEngine** ppEngine);
     HRESULT DoPropagationRuleReferenceExpand(IKrOtlBehaviorPropagationNode* pCurNode,
                                              IKrOtlBehaviorPropagationNode* pNextNode, IKrMetaReportOption* pOption,

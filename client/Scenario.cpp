@@ -21,6 +21,7 @@
 #include "host/headless/Views.h"
 #include "host/win/kernel/Utf.h"
 #include "host/win/kernel/PathLayer.h"
+#include "host/win/user/ShellExecute.h"
 #include "DataRoot.h"
 #include <Crc32Aid.h>
 #include <commctrl.h>
@@ -29,6 +30,8 @@
 #include <cstdio>
 #include <charconv>
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <limits>
 
 using nlohmann::json;
@@ -219,6 +222,39 @@ std::optional<EntryKind> CallableAs(const std::string& signature) {
     return std::nullopt;
 }
 
+// The HTML that xsltproc renders from the XML file with the stylesheet its processing instruction
+// names. The program runs without a shell, in the file's folder, with the file as its one argument.
+std::string Render(const std::string& nativeFile) {
+    int out[2];
+    if (pipe(out) != 0) return "(xsltproc could not be started)\n";
+    const std::filesystem::path file(nativeFile);
+    // Everything the child needs is made before the fork: it only switches folder and starts.
+    const std::string folder = file.parent_path().string();
+    const std::string name = "./" + file.filename().string();  // never read as an option
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(out[1], STDERR_FILENO);
+        close(out[0]);
+        close(out[1]);
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        execlp("xsltproc", "xsltproc", name.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    if (pid > 0) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        text += "(xsltproc failed)\n";
+    return text;
+}
+
 class Runner {
 public:
     Runner(std::string file, std::string sample, KrModule& module, std::ostream& out)
@@ -263,7 +299,9 @@ private:
         if (step.contains("tree")) return Tree(step);
         if (step.contains("list")) return List(step);
         if (step.contains("print"))
-            return Text(step, "print") == "file" ? PrintFile(step) : Print(Text(step, "print"));
+            return Text(step, "print") == "file"   ? PrintFile(step)
+                   : Text(step, "print") == "xslt" ? PrintFile(step, true)
+                                                   : Print(Text(step, "print"));
         if (step.contains("delete")) return Delete(step);
         if (step.contains("restart")) return Restart();
         if (step.contains("raise")) return Raise(step);
@@ -563,6 +601,7 @@ private:
 
         KrClearUiEvents();
         KrClearShownErrors();
+        KrClearShellExecuteCalls();
         m_dialogPrints.clear();
         size_t logBefore = KrLogLines().size();
         KrUiDriverScope scope(user);
@@ -575,7 +614,17 @@ private:
             CComPtr<IKrPlmBehaviorParameter> param = KrMakeBehaviorParameter(m_window);
             // As the client's behaviour framework does: a behaviour that put new data on the
             // clipboard is followed by the clipboard toolbar's refresh.
-            hr = KrRunBehavior(param, m_module.Function<HRESULT(IKrPlmBehaviorParameter*)>(sig));
+            if (sig.rfind("CBomExport::", 0) == 0) {
+                // Members of a class without data: called as the functions they are, with an object
+                // of the class that nothing reads.
+                auto* member = m_module.Function<HRESULT(void*, IKrPlmBehaviorParameter*)>(sig);
+                hr = KrRunBehavior(param, [member](IKrPlmBehaviorParameter* p) {
+                    char self = 0;
+                    return member(&self, p);
+                });
+            } else {
+                hr = KrRunBehavior(param, m_module.Function<HRESULT(IKrPlmBehaviorParameter*)>(sig));
+            }
             directive = KrExecutionDirectiveOf(param);
             break;
         }
@@ -610,6 +659,9 @@ private:
             printsAfter(i + 1);
         }
         for (const KrShownError& e : KrShownErrors()) m_out << "   error display: " << Narrow(e.text) << "\n";
+        for (const KrShellExecuteCall& c : KrShellExecuteCalls())
+            m_out << "   shell " << Narrow(c.verb) << ": " << Narrow(DataRootRelative(c.file))
+                  << (c.parameters.empty() ? "" : " " + Narrow(c.parameters)) << "\n";
         auto lines = KrLogLines();
         for (size_t i = logBefore; i < lines.size(); ++i) m_out << "   log: " << Narrow(lines[i].text);
 
@@ -707,7 +759,7 @@ private:
                  });
         } else if (kind == "type") {
             const char* what = "[control id, text]";
-            d.Type(arg(0, integer, what).get<int>(), Wide(arg(1, text, what).get<std::string>()));
+            d.Type(arg(0, integer, what).get<int>(), WithDataRoot(Wide(arg(1, text, what).get<std::string>())));
         } else if (kind == "grid-check") {
             const char* what = "[row, column] or [row, column, true or false]";
             d.GridCheck(arg(0, integer, what).get<int>(), arg(1, integer, what).get<int>(), flag(2));
@@ -800,9 +852,35 @@ private:
         }
     }
 
+    // Typed text that starts with "{data}" starts with the data root's folder instead.
+    static std::wstring WithDataRoot(std::wstring text) {
+        static const std::wstring mark = L"{data}";
+        if (text.compare(0, mark.size(), mark) != 0) return text;
+        const std::wstring config = KrCurrentPlatform().Folders().appConfig;
+        const std::string rootConfig = config.empty() ? std::string() : KrResolvePath(config);
+        if (rootConfig.empty()) return text;
+        return KrNativeToWindows(std::filesystem::path(rootConfig).parent_path().string()) + text.substr(mark.size());
+    }
+
+    // A path as the client shows it: below the data root relative to it, anything else as it is.
+    static std::wstring DataRootRelative(const std::wstring& path) {
+        const std::wstring config = KrCurrentPlatform().Folders().appConfig;
+        const std::string rootConfig = config.empty() ? std::string() : KrResolvePath(config);
+        if (rootConfig.empty()) return path;
+        const std::wstring root = KrNativeToWindows(std::filesystem::path(rootConfig).parent_path().string()) + L"\\";
+        if (path.size() > root.size() && path.compare(0, root.size(), root) == 0) {
+            std::wstring rest = path.substr(root.size());
+            std::replace(rest.begin(), rest.end(), L'\\', L'/');
+            return rest;
+        }
+        return path;
+    }
+
     // {"print": "file", "file": "config/bufdata/sort.xml"}: a file below the client's data root, as it
-    // is now. Paths that would leave the root are refused.
-    void PrintFile(const json& step) {
+    // is now. Paths that would leave the root are refused. {"print": "xslt", "file": ...} prints the
+    // HTML that xsltproc renders from an XML file with its stylesheet instruction instead, up to
+    // "lines" lines (default 20).
+    void PrintFile(const json& step, bool rendered = false) {
         std::string relative = Text(step, "file");
         if (!IsPlainRelativePath(relative))
             Fail("file", "a path below the data root (no \"..\", no root or drive)");
@@ -820,7 +898,18 @@ private:
             return;
         }
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        m_out << "   file " << relative << ":\n";
+        if (rendered) {
+            in.close();
+            size_t limit = step.contains("lines") && step["lines"].is_number_unsigned() ? step["lines"].get<size_t>() : 20;
+            m_out << "   rendered " << relative << ":\n";
+            text = Render(native);
+            std::istringstream all(text);
+            std::string shown;
+            for (std::string line; limit > 0 && std::getline(all, line); --limit) shown += line + "\n";
+            text = shown;
+        } else {
+            m_out << "   file " << relative << ":\n";
+        }
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);) {
             if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -21,7 +21,8 @@ std::shared_ptr<const kr::store::Model> ReportModel() {
     static std::shared_ptr<const kr::store::Model> model = [] {
         ModelBuilder b;
         b.Class(L"Item").Property(L"Name").Property(L"IdentityNo").Property(L"Weight", ValueType::Real)
-            .Property(L"Made", ValueType::Date);
+            .Property(L"Made", ValueType::Date).Property(L"SourceType")
+            .Behavior(L"QuarnReportBehavior", {L"Report"});
         b.Class(L"Product", L"Item");
         b.Class(L"Part", L"Item");
         b.Class(L"StdPart", L"Part");
@@ -33,7 +34,9 @@ std::shared_ptr<const kr::store::Model> ReportModel() {
         b.Link(L"PartDrawing", {L"Item", L"PartWithDrawings"}, {L"Document", L"DrawingInPart"});
         b.Link(L"LooseLink", {L"Item", L"Owner"}, {L"Item", L"Loose"}).Attribute(L"AssemblyQuantity");
         b.User(L"admin").Admin();
+        b.User(L"viewer").Default(false);
         b.Term(60, L"No.").Term(62, L"Total");
+        b.Term(50, L"Self-made").Term(51, L"Bought").Term(52, L"Cooperation").Term(97, L"Standard");
         b.Override(L"part", L"report", L"Part");
         auto built = b.Build();
         if (!built) {

@@ -1,0 +1,61 @@
+// The report through the real client: the sample product reported into XML through the scripted
+// wizard, opened when written, and its rendered HTML printed; paths that leave the data root refused.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "support/TestFolder.h"
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string output;
+};
+
+Outcome RunClient(const KrTestFolder& folder, const std::string& scenario) {
+    const std::string command = std::string("'") + KR_BINARY_DIR + "/bin/krclient' --data '" + folder.PathOf("root") +
+                                "' --sample '" + KR_SOURCE_DIR + "/sample' --lang 0x0409 run '" + scenario + "' 2>&1";
+    Outcome outcome;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return outcome;
+    std::array<char, 4096> buffer;
+    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+TEST(BomScenario, TheSampleReportIsWrittenOpenedAndRendered) {
+    KrTestFolder folder;
+    Outcome run = RunClient(folder, std::string(KR_SOURCE_DIR) + "/sample/scenarios/06-bomreport.json");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string expected = "> CBomExport::Report -> 0x00000000 (S_OK)\n"
+                                 "   dialog 0 \"Report Type Option\" -> 12325\n"
+                                 "   shell open: output/bom.xml\n"
+                                 "   rendered output/bom.xml:\n";
+    EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
+    // The first row is the product itself, numbered 1; the stylesheet was found beside the file.
+    const std::string html = run.output.substr(run.output.find("rendered output/bom.xml:"));
+    EXPECT_NE(html.find("<td>1</td>\n     <td>BK-100</td>\n     <td>City bike</td>"), std::string::npos) << html;
+    EXPECT_EQ(html.find("xsltproc failed"), std::string::npos) << html;
+    EXPECT_TRUE(folder.Exists("root/output/BomList.xsl"));
+}
+
+TEST(BomScenario, RenderingRefusesPathsOutsideTheDataRoot) {
+    KrTestFolder folder;
+    folder.Write("outside.xml", "<a/>");
+    for (const char* path : {"../outside.xml", "/etc/passwd", "config/../../outside.xml"}) {
+        folder.Write("scenario.json", std::string(R"({"title": "t", "steps": [{"print": "xslt", "file": ")") + path +
+                                          R"("}]})");
+        Outcome run = RunClient(folder, folder.PathOf("scenario.json"));
+        EXPECT_NE(run.status, 0) << path << "\n" << run.output;
+        EXPECT_NE(run.output.find("below the data root"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("rendered"), std::string::npos) << run.output;
+    }
+}
+
+}  // namespace
