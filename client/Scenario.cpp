@@ -22,6 +22,7 @@
 #include "host/win/kernel/Utf.h"
 #include "host/win/kernel/PathLayer.h"
 #include "host/win/user/ShellExecute.h"
+#include "host/report/ReportProgress.h"
 #include "DataRoot.h"
 #include <Crc32Aid.h>
 #include <commctrl.h>
@@ -602,6 +603,7 @@ private:
         KrClearUiEvents();
         KrClearShownErrors();
         KrClearShellExecuteCalls();
+        KrTakeProgressRecords();  // what earlier steps showed is not this behaviour's
         m_dialogPrints.clear();
         size_t logBefore = KrLogLines().size();
         KrUiDriverScope scope(user);
@@ -659,6 +661,10 @@ private:
             printsAfter(i + 1);
         }
         for (const KrShownError& e : KrShownErrors()) m_out << "   error display: " << Narrow(e.text) << "\n";
+        // The wait-progress windows the behaviour showed while it worked.
+        for (const KrProgressRecord& p : KrTakeProgressRecords())
+            m_out << "   progress \"" << Narrow(p.text) << "\": " << p.steps << " of " << (p.upper - p.lower)
+                  << " steps\n";
         for (const KrShellExecuteCall& c : KrShellExecuteCalls())
             m_out << "   shell " << Narrow(c.verb) << ": " << Narrow(DataRootRelative(c.file))
                   << (c.parameters.empty() ? "" : " " + Narrow(c.parameters)) << "\n";

@@ -35,6 +35,7 @@ TEST(BomScenario, TheSampleReportIsWrittenOpenedAndRendered) {
     ASSERT_EQ(run.status, 0) << run.output;
     const std::string expected = "> CBomExport::Report -> 0x00000000 (S_OK)\n"
                                  "   dialog 0 \"Report Type Option\" -> 12325\n"
+                                 "   progress \"Output Bom,Please Wait...\": 10 of 10 steps\n"
                                  "   shell open: output/bom.xml\n"
                                  "   rendered output/bom.xml:\n";
     EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
