@@ -60,7 +60,8 @@ private:
 // Hands a filled filter item to the engine, as the filter of the report.
 HRESULT AddFilterItem(const wchar_t* pszKind, IKrCslReportEngine* pEngine, IUnknown* pFileterItem) {
     CComPtr<IKrCslReportFilterItem> pFilter;
-    HRESULT hr = pFileterItem->QueryInterface(__uuidof(IKrCslReportFilterItem), reinterpret_cast<void**>(&pFilter));
+    HRESULT hr =
+        pFileterItem->QueryInterface(__uuidof(IKrCslReportFilterItem), reinterpret_cast<void**>(&pFilter));
     if (FAILED(hr)) {
         KIND_FAIL(pszKind, L"pFileterItem->QueryInterface", hr);
         return hr;

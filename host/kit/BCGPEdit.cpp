@@ -22,11 +22,11 @@ constexpr int kFileNameLabelId = 1090;
 constexpr int kFileNameEditId = 1152;
 
 const KrPromptDialogs kFileDialogs(kFileDialogId, 280, 49, {L"Open", L"打开", L"開啟"},
-                                   {L"File &name:", L"文件名(&N):", L"檔案名稱(&N):"}, kFileNameLabelId, {7, 9, 50, 8},
-                                   kFileNameEditId, {60, 7, 213, 14}, 169, 28);
+                                   {L"File &name:", L"文件名(&N):", L"檔案名稱(&N):"}, kFileNameLabelId,
+                                   {7, 9, 50, 8}, kFileNameEditId, {60, 7, 213, 14}, 169, 28);
 
-const KrResourceTable kTable = {"kr_kit", nullptr, 0, kFileDialogs.Dialogs(), KrPromptDialogs::kLanguages,
-                                nullptr, 0, nullptr, 0};
+const KrResourceTable kTable = {
+    "kr_kit", nullptr, 0, kFileDialogs.Dialogs(), KrPromptDialogs::kLanguages, nullptr, 0, nullptr, 0};
 
 const KrResourceTableRegistration registration(&kTable);
 

@@ -149,8 +149,10 @@ private:
         using Self = KrReportResultItem;
         static const auto table =
             KrDispatchTable<Self>(L"ReportResultItem")
-                .Get(L"contained_object", [](Self& s, KrDispArgs, VARIANT* r) { return DispatchOf(s.m_object, r); })
-                .Get(L"contained_link", [](Self& s, KrDispArgs, VARIANT* r) { return DispatchOf(s.m_link, r); })
+                .Get(L"contained_object",
+                     [](Self& s, KrDispArgs, VARIANT* r) { return DispatchOf(s.m_object, r); })
+                .Get(L"contained_link",
+                     [](Self& s, KrDispArgs, VARIANT* r) { return DispatchOf(s.m_link, r); })
                 .Get(L"prev_result_item",
                      [](Self& s, KrDispArgs, VARIANT* r) {
                          return DispatchOf(static_cast<IKrCslReportResultItem*>(s.m_prev), r);
@@ -308,8 +310,10 @@ private:
                          r->vt = VT_BSTR;
                          return s.get_executing_class(&r->bstrVal);
                      })
-                .Get(L"executing_object", [](Self& s, KrDispArgs, VARIANT* r) { return DispatchOf(s.m_object, r); })
-                .Get(L"propagating_path", [](Self& s, KrDispArgs, VARIANT* r) { return DispatchOf(s.m_link, r); })
+                .Get(L"executing_object",
+                     [](Self& s, KrDispArgs, VARIANT* r) { return DispatchOf(s.m_object, r); })
+                .Get(L"propagating_path",
+                     [](Self& s, KrDispArgs, VARIANT* r) { return DispatchOf(s.m_link, r); })
                 .Method(L"property", {VT_BSTR},
                         [](Self& s, KrDispArgs a, VARIANT* r) {
                             HRESULT hr = COtlObjectRef(s.m_object).GetPropertyValue(a[0].bstrVal, *r);

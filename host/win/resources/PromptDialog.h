@@ -23,7 +23,8 @@ public:
     KrPromptDialogs(UINT id, short cx, short cy, const wchar_t* const (&captions)[kLanguages],
                     const wchar_t* const (&prompts)[kLanguages], int promptId, KrDialogBox prompt, int editId,
                     KrDialogBox edit, short okX, short buttonY) {
-        constexpr DWORD kDialogStyle = DS_SETFONT | DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
+        constexpr DWORD kDialogStyle =
+            DS_SETFONT | DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
         constexpr DWORD kStatic = WS_CHILD | WS_VISIBLE | SS_LEFT;
         constexpr DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
         constexpr DWORD kDefButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
@@ -37,9 +38,10 @@ public:
             c[0] = {L"STATIC", prompts[i], promptId, kStatic, 0, prompt.x, prompt.y, prompt.cx, prompt.cy};
             c[1] = {L"EDIT", L"", editId, kEdit, 0, edit.x, edit.y, edit.cx, edit.cy};
             c[2] = {L"BUTTON", kOk[i], IDOK, kDefButton, 0, okX, buttonY, 50, 14};
-            c[3] = {L"BUTTON", kCancel[i], IDCANCEL, kButton, 0, static_cast<short>(okX + 54), buttonY, 50, 14};
-            m_dialogs[i] = {kLang[i], id, captions[i], kDialogStyle, 0, 0, 0, cx, cy, L"MS Shell Dlg", kFontSize[i],
-                            L"", c, kControls, L""};
+            c[3] = {L"BUTTON", kCancel[i], IDCANCEL, kButton, 0, static_cast<short>(okX + 54),
+                    buttonY,   50,         14};
+            m_dialogs[i] = {kLang[i],     id,  captions[i], kDialogStyle, 0,  0, 0, cx, cy, L"MS Shell Dlg",
+                            kFontSize[i], L"", c,           kControls,    L""};
         }
     }
     KrPromptDialogs(const KrPromptDialogs&) = delete;
