@@ -1140,26 +1140,33 @@ HRESULT CBomCommon::GetRelatedObjVal(IKrCslReportResultItem* pItem, BSTR bstrRol
     return CVariantHelper::StringToVariant(strJoined, VT_BSTR, *pValue);
 }
 
+HRESULT CBomCommon::GetDrawings(const wchar_t* op, IKrOtlObject* pObject, long& nOption, CString& strSign,
+                                std::list<COtlObjectRef*>& lstDocs, std::list<COtlLinkRef*>& lstLinks) {
+    HRESULT hr = GetRelatedOption(&nOption, strSign);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"GetRelatedOption", hr);
+        return hr;
+    }
+    hr = COtlObjectRef(pObject).GetRelationObjects(L"PartWithDrawings", 1, lstDocs, lstLinks);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"objref.GetRelationObjects", hr);
+        return hr;
+    }
+    return S_OK;
+}
+
 HRESULT CBomCommon::GetDocObjValue(IKrOtlObject* pObject, CComBSTR& bstrOutputClass, CComBSTR& bstrProperty,
                                    VARIANT* pValue) {
     const wchar_t* op = L"GetDocObjValue";
     if (pObject == nullptr) return S_OK;
     long nOption = 0;
     CString strSign;
-    HRESULT hr = GetRelatedOption(&nOption, strSign);
-    if (FAILED(hr)) {
-        BOM_FAIL(op, L"GetRelatedOption", hr);
-        return hr;
-    }
     std::list<COtlObjectRef*> lstDocs;
     std::list<COtlLinkRef*> lstLinks;
     CListAutoClean<COtlObjectRef> docsGuard(lstDocs);
     CListAutoClean<COtlLinkRef> linksGuard(lstLinks);
-    hr = COtlObjectRef(pObject).GetRelationObjects(L"PartWithDrawings", 1, lstDocs, lstLinks);
-    if (FAILED(hr)) {
-        BOM_FAIL(op, L"objref.GetRelationObjects", hr);
-        return hr;
-    }
+    HRESULT hr = GetDrawings(op, pObject, nOption, strSign, lstDocs, lstLinks);
+    if (FAILED(hr)) return hr;
     CString strJoined;
     bool bAny = false;
     for (COtlObjectRef* pDoc : lstDocs) {
@@ -1189,20 +1196,12 @@ HRESULT CBomCommon::GetDocRelatedObjVal(IKrCslReportResultItem* pItem, CComBSTR&
     if (!pObject) return S_OK;
     long nOption = 0;
     CString strSign;
-    HRESULT hr = GetRelatedOption(&nOption, strSign);
-    if (FAILED(hr)) {
-        BOM_FAIL(op, L"GetRelatedOption", hr);
-        return hr;
-    }
     std::list<COtlObjectRef*> lstDocs;
     std::list<COtlLinkRef*> lstLinks;
     CListAutoClean<COtlObjectRef> docsGuard(lstDocs);
     CListAutoClean<COtlLinkRef> linksGuard(lstLinks);
-    hr = COtlObjectRef(pObject).GetRelationObjects(L"PartWithDrawings", 1, lstDocs, lstLinks);
-    if (FAILED(hr)) {
-        BOM_FAIL(op, L"objref.GetRelationObjects", hr);
-        return hr;
-    }
+    HRESULT hr = GetDrawings(op, pObject, nOption, strSign, lstDocs, lstLinks);
+    if (FAILED(hr)) return hr;
     CString strJoined;
     bool bAny = false;
     for (auto itr = lstDocs.begin(); itr != lstDocs.end(); ++itr) {

@@ -12,6 +12,9 @@
 #include <list>
 #include <map>
 
+class COtlObjectRef;
+class COtlLinkRef;
+
 // Merge keys in the users' order for names (pinyin, numbers by value).
 struct PinyinLess {
     bool operator()(const CString& a, const CString& b) const;
@@ -57,6 +60,9 @@ private:
     HRESULT GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue);
     HRESULT GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue, SameResultMap* pWritten);
     HRESULT GetRelatedOption(long* pOption, CString& strSign);
+    // The related option (nOption, strSign) and the part's drawings, for the drawing values.
+    HRESULT GetDrawings(const wchar_t* op, IKrOtlObject* pObject, long& nOption, CString& strSign,
+                        std::list<COtlObjectRef*>& lstDocs, std::list<COtlLinkRef*>& lstLinks);
     HRESULT GetRelatedObjVal(IKrCslReportResultItem* pItem, BSTR bstrRole, BSTR bstrClass, BSTR bstrProperty,
                              VARIANT* pValue);
     HRESULT GetDocObjValue(IKrOtlObject* pObject, CComBSTR& bstrOutputClass, CComBSTR& bstrProperty, VARIANT* pValue);

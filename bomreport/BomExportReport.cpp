@@ -57,6 +57,22 @@ private:
     LPCWSTR m_pszName;
 };
 
+// Hands a filled filter item to the engine, as the filter of the report.
+HRESULT AddFilterItem(const wchar_t* pszKind, IKrCslReportEngine* pEngine, IUnknown* pFileterItem) {
+    CComPtr<IKrCslReportFilterItem> pFilter;
+    HRESULT hr =
+        pFileterItem->QueryInterface(__uuidof(IKrCslReportFilterItem), reinterpret_cast<void**>(&pFilter));
+    if (FAILED(hr)) {
+        KIND_FAIL(pszKind, L"pFileterItem->QueryInterface", hr);
+        return hr;
+    }
+    if (FAILED(hr = pEngine->add_filter_item(pFilter))) {
+        KIND_FAIL(pszKind, L"pReportEngine->add_filter_item", hr);
+        return hr;
+    }
+    return S_OK;
+}
+
 }  // namespace
 
 REPORT_TYPE CBomExport::m_sReportType = REPORT_TYPE_PRODUCT;
@@ -225,17 +241,7 @@ HRESULT CBomExport::AddSourceTypeFilter(const wchar_t* pszKind, IKrCslReportEngi
         KIND_FAIL(pszKind, L"pFileterItem->add_expression_item", hr);
         return hr;
     }
-    CComPtr<IKrCslReportFilterItem> pFilter;
-    hr = pFileterItem->QueryInterface(__uuidof(IKrCslReportFilterItem), reinterpret_cast<void**>(&pFilter));
-    if (FAILED(hr)) {
-        KIND_FAIL(pszKind, L"pFileterItem->QueryInterface", hr);
-        return hr;
-    }
-    if (FAILED(hr = pEngine->add_filter_item(pFilter))) {
-        KIND_FAIL(pszKind, L"pReportEngine->add_filter_item", hr);
-        return hr;
-    }
-    return S_OK;
+    return AddFilterItem(pszKind, pEngine, pFileterItem);
 }
 
 HRESULT CBomExport::AddProcedureFilter(const wchar_t* pszKind, IKrCslReportEngine* pEngine, bool bDrawing) {
@@ -292,17 +298,7 @@ HRESULT CBomExport::AddProcedureFilter(const wchar_t* pszKind, IKrCslReportEngin
         KIND_FAIL(pszKind, L"pFileterItem->set_procedure_body", hr);
         return hr;
     }
-    CComPtr<IKrCslReportFilterItem> pFilter;
-    hr = pFileterItem->QueryInterface(__uuidof(IKrCslReportFilterItem), reinterpret_cast<void**>(&pFilter));
-    if (FAILED(hr)) {
-        KIND_FAIL(pszKind, L"pFileterItem->QueryInterface", hr);
-        return hr;
-    }
-    if (FAILED(hr = pEngine->add_filter_item(pFilter))) {
-        KIND_FAIL(pszKind, L"pReportEngine->add_filter_item", hr);
-        return hr;
-    }
-    return S_OK;
+    return AddFilterItem(pszKind, pEngine, pFileterItem);
 }
 
 HRESULT CBomExport::GetObject(IKrPlmBehaviorParameter* pParam, IKrOtlObject** ppObject) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "host/mfc/WndInternal.h"
-#include "host/win/resources/ResourceTable.h"
+#include "host/win/resources/PromptDialog.h"
 
 IMPLEMENT_DYNAMIC(CBCGPEdit, CEdit)
 IMPLEMENT_DYNAMIC(CBCGPListCtrl, CListCtrl)
@@ -21,47 +21,14 @@ constexpr UINT kFileDialogId = 1536;
 constexpr int kFileNameLabelId = 1090;
 constexpr int kFileNameEditId = 1152;
 
-constexpr DWORD kDialogStyle = DS_SETFONT | DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU;
-constexpr DWORD kStatic = WS_CHILD | WS_VISIBLE | SS_LEFT;
-constexpr DWORD kEdit = WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
-constexpr DWORD kDefButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON;
-constexpr DWORD kButton = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON;
+const KrPromptDialogs kFileDialogs(kFileDialogId, 280, 49, {L"Open", L"打开", L"開啟"},
+                                   {L"File &name:", L"文件名(&N):", L"檔案名稱(&N):"}, kFileNameLabelId,
+                                   {7, 9, 50, 8}, kFileNameEditId, {60, 7, 213, 14}, 169, 28);
 
-const KrResControl kEnglish[] = {
-    {L"STATIC", L"File &name:", kFileNameLabelId, kStatic, 0, 7, 9, 50, 8},
-    {L"EDIT", L"", kFileNameEditId, kEdit, 0, 60, 7, 213, 14},
-    {L"BUTTON", L"OK", IDOK, kDefButton, 0, 169, 28, 50, 14},
-    {L"BUTTON", L"Cancel", IDCANCEL, kButton, 0, 223, 28, 50, 14},
-};
-const KrResControl kSimplified[] = {
-    {L"STATIC", L"文件名(&N):", kFileNameLabelId, kStatic, 0, 7, 9, 50, 8},
-    {L"EDIT", L"", kFileNameEditId, kEdit, 0, 60, 7, 213, 14},
-    {L"BUTTON", L"确定", IDOK, kDefButton, 0, 169, 28, 50, 14},
-    {L"BUTTON", L"取消", IDCANCEL, kButton, 0, 223, 28, 50, 14},
-};
-const KrResControl kTraditional[] = {
-    {L"STATIC", L"檔案名稱(&N):", kFileNameLabelId, kStatic, 0, 7, 9, 50, 8},
-    {L"EDIT", L"", kFileNameEditId, kEdit, 0, 60, 7, 213, 14},
-    {L"BUTTON", L"確定", IDOK, kDefButton, 0, 169, 28, 50, 14},
-    {L"BUTTON", L"取消", IDCANCEL, kButton, 0, 223, 28, 50, 14},
-};
+const KrResourceTable kTable = {
+    "kr_kit", nullptr, 0, kFileDialogs.Dialogs(), KrPromptDialogs::kLanguages, nullptr, 0, nullptr, 0};
 
-const KrResDialog kDialogs[] = {
-    {0x0409, kFileDialogId, L"Open", kDialogStyle, 0, 0, 0, 280, 49, L"MS Shell Dlg", 8, L"", kEnglish, 4,
-     L""},
-    {0x0804, kFileDialogId, L"打开", kDialogStyle, 0, 0, 0, 280, 49, L"MS Shell Dlg", 9, L"", kSimplified, 4,
-     L""},
-    {0x0404, kFileDialogId, L"開啟", kDialogStyle, 0, 0, 0, 280, 49, L"MS Shell Dlg", 9, L"", kTraditional, 4,
-     L""},
-};
-
-const KrResourceTable kTable = {"kr_kit", nullptr, 0, kDialogs, 3, nullptr, 0, nullptr, 0};
-
-struct Registration {
-    HINSTANCE module = KrInstanceOfAddress(&kTable);
-    Registration() { KrRegisterResourceTable(module, &kTable); }
-    ~Registration() { KrUnregisterResourceTable(module, &kTable); }
-} registration;
+const KrResourceTableRegistration registration(&kTable);
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
@@ -145,7 +112,7 @@ private:
 // The dialog's template is found in the kit's resources while it is shown.
 class ResourceScope {
 public:
-    ResourceScope() : m_saved(AfxGetResourceHandle()) { AfxSetResourceHandle(registration.module); }
+    ResourceScope() : m_saved(AfxGetResourceHandle()) { AfxSetResourceHandle(registration.Module()); }
     ~ResourceScope() { AfxSetResourceHandle(m_saved); }
     ResourceScope(const ResourceScope&) = delete;
     ResourceScope& operator=(const ResourceScope&) = delete;

@@ -43,6 +43,13 @@ HRESULT HandOut(T* p, T** pp) {
     return S_OK;
 }
 
+// An object as the VT_DISPATCH value a script reads (null when there is none).
+HRESULT DispatchOf(IUnknown* p, VARIANT* r) {
+    r->vt = VT_DISPATCH;
+    r->pdispVal = nullptr;
+    return p ? p->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&r->pdispVal)) : S_OK;
+}
+
 class KrReportEntryObject final : public KrComObject<IKrCslReportEntryObject> {
 public:
     KR_DISPATCH_BY_TABLE(Table())
@@ -136,22 +143,19 @@ public:
     IKrOtlLink* Link() const { return m_link; }
 
 private:
-    static HRESULT Dispatch(IUnknown* p, VARIANT* r) {
-        r->vt = VT_DISPATCH;
-        r->pdispVal = nullptr;
-        return p ? p->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&r->pdispVal)) : S_OK;
-    }
     // Scripts (SameResultMerge, value scripts, filters) read an item by these names; "property"
     // reads a property of the item's object, "link_property" one of its link (empty when missing).
     static const KrDispatchTable<KrReportResultItem>& Table() {
         using Self = KrReportResultItem;
         static const auto table =
             KrDispatchTable<Self>(L"ReportResultItem")
-                .Get(L"contained_object", [](Self& s, KrDispArgs, VARIANT* r) { return Dispatch(s.m_object, r); })
-                .Get(L"contained_link", [](Self& s, KrDispArgs, VARIANT* r) { return Dispatch(s.m_link, r); })
+                .Get(L"contained_object",
+                     [](Self& s, KrDispArgs, VARIANT* r) { return DispatchOf(s.m_object, r); })
+                .Get(L"contained_link",
+                     [](Self& s, KrDispArgs, VARIANT* r) { return DispatchOf(s.m_link, r); })
                 .Get(L"prev_result_item",
                      [](Self& s, KrDispArgs, VARIANT* r) {
-                         return Dispatch(static_cast<IKrCslReportResultItem*>(s.m_prev), r);
+                         return DispatchOf(static_cast<IKrCslReportResultItem*>(s.m_prev), r);
                      })
                 .Get(L"next_result_item_count",
                      [](Self& s, KrDispArgs, VARIANT* r) {
@@ -163,7 +167,7 @@ private:
                         [](Self& s, KrDispArgs a, VARIANT* r) {
                             if (a[0].lVal < 0 || static_cast<size_t>(a[0].lVal) >= s.m_next.size())
                                 return E_INVALIDARG;
-                            return Dispatch(static_cast<IKrCslReportResultItem*>(s.m_next[a[0].lVal]), r);
+                            return DispatchOf(static_cast<IKrCslReportResultItem*>(s.m_next[a[0].lVal]), r);
                         })
                 .Get(L"class_name",
                      [](Self& s, KrDispArgs, VARIANT* r) {
@@ -296,11 +300,6 @@ public:
     bool Flag() const { return m_flag; }
 
 private:
-    static HRESULT Dispatch(IUnknown* p, VARIANT* r) {
-        r->vt = VT_DISPATCH;
-        r->pdispVal = nullptr;
-        return p ? p->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&r->pdispVal)) : S_OK;
-    }
     // Procedures of the propagation control read the nodes by these names.
     static const KrDispatchTable<KrPropagationNode>& Table() {
         using Self = KrPropagationNode;
@@ -311,8 +310,10 @@ private:
                          r->vt = VT_BSTR;
                          return s.get_executing_class(&r->bstrVal);
                      })
-                .Get(L"executing_object", [](Self& s, KrDispArgs, VARIANT* r) { return Dispatch(s.m_object, r); })
-                .Get(L"propagating_path", [](Self& s, KrDispArgs, VARIANT* r) { return Dispatch(s.m_link, r); })
+                .Get(L"executing_object",
+                     [](Self& s, KrDispArgs, VARIANT* r) { return DispatchOf(s.m_object, r); })
+                .Get(L"propagating_path",
+                     [](Self& s, KrDispArgs, VARIANT* r) { return DispatchOf(s.m_link, r); })
                 .Method(L"property", {VT_BSTR},
                         [](Self& s, KrDispArgs a, VARIANT* r) {
                             HRESULT hr = COtlObjectRef(s.m_object).GetPropertyValue(a[0].bstrVal, *r);
