@@ -50,6 +50,19 @@ HRESULT DispatchOf(IUnknown* p, VARIANT* r) {
     return p ? p->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&r->pdispVal)) : S_OK;
 }
 
+// A property of an item's object or link as a script reads it: empty when the object has no such
+// property or there is no link.
+HRESULT ObjectProperty(IKrOtlObject* object, BSTR name, VARIANT* r) {
+    HRESULT hr = COtlObjectRef(object).GetPropertyValue(name, *r);
+    return hr == KR_E_NO_PROPERTY ? S_OK : hr;
+}
+
+HRESULT LinkProperty(IKrOtlLink* link, BSTR name, VARIANT* r) {
+    if (!link) return S_OK;
+    HRESULT hr = COtlLinkRef(link).GetPropertyValue(name, *r);
+    return hr == KR_E_NO_PROPERTY ? S_OK : hr;
+}
+
 class KrReportEntryObject final : public KrComObject<IKrCslReportEntryObject> {
 public:
     KR_DISPATCH_BY_TABLE(Table())
@@ -188,15 +201,9 @@ private:
                          return hr;
                      })
                 .Method(L"property", {VT_BSTR},
-                        [](Self& s, KrDispArgs a, VARIANT* r) {
-                            HRESULT hr = COtlObjectRef(s.m_object).GetPropertyValue(a[0].bstrVal, *r);
-                            return hr == KR_E_NO_PROPERTY ? S_OK : hr;
-                        })
-                .Method(L"link_property", {VT_BSTR}, [](Self& s, KrDispArgs a, VARIANT* r) {
-                    if (!s.m_link) return S_OK;
-                    HRESULT hr = COtlLinkRef(s.m_link).GetPropertyValue(a[0].bstrVal, *r);
-                    return hr == KR_E_NO_PROPERTY ? S_OK : hr;
-                });
+                        [](Self& s, KrDispArgs a, VARIANT* r) { return ObjectProperty(s.m_object, a[0].bstrVal, r); })
+                .Method(L"link_property", {VT_BSTR},
+                        [](Self& s, KrDispArgs a, VARIANT* r) { return LinkProperty(s.m_link, a[0].bstrVal, r); });
         return table;
     }
 
@@ -315,15 +322,9 @@ private:
                 .Get(L"propagating_path",
                      [](Self& s, KrDispArgs, VARIANT* r) { return DispatchOf(s.m_link, r); })
                 .Method(L"property", {VT_BSTR},
-                        [](Self& s, KrDispArgs a, VARIANT* r) {
-                            HRESULT hr = COtlObjectRef(s.m_object).GetPropertyValue(a[0].bstrVal, *r);
-                            return hr == KR_E_NO_PROPERTY ? S_OK : hr;
-                        })
-                .Method(L"link_property", {VT_BSTR}, [](Self& s, KrDispArgs a, VARIANT* r) {
-                    if (!s.m_link) return S_OK;
-                    HRESULT hr = COtlLinkRef(s.m_link).GetPropertyValue(a[0].bstrVal, *r);
-                    return hr == KR_E_NO_PROPERTY ? S_OK : hr;
-                });
+                        [](Self& s, KrDispArgs a, VARIANT* r) { return ObjectProperty(s.m_object, a[0].bstrVal, r); })
+                .Method(L"link_property", {VT_BSTR},
+                        [](Self& s, KrDispArgs a, VARIANT* r) { return LinkProperty(s.m_link, a[0].bstrVal, r); });
         return table;
     }
 
