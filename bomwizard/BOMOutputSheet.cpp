@@ -64,8 +64,9 @@ void CBOMOutputSheet::Init(BOOL bWithCondition, BOOL bDisableXml) {
     m_nProduceNumber = 1;
     m_bFinished = FALSE;
     ReadSettings();
-    // The condition page, when asked for, is the first page; it is added by its own code.
+    // The condition page, when asked for, is the first page.
     m_bWithCondition = bWithCondition;
+    if (m_bWithCondition) AddPage(&m_ConditionPage);
     AddPage(&m_TypeOptionPage);
     AddPage(&m_SelTemplatePage);
     AddPage(&m_OutputPage);

@@ -13,6 +13,7 @@
 
 #include <list>
 
+#include "BOMConditionPage.h"
 #include "BOMTypeOptionPage.h"
 #include "BOMTypeOutputPage.h"
 #include "BOMTypeSelTemplatePage.h"
@@ -42,6 +43,7 @@ public:
     // The folder of the report templates: "<application user data>\template\reports".
     static CString GetReportTemplateFolder();
 
+    CBOMConditionPage m_ConditionPage;
     CBOMTypeOptionPage m_TypeOptionPage;
     CBOMTypeSelTemplatePage m_SelTemplatePage;
     CBOMTypeOutputPage m_OutputPage;

@@ -119,7 +119,7 @@ INT_PTR CDialog::DoModal() {
 LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM) { return OnInitDialog(); }
 
 BOOL CDialog::OnInitDialog() {
-    if (!UpdateData(FALSE)) {
+    if (!ExecuteDlgInit(m_lpszTemplateName) || !UpdateData(FALSE)) {
         EndDialog(-1);
         return FALSE;
     }

@@ -568,6 +568,9 @@ public:
     // FALSE shows the members in the controls. FALSE when a validation failed.
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
     virtual void DoDataExchange(CDataExchange* pDX);
+    // Sends the dialog initialisation data (RT_DLGINIT) of that name to the child controls: the
+    // initial entries of list and combo boxes. TRUE also when there is none.
+    BOOL ExecuteDlgInit(LPCTSTR lpszResourceName);
     // Asks pTarget for the state of every child control's command (CCmdUI).
     void UpdateDialogControls(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
 
@@ -664,7 +667,8 @@ public:
     void MapDialogRect(LPRECT lpRect) const;
     void SetHelpID(UINT nIDR);
 
-    // Calls UpdateData(FALSE); ends the dialog with -1 when that fails. TRUE: focus the first control.
+    // Runs the template's initialisation data (ExecuteDlgInit), then UpdateData(FALSE); ends the
+    // dialog with -1 when either fails. TRUE: focus the first control.
     virtual BOOL OnInitDialog();
     virtual void OnSetFont(CFont* pFont);
     // UpdateData(TRUE), then EndDialog(IDOK); a failed validation keeps the dialog open.

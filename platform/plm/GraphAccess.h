@@ -8,6 +8,9 @@
 #include <comdef.h>
 
 #include "KrPlatform.h"
+#include "MetaModelAccess.h"
+
+#include <list>
 
 // A composite link tree of the model by its tree type (1: the product structure).
 class KR_EXPORT CMetaCompositeLinkTreeRef {
@@ -17,6 +20,11 @@ public:
 
     // E_UNEXPECTED while no model is loaded.
     HRESULT Create(LONG nTreeType);
+    // Appends the link classes of the tree's steps at whose end A or end B objects of the class
+    // can stand (the end's class is the class or one it derives from), each once, in the order of
+    // the tree's steps, depth first. nFlag nonzero also takes ends of classes derived from it.
+    // E_UNEXPECTED when the model has no tree of the type, E_INVALIDARG for an unknown class.
+    HRESULT GetNodeLinkBy(LPCWSTR pszClass, int nFlag, std::list<CMetaLinkRef>& links) const;
     // The tree object that IKrOtlObjectGraph::put_graph_path takes (null before Create).
     IDispatch* GetLinkTree() const { return m_pTree; }
 

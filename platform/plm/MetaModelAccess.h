@@ -75,6 +75,9 @@ public:
 
     // Binds the wrapper to the link class of that internal name (E_INVALIDARG when there is none).
     HRESULT Create(LPCWSTR pszInternalName);
+    // Binds the wrapper to the link class in which objects of the class (or of a class it derives
+    // from) take the role; E_INVALIDARG when there is none.
+    HRESULT Create(LPCWSTR pszClass, LPCWSTR pszRole);
 
     HRESULT GetNodeA(CMetaClassRef& cls, CComBSTR& bstrRole) const;
     HRESULT GetNodeB(CMetaClassRef& cls, CComBSTR& bstrRole) const;

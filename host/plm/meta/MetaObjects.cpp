@@ -8,6 +8,7 @@
 #include "host/com/ComObject.h"
 #include "host/plm/session/Platform.h"
 #include "host/plm/objects/PlatformArray.h"
+#include "host/plm/store/StoreText.h"
 
 namespace {
 
@@ -108,6 +109,41 @@ private:
     const kr::store::ClassDef& m_def;
 };
 
+bool StepsHold(const std::vector<kr::store::CompositeStep>& steps, std::wstring_view linkClass) {
+    for (const kr::store::CompositeStep& step : steps)
+        if (kr::store::SameName(step.linkClass, linkClass) || StepsHold(step.steps, linkClass)) return true;
+    return false;
+}
+
+// The composite tree of a link class, asked whether a link of it between two classes lies in the
+// tree: the link class must be a step of a composite tree and join objects of the two classes.
+class KrMetaTreeLink final : public KrComObject<IKrMetaTreeLink> {
+public:
+    KrMetaTreeLink(std::shared_ptr<const Model> model, std::wstring linkClass)
+        : m_model(std::move(model)), m_link(std::move(linkClass)) {}
+
+    HRESULT STDMETHODCALLTYPE is_in_tree_link(IKrMetaClass* pClassA, IKrMetaClass* pClassB, VARIANT* pInTree,
+                                              VARIANT* pSecond, VARIANT* pThird) override {
+        if (pClassA == nullptr || pClassB == nullptr || pInTree == nullptr) return E_POINTER;
+        const std::wstring a = KrMetaNameOf(pClassA), b = KrMetaNameOf(pClassB);
+        bool inTree = false;
+        for (const kr::store::CompositeLinkTree& tree : m_model->CompositeTrees())
+            inTree = inTree || StepsHold(tree.steps, m_link);
+        inTree = inTree && m_model->CanLink(m_link, a, b);
+        VariantClear(pInTree);
+        pInTree->vt = VT_BOOL;
+        pInTree->boolVal = inTree ? VARIANT_TRUE : VARIANT_FALSE;
+        // The platform's details (whether the pair is a step of its own, and its depth) are not kept.
+        if (pSecond) VariantClear(pSecond);
+        if (pThird) VariantClear(pThird);
+        return S_OK;
+    }
+
+private:
+    std::shared_ptr<const Model> m_model;
+    std::wstring m_link;
+};
+
 class KrMetaLinkClass final
     : public KrComObject<IKrMetaLink, IKrMetaRelationship, IKrMetaClass, IKrMetaElement> {
 public:
@@ -118,10 +154,10 @@ public:
     HRESULT STDMETHODCALLTYPE get_display_name(BSTR* pName) override {
         return HandText(m_def.displayName.empty() ? m_def.name : m_def.displayName, pName);
     }
-    // The composite trees are not offered through link classes yet.
     HRESULT STDMETHODCALLTYPE get_tree_link(IKrMetaTreeLink** pp) override {
-        if (pp) *pp = nullptr;
-        return E_NOTIMPL;
+        if (pp == nullptr) return E_POINTER;
+        *pp = new KrMetaTreeLink(m_model, m_def.name);
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_classA(IKrMetaClass** pp) override {
         return KrNewMetaClass(m_def.a.className, pp);

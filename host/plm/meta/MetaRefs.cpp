@@ -179,6 +179,16 @@ HRESULT CMetaLinkRef::Create(LPCWSTR pszInternalName) {
     return hr;
 }
 
+HRESULT CMetaLinkRef::Create(LPCWSTR pszClass, LPCWSTR pszRole) {
+    if (pszClass == nullptr || pszRole == nullptr) return E_POINTER;
+    const kr::store::Model* model = CurrentModel();
+    if (model == nullptr) return E_UNEXPECTED;
+    if (model->FindClass(pszClass) == nullptr) return E_INVALIDARG;
+    const kr::store::LinkClassDef* def = model->FindLinkByClassAndRole(pszClass, pszRole);
+    if (def == nullptr) return E_INVALIDARG;
+    return Create(def->name.c_str());
+}
+
 namespace {
 
 HRESULT End(IDispatch* meta, bool a, CMetaClassRef* cls, CComBSTR& role) {

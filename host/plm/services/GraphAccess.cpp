@@ -4,6 +4,8 @@
 
 #include "host/com/ComObject.h"
 #include "host/plm/session/Platform.h"
+#include "host/plm/store/Model.h"
+#include "host/plm/store/StoreText.h"
 
 namespace {
 
@@ -40,5 +42,43 @@ HRESULT COtlGraphCriteriaHelper::ToVariant(VARIANT& var) const {
     VariantClear(&var);
     var.vt = VT_I4;
     var.lVal = m_nMoveInDB ? 1 : 0;
+    return S_OK;
+}
+
+namespace {
+
+void CollectSteps(const std::vector<kr::store::CompositeStep>& steps, std::vector<std::wstring>& names) {
+    for (const kr::store::CompositeStep& step : steps) {
+        bool known = false;
+        for (const std::wstring& name : names) known = known || kr::store::SameName(name, step.linkClass);
+        if (!known) names.push_back(step.linkClass);
+        CollectSteps(step.steps, names);
+    }
+}
+
+}  // namespace
+
+HRESULT CMetaCompositeLinkTreeRef::GetNodeLinkBy(LPCWSTR pszClass, int nFlag, std::list<CMetaLinkRef>& links) const {
+    if (pszClass == nullptr) return E_POINTER;
+    const kr::store::Model* model = KrCurrentPlatform().Model();
+    auto* tree = static_cast<KrCompositeLinkTree*>(m_pTree.p);
+    if (model == nullptr || tree == nullptr) return E_UNEXPECTED;
+    const kr::store::CompositeLinkTree* def = model->FindCompositeTreeOfType(tree->Type());
+    if (def == nullptr) return E_UNEXPECTED;
+    if (model->FindClass(pszClass) == nullptr) return E_INVALIDARG;
+    std::vector<std::wstring> names;
+    CollectSteps(def->steps, names);
+    auto stands = [&](const std::wstring& endClass) {
+        return model->IsDescendentOrSelfClass(endClass, pszClass) ||
+               (nFlag != 0 && model->IsDescendentOrSelfClass(pszClass, endClass));
+    };
+    for (const std::wstring& name : names) {
+        const kr::store::LinkClassDef* link = model->FindLinkClass(name);
+        if (link == nullptr || !(stands(link->a.className) || stands(link->b.className))) continue;
+        CMetaLinkRef ref;
+        HRESULT hr = ref.Create(link->name.c_str());
+        if (FAILED(hr)) return hr;
+        links.push_back(ref);
+    }
     return S_OK;
 }
