@@ -93,9 +93,11 @@ public:
     afx_msg void OnSelchangeComboSave();
     afx_msg void OnSelchangeComboTarget();
 
+    // The sheet the page belongs to (its parent window).
+    CBOMOutputSheet* GetSheet();
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
-    CBOMOutputSheet* GetSheet();
     // The steps of the handlers; each shows its own failures.
     void ExeSelchangeComboRelation();
     void ExeBtnAdd();

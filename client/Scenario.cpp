@@ -305,6 +305,7 @@ private:
                                                    : Print(Text(step, "print"));
         if (step.contains("delete")) return Delete(step);
         if (step.contains("restart")) return Restart();
+        if (step.contains("report-kind")) return ReportKind(step);
         if (step.contains("raise")) return Raise(step);
         if (step.contains("client")) return SecondClient(step);
         // The step's keys only: its values may be nested without bound.
@@ -430,6 +431,16 @@ private:
             }
             m_out << "   " << unit << ": " << same << " files as in the store, " << differ << " different\n";
         }
+    }
+
+    // {"report-kind": 7}: the kind that the next "CBomExport::Report" runs (the module's exported
+    // CBomExport::m_sReportType, 1 to 9), as the client's menu entry of each report sets it.
+    void ReportKind(const json& step) {
+        const json& kind = step["report-kind"];
+        if (!kind.is_number_integer() || kind.get<long long>() < 1 || kind.get<long long>() > 9)
+            Fail("report-kind", "a report kind from 1 to 9");
+        *static_cast<int*>(m_module.Find("CBomExport::m_sReportType")) = kind.get<int>();
+        m_out << "-- report kind " << kind.get<int>() << "\n";
     }
 
     // {"restart": true}: the client closes its windows, unloads the module and loads it again, as

@@ -157,7 +157,9 @@ HRESULT CMetaClassRef::GetAllProperty(std::list<CMetaPropertyRef>& properties) c
 int CMetaClassRef::IsInterProperty(LPCWSTR pszProperty) const {
     const kr::store::Model* model = CurrentModel();
     if (model == nullptr || pszProperty == nullptr || !m_pMeta) return 0;
-    const kr::store::PropertyDef* def = model->FindProperty(NameOf(*this), pszProperty);
+    const std::wstring owner = NameOf(*this);
+    const kr::store::PropertyDef* def = model->FindProperty(owner, pszProperty);
+    if (def == nullptr) def = model->FindAttribute(owner, pszProperty);  // a link class's attribute
     return def && def->internal ? 1 : 0;
 }
 
