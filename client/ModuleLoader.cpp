@@ -50,6 +50,13 @@ BOOL KrModule::Unload() {
     return ok;
 }
 
+void* KrModule::FindData(const char* symbol) const {
+    if (m_handle == nullptr) throw std::runtime_error("module is not loaded");
+    void* address = dlsym(m_handle, symbol);
+    if (address == nullptr) throw std::runtime_error(std::string("the module exports no data ") + symbol);
+    return address;
+}
+
 void* KrModule::Find(std::string_view name) const {
     if (m_handle == nullptr) throw std::runtime_error("module is not loaded");
     const KrExport* found = nullptr;

@@ -28,6 +28,10 @@ public:
     // "Class::Member(Type*)". Throws when missing, or when a bare name is overloaded.
     void* Find(std::string_view name) const;
 
+    // The address of exported data by its linker symbol ("_ZN10CBomExport13m_sReportTypeE"); the
+    // export list holds functions only. Throws when missing.
+    void* FindData(const char* symbol) const;
+
     template <class F>
     F* Function(std::string_view name) const {
         return std::bit_cast<F*>(Find(name));

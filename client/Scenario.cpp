@@ -439,7 +439,7 @@ private:
         const json& kind = step["report-kind"];
         if (!kind.is_number_integer() || kind.get<long long>() < 1 || kind.get<long long>() > 9)
             Fail("report-kind", "a report kind from 1 to 9");
-        *static_cast<int*>(m_module.Find("CBomExport::m_sReportType")) = kind.get<int>();
+        *static_cast<int*>(m_module.FindData("_ZN10CBomExport13m_sReportTypeE")) = kind.get<int>();
         m_out << "-- report kind " << kind.get<int>() << "\n";
     }
 

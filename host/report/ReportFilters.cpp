@@ -11,7 +11,11 @@
 #include "host/com/DispatchHelper.h"
 #include "host/com/ComObject.h"
 #include "host/plm/objects/Objects.h"
+#include "host/plm/objects/OtlValue.h"
+#include "host/plm/session/Platform.h"
 #include "host/plm/session/PlatformCodes.h"
+#include "host/plm/store/Database.h"
+#include "host/plm/store/Model.h"
 
 namespace {
 
@@ -108,9 +112,19 @@ bool AsNumber(const VARIANT& v, double& d) {
     return true;
 }
 
+bool IsEmptyValue(const VARIANT& value) {
+    if (value.vt == VT_EMPTY || value.vt == VT_NULL) return true;
+    return value.vt == VT_BSTR && SysStringLen(value.bstrVal) == 0;
+}
+
 HRESULT Compare(const VARIANT& value, LONG op, const VARIANT& wanted, bool& result) {
     const std::wstring text = Fold(CVariantHelper::VariantToString(value).GetString());
     const std::wstring want = Fold(CVariantHelper::VariantToString(wanted).GetString());
+    // A missing value has no order: it is neither less nor more than anything.
+    if (op >= 2 && op <= 5 && IsEmptyValue(value)) {
+        result = false;
+        return S_OK;
+    }
     int order = 0;
     double a = 0, b = 0;
     if (value.vt != VT_EMPTY && AsNumber(value, a) && AsNumber(wanted, b))
@@ -134,6 +148,32 @@ HRESULT Compare(const VARIANT& value, LONG op, const VARIANT& wanted, bool& resu
     }
 }
 
+// The stored value of an object's property or a link's attribute; empty when it has none.
+HRESULT StoredValue(const kr::store::Database& db, kr::store::Id owner, const std::wstring& name, CComVariant& value) {
+    value.Clear();
+    auto stored = db.GetProperty(owner, name);
+    if (!stored) return stored.status().code() == kr::store::Code::NoProperty ? S_OK : E_FAIL;
+    return KrValueToVariant(stored.value(), &value);
+}
+
+// Whether one of the values holds; with none, whether an empty value would.
+HRESULT AnyHolds(const kr::store::Database& db, const std::vector<kr::store::Id>& owners, const std::wstring& property,
+                 LONG op, const VARIANT& wanted, bool& holds) {
+    holds = false;
+    for (kr::store::Id owner : owners) {
+        CComVariant value;
+        HRESULT hr = StoredValue(db, owner, property, value);
+        if (SUCCEEDED(hr)) hr = Compare(value, op, wanted, holds);
+        if (FAILED(hr) || holds) return hr;
+    }
+    if (!owners.empty()) return S_OK;
+    return Compare(CComVariant(), op, wanted, holds);
+}
+
+// A clause names a property of the item's object (no class, or the class the clause is for: other
+// items pass it), an attribute of a link class at the object (the class is a link class, no role),
+// or a property of the objects linked to it that take the role (class and role). Of several links
+// or objects one that satisfies the clause is enough.
 HRESULT ClauseHolds(IKrDalWhereClause* clause, IKrCslReportResultItem* item, bool& holds) {
     holds = true;
     CComBSTR cls, role, property;
@@ -148,8 +188,35 @@ HRESULT ClauseHolds(IKrDalWhereClause* clause, IKrCslReportResultItem* item, boo
     CComPtr<IKrOtlObject> object;
     hr = item->get_contained_object(&object);
     if (FAILED(hr)) return hr;
+    const std::wstring className(cls ? cls.m_str : L"", cls.Length());
+    const std::wstring roleName(role ? role.m_str : L"", role.Length());
+    const std::wstring propertyName(property ? property.m_str : L"", property.Length());
+    const kr::store::Model* model = KrCurrentPlatform().Model();
+    const kr::store::Database* db = KrCurrentPlatform().Database();
+    const kr::store::Id id = KrIdOf(object);
+    if (!roleName.empty() || (!className.empty() && model && model->FindLinkClass(className))) {
+        if (model == nullptr || db == nullptr) return E_UNEXPECTED;
+        std::vector<kr::store::Id> owners;
+        if (roleName.empty()) {
+            for (bool leaving : {true, false}) {
+                auto links = leaving ? db->ChildLinks(id, className) : db->ParentLinks(id, className);
+                if (!links) return E_FAIL;
+                for (const kr::store::LinkRecord& link : links.value()) owners.push_back(link.id);
+            }
+        } else {
+            const kr::store::LinkClassDef* link = model->FindLinkByClassAndRole(className, roleName);
+            if (link == nullptr) return E_INVALIDARG;
+            const kr::store::End roleEnd = *kr::store::Model::EndOfRole(*link, roleName);
+            const kr::store::End objectEnd = roleEnd == kr::store::End::A ? kr::store::End::B : kr::store::End::A;
+            auto linked = db->LinkedObjects(id, objectEnd, link->name, roleEnd, roleName);
+            if (!linked) return E_FAIL;
+            for (const kr::store::LinkedObject& other : linked.value())
+                if (model->IsDescendentOrSelfClass(className, other.className)) owners.push_back(other.object);
+        }
+        return AnyHolds(*db, owners, propertyName, op, wanted, holds);
+    }
     COtlObjectRef ref(object);
-    if (cls.Length() > 0) {
+    if (!className.empty()) {
         CComBSTR own;
         hr = ref.GetClassName(own);
         if (FAILED(hr)) return hr;
@@ -158,15 +225,7 @@ HRESULT ClauseHolds(IKrDalWhereClause* clause, IKrCslReportResultItem* item, boo
         if (FAILED(hr) || !is) return S_OK;  // not of the clause's class: the clause does not apply
     }
     CComVariant value;
-    if (role.Length() > 0) {
-        CComPtr<IKrOtlLink> link;
-        hr = item->get_contained_link(&link);
-        if (FAILED(hr)) return hr;
-        if (!link) return S_OK;
-        hr = COtlLinkRef(link).GetPropertyValue(property, value);
-    } else {
-        hr = ref.GetPropertyValue(property, value);
-    }
+    hr = ref.GetPropertyValue(property, value);
     if (hr == KR_E_NO_PROPERTY) {
         value.Clear();
         hr = S_OK;
