@@ -16,6 +16,7 @@
 #include "host/plm/session/PlatformCodes.h"
 #include "host/plm/store/Database.h"
 #include "host/plm/store/Model.h"
+#include "host/plm/store/StoreText.h"
 
 namespace {
 
@@ -171,9 +172,10 @@ HRESULT AnyHolds(const kr::store::Database& db, const std::vector<kr::store::Id>
 }
 
 // A clause names a property of the item's object (no class, or the class the clause is for: other
-// items pass it), an attribute of a link class at the object (the class is a link class, no role),
-// or a property of the objects linked to it that take the role (class and role). Of several links
-// or objects one that satisfies the clause is enough.
+// items pass it), an attribute of the link by which the item was reached (the class is a link
+// class, no role), or a property of the objects linked to the item's object that take the role and
+// are of the class (class and role); of several such objects one that satisfies the clause is
+// enough. Where there is nothing to read, the clause compares an empty value.
 HRESULT ClauseHolds(IKrDalWhereClause* clause, IKrCslReportResultItem* item, bool& holds) {
     holds = true;
     CComBSTR cls, role, property;
@@ -198,10 +200,14 @@ HRESULT ClauseHolds(IKrDalWhereClause* clause, IKrCslReportResultItem* item, boo
         if (model == nullptr || db == nullptr) return E_UNEXPECTED;
         std::vector<kr::store::Id> owners;
         if (roleName.empty()) {
-            for (bool leaving : {true, false}) {
-                auto links = leaving ? db->ChildLinks(id, className) : db->ParentLinks(id, className);
-                if (!links) return E_FAIL;
-                for (const kr::store::LinkRecord& link : links.value()) owners.push_back(link.id);
+            // The link by which the item was reached, when it is of the class.
+            CComPtr<IKrOtlLink> link;
+            hr = item->get_contained_link(&link);
+            if (FAILED(hr)) return hr;
+            if (link) {
+                auto record = db->GetLink(KrIdOf(link));
+                if (!record) return E_FAIL;
+                if (kr::store::SameName(record.value().linkClass, className)) owners.push_back(record.value().id);
             }
         } else {
             const kr::store::LinkClassDef* link = model->FindLinkByClassAndRole(className, roleName);

@@ -60,3 +60,33 @@ TEST(BomScenario, RenderingRefusesPathsOutsideTheDataRoot) {
 }
 
 }  // namespace
+
+namespace {
+
+// The classification report through the client: two conditions saved as a set, the page cleared,
+// the set loaded again, and only the parts that match (steel, or lighter than 0.1 kg) listed.
+TEST(BomScenario, TheClassificationReportListsOnlyWhatTheLoadedConditionsMatch) {
+    KrTestFolder folder;
+    Outcome run = RunClient(folder, std::string(KR_SOURCE_DIR) + "/sample/scenarios/08-bomcond.json");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("> CBomExport::Report -> 0x00000000 (S_OK)\n"
+                              "   dialog 0 \"class Report Definition\" -> 12325\n"
+                              "   control 623: \" Part.Material Equal Steel  Or \r\n"
+                              " Part.Weight (kg) Less than 0.1  And \r\n\"\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(folder.Exists("root/config/bufdata/steel or light.cbom"));
+    const size_t at = run.output.find("rendered output/classified.xml:");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    // The third cell of each row is the name.
+    std::vector<std::string> names;
+    for (size_t row = run.output.find("<tr>", at); row != std::string::npos; row = run.output.find("<tr>", row + 1)) {
+        size_t cell = row;
+        for (int i = 0; i < 3 && cell != std::string::npos; ++i) cell = run.output.find("<td>", cell + 1);
+        if (cell == std::string::npos) break;
+        names.push_back(run.output.substr(cell + 4, run.output.find("</td>", cell) - cell - 4));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Fork", "Spoke", "Bell"})) << run.output.substr(at);
+}
+
+}  // namespace
