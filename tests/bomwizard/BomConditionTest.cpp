@@ -18,10 +18,12 @@
 #include "bomwizard/BOMOutputSheet.h"
 #include "frame/KrToolsDll.h"
 #include "frame/ResourceHandleSwitch.h"
+#include "host/com/ComObject.h"
 #include "host/headless/Platform.h"
 #include "host/headless/UiDriver.h"
 #include "host/plm/session/Platform.h"
 #include "host/plm/store/ModelBuilder.h"
+#include "host/testing/ClassRegistry.h"
 #include "host/testing/Resources.h"
 #include "host/win/resources/ResourceTable.h"
 #include "resource.h"
@@ -141,6 +143,33 @@ std::wstring Field(IKrDalWhereClause* p, HRESULT (STDMETHODCALLTYPE IKrDalWhereC
     (p->*get)(&b);
     return b ? std::wstring(b) : std::wstring();
 }
+
+// A where clause that keeps what it is given but cannot tell its logic code.
+class MutedLogicClause : public KrComObject<IKrDalWhereClause> {
+public:
+    HRESULT STDMETHODCALLTYPE get_left_splitter_num(SHORT* p) override { return *p = m_left, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_left_splitter_num(SHORT n) override { return m_left = n, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_class_name(BSTR* p) override { return m_class.CopyTo(p); }
+    HRESULT STDMETHODCALLTYPE put_class_name(BSTR b) override { return m_class = b, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_role_name(BSTR* p) override { return m_role.CopyTo(p); }
+    HRESULT STDMETHODCALLTYPE put_role_name(BSTR b) override { return m_role = b, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_property_name(BSTR* p) override { return m_property.CopyTo(p); }
+    HRESULT STDMETHODCALLTYPE put_property_name(BSTR b) override { return m_property = b, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_op_symbol(LONG* p) override { return *p = m_op, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_op_symbol(LONG n) override { return m_op = n, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_op_value1(VARIANT* p) override { return VariantCopy(p, &m_value); }
+    HRESULT STDMETHODCALLTYPE put_op_value1(VARIANT* p) override { return m_value.Copy(p); }
+    HRESULT STDMETHODCALLTYPE get_right_splitter_num(SHORT* p) override { return *p = m_right, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_right_splitter_num(SHORT n) override { return m_right = n, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_logic_op_symbol(LONG*) override { return E_ACCESSDENIED; }
+    HRESULT STDMETHODCALLTYPE put_logic_op_symbol(LONG) override { return S_OK; }
+
+private:
+    SHORT m_left = 0, m_right = 0;
+    CComBSTR m_class, m_role, m_property;
+    LONG m_op = 0;
+    CComVariant m_value;
+};
 
 class BomCondition : public ::testing::Test {
 protected:
@@ -414,6 +443,27 @@ TEST_F(BomCondition, AddAndClear) {
         EXPECT_TRUE(clauses.empty());
     });
     EXPECT_TRUE(KrShownErrors().empty());
+}
+
+// A clause whose line cannot be made is shown as a failure and is not added: the list and the
+// expression box keep showing the same conditions.
+TEST_F(BomCondition, AConditionWithoutItsLineIsNotAdded) {
+    Run([&](KrUiDialog& d, CBOMConditionPage& page) {
+        AddCondition(d, L"Null", L"Part.Name", L"Equal", L"first");
+        const std::wstring before = d.Text(IDC_BOM_COND_EXPRESSION);
+        KrScopedClass muted(CLSID_KrDalWhereClause, [](IUnknown** pp) {
+            *pp = static_cast<IKrDalWhereClause*>(new MutedLogicClause);
+            return S_OK;
+        });
+        EXPECT_TRUE(d.Click(IDC_BOM_COND_ADD));
+        EXPECT_EQ(page.GetSheet()->m_lstWhereClause.size(), 1u);
+        EXPECT_EQ(d.Text(IDC_BOM_COND_EXPRESSION), before);
+    });
+    auto shown = KrShownErrors();
+    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown[0].records.size(), 1u);
+    EXPECT_EQ(shown[0].records[0].code, E_ACCESSDENIED);
+    EXPECT_EQ(shown[0].records[0].source, L"BOMConditionPage:415");
 }
 
 TEST_F(BomCondition, SavedSetsRoundTrip) {
