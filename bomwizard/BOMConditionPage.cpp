@@ -41,7 +41,8 @@ void Show(HRESULT hr, int nLine) { ShowPlatformError(hr, kSource, nLine, MB_ICON
 
 HRESULT GetSearchClass(CString& strClass) {
     CComBSTR bstrClass;
-    HRESULT hr = CMetaOverrideCfgMgr::Instance()->GetCurrentAppOverrideMetaClass(L"part", L"report", bstrClass);
+    HRESULT hr =
+        CMetaOverrideCfgMgr::Instance()->GetCurrentAppOverrideMetaClass(L"part", L"report", bstrClass);
     if (SUCCEEDED(hr)) strClass = bstrClass ? static_cast<LPCWSTR>(bstrClass) : L"";
     return hr;
 }
@@ -82,10 +83,7 @@ CLinkClassProperty::~CLinkClassProperty() = default;
 // --- The page: layout, state and start
 
 CBOMConditionPage::CBOMConditionPage()
-    : CBCGPPropertyPage(IDD_BOM_CONDITION, 0),
-      m_nLogic(0),
-      m_nLeftParenthesis(0),
-      m_nRightParenthesis(0) {}
+    : CBCGPPropertyPage(IDD_BOM_CONDITION, 0), m_nLogic(0), m_nLeftParenthesis(0), m_nRightParenthesis(0) {}
 
 CBOMConditionPage::~CBOMConditionPage() { CListAutoClean<CLinkClassProperty> clean(m_lstLinkClassProperty); }
 
@@ -147,7 +145,8 @@ BOOL CBOMConditionPage::OnInitDialog() {
             const int nItem = m_cmbRelation.AddString(Text(bstrName));
             CComPtr<IKrMetaElement> pElement;
             if (IKrMetaLink* pLink = link.GetMetaLink()) {
-                HRESULT hrQuery = pLink->QueryInterface(__uuidof(IKrMetaElement), reinterpret_cast<void**>(&pElement));
+                HRESULT hrQuery =
+                    pLink->QueryInterface(__uuidof(IKrMetaElement), reinterpret_cast<void**>(&pElement));
                 if (FAILED(hrQuery) && hrQuery != E_NOINTERFACE) _com_issue_error(hrQuery);
             }
             // The page keeps the object alive as long as the entry points to it.
@@ -155,7 +154,8 @@ BOOL CBOMConditionPage::OnInitDialog() {
             m_cmbRelation.SetItemDataPtr(nItem, pElement.p);
         }
         m_cmbOperator.ResetContent();
-        for (int nTerm = 150; nTerm <= 159; ++nTerm) m_cmbOperator.InsertString(nTerm - 150, CGlossaryTable::GetTerm(nTerm, L""));
+        for (int nTerm = 150; nTerm <= 159; ++nTerm)
+            m_cmbOperator.InsertString(nTerm - 150, CGlossaryTable::GetTerm(nTerm, L""));
         hr = InitComboSave();
         if (FAILED(hr)) return Show(hr, 177);
         bResult = TRUE;
@@ -184,7 +184,9 @@ CString CBOMConditionPage::GetOpTerm(LONG nCode) {
     return CString();
 }
 
-CString CBOMConditionPage::GetLogicOpTerm(LONG nCode) { return CGlossaryTable::GetTerm(nCode == 0 ? 160 : 161, L""); }
+CString CBOMConditionPage::GetLogicOpTerm(LONG nCode) {
+    return CGlossaryTable::GetTerm(nCode == 0 ? 160 : 161, L"");
+}
 
 HRESULT CBOMConditionPage::ParsetoStringByWhereClause(IKrDalWhereClause* pWhereClause, CString& strText) {
     const wchar_t* op = L"ParsetoStringByWhereClause";
@@ -198,7 +200,8 @@ HRESULT CBOMConditionPage::ParsetoStringByWhereClause(IKrDalWhereClause* pWhereC
     CComBSTR bstrClass, bstrRole, bstrProperty;
     if (FAILED(hr = pWhereClause->get_class_name(&bstrClass)))
         return LogFailed(op, L"pWhereClause->get_class_name", hr);
-    if (FAILED(hr = pWhereClause->get_role_name(&bstrRole))) return LogFailed(op, L"pWhereClause->get_role_name", hr);
+    if (FAILED(hr = pWhereClause->get_role_name(&bstrRole)))
+        return LogFailed(op, L"pWhereClause->get_role_name", hr);
     if (FAILED(hr = pWhereClause->get_property_name(&bstrProperty)))
         return LogFailed(op, L"pWhereClause->get_property_name", hr);
     const CString strClass = Text(bstrClass), strRole = Text(bstrRole), strProperty = Text(bstrProperty);
@@ -211,9 +214,11 @@ HRESULT CBOMConditionPage::ParsetoStringByWhereClause(IKrDalWhereClause* pWhereC
         CMetaClassRef classRef;
         if (FAILED(hr = classRef.Create(strSearch))) return LogFailed(op, L"classRef.Create", hr);
         CComBSTR bstrDisplay;
-        if (FAILED(hr = classRef.GetDisplayName(bstrDisplay))) return LogFailed(op, L"classRef.GetDisplayName", hr);
+        if (FAILED(hr = classRef.GetDisplayName(bstrDisplay)))
+            return LogFailed(op, L"classRef.GetDisplayName", hr);
         CMetaPropertyRef propRef;
-        if (FAILED(hr = classRef.GetProperty(strProperty, propRef))) return LogFailed(op, L"classRef.GetProperty", hr);
+        if (FAILED(hr = classRef.GetProperty(strProperty, propRef)))
+            return LogFailed(op, L"classRef.GetProperty", hr);
         if (FAILED(hr = propRef.GetDisplayName(bstrPropDisplay)))
             return LogFailed(op, L"propRef.GetDisplayName", hr);
         strSubject = Text(bstrDisplay) + L"." + Text(bstrPropDisplay);
@@ -221,9 +226,11 @@ HRESULT CBOMConditionPage::ParsetoStringByWhereClause(IKrDalWhereClause* pWhereC
         CMetaLinkRef linkRef;
         if (FAILED(hr = linkRef.Create(strClass))) return LogFailed(op, L"linkRef.Create", hr);
         CComBSTR bstrDisplay;
-        if (FAILED(hr = linkRef.GetDisplayName(bstrDisplay))) return LogFailed(op, L"linkRef.GetDisplayName", hr);
+        if (FAILED(hr = linkRef.GetDisplayName(bstrDisplay)))
+            return LogFailed(op, L"linkRef.GetDisplayName", hr);
         CMetaPropertyRef propRef;
-        if (FAILED(hr = linkRef.GetProperty(strProperty, propRef))) return LogFailed(op, L"linkRef.GetProperty", hr);
+        if (FAILED(hr = linkRef.GetProperty(strProperty, propRef)))
+            return LogFailed(op, L"linkRef.GetProperty", hr);
         if (FAILED(hr = propRef.GetDisplayName(bstrPropDisplay)))
             return LogFailed(op, L"propRef.GetDisplayName", hr);
         strSubject = Text(bstrDisplay) + L"." + Text(bstrPropDisplay);
@@ -244,11 +251,13 @@ HRESULT CBOMConditionPage::ParsetoStringByWhereClause(IKrDalWhereClause* pWhereC
         CComBSTR bstrRoleDisplay;
         bool bFound = false;
         if (CStringHelper::BSTRCompare(Text(bstrRoleA), strRole, 0) == 0) {
-            if (FAILED(hr = classA.GetProperty(strProperty, propRef))) return LogFailed(op, L"classA.GetProperty", hr);
+            if (FAILED(hr = classA.GetProperty(strProperty, propRef)))
+                return LogFailed(op, L"classA.GetProperty", hr);
             bstrRoleDisplay = bstrRoleADisplay;
             bFound = true;
         } else if (CStringHelper::BSTRCompare(Text(bstrRoleB), strRole, 0) == 0) {
-            if (FAILED(hr = classB.GetProperty(strProperty, propRef))) return LogFailed(op, L"classB.GetProperty", hr);
+            if (FAILED(hr = classB.GetProperty(strProperty, propRef)))
+                return LogFailed(op, L"classB.GetProperty", hr);
             bstrRoleDisplay = bstrRoleBDisplay;
             bFound = true;
         }
@@ -261,11 +270,13 @@ HRESULT CBOMConditionPage::ParsetoStringByWhereClause(IKrDalWhereClause* pWhereC
     strText += strSubject;
     strText += L" ";
     LONG nOp = 0;
-    if (FAILED(hr = pWhereClause->get_op_symbol(&nOp))) return LogFailed(op, L"pWhereClause->get_op_symbol", hr);
+    if (FAILED(hr = pWhereClause->get_op_symbol(&nOp)))
+        return LogFailed(op, L"pWhereClause->get_op_symbol", hr);
     strText += GetOpTerm(nOp);
     strText += L" ";
     CComVariant varValue;
-    if (FAILED(hr = pWhereClause->get_op_value1(&varValue))) return LogFailed(op, L"pWhereClause->get_op_value1", hr);
+    if (FAILED(hr = pWhereClause->get_op_value1(&varValue)))
+        return LogFailed(op, L"pWhereClause->get_op_value1", hr);
     strText += CVariantHelper::VariantToString(varValue);
     strText += L" ";
     SHORT nRight = 0;
@@ -312,31 +323,37 @@ BOOL CBOMConditionPage::IsSearchClassAtA(LPCWSTR pszClassA, LPCWSTR pszClassB, L
     return FALSE;
 }
 
-HRESULT CBOMConditionPage::GetLinkRole(const CComPtr<IKrMetaLink>& pLink, CString& strClassA, CString& strRoleA,
-                                       CString& strRoleADisplayName, CString& strClassB, CString& strRoleB,
-                                       CString& strRoleBDisplayName) {
+HRESULT CBOMConditionPage::GetLinkRole(const CComPtr<IKrMetaLink>& pLink, CString& strClassA,
+                                       CString& strRoleA, CString& strRoleADisplayName, CString& strClassB,
+                                       CString& strRoleB, CString& strRoleBDisplayName) {
     const wchar_t* op = L"GetLinkRole";
     if (!pLink) _com_issue_error(E_POINTER);
     CComPtr<IKrMetaRelationship> pKrMetaRelationship;
-    HRESULT hr = pLink->QueryInterface(__uuidof(IKrMetaRelationship), reinterpret_cast<void**>(&pKrMetaRelationship));
+    HRESULT hr =
+        pLink->QueryInterface(__uuidof(IKrMetaRelationship), reinterpret_cast<void**>(&pKrMetaRelationship));
     if (hr == E_NOINTERFACE) return hr;
     if (FAILED(hr)) return LogFailed(op, L"pLink->QueryInterface", hr);
     auto end = [&](bool bA, CString& strClass, CString& strRole, CString& strRoleDisplay) -> HRESULT {
         CComPtr<IKrMetaClass> pClass;
-        HRESULT hrEnd = bA ? pKrMetaRelationship->get_classA(&pClass) : pKrMetaRelationship->get_classB(&pClass);
+        HRESULT hrEnd =
+            bA ? pKrMetaRelationship->get_classA(&pClass) : pKrMetaRelationship->get_classB(&pClass);
         if (FAILED(hrEnd))
-            return LogFailed(op, bA ? L"pKrMetaRelationship->get_classA" : L"pKrMetaRelationship->get_classB", hrEnd);
+            return LogFailed(op, bA ? L"pKrMetaRelationship->get_classA" : L"pKrMetaRelationship->get_classB",
+                             hrEnd);
         if (!pClass) _com_issue_error(E_POINTER);
         CComPtr<IKrMetaElement> pItrElement;
         hrEnd = pClass->QueryInterface(__uuidof(IKrMetaElement), reinterpret_cast<void**>(&pItrElement));
         if (hrEnd == E_NOINTERFACE) return hrEnd;
-        if (FAILED(hrEnd)) return LogFailed(op, bA ? L"pClassA->QueryInterface" : L"pClassB->QueryInterface", hrEnd);
+        if (FAILED(hrEnd))
+            return LogFailed(op, bA ? L"pClassA->QueryInterface" : L"pClassB->QueryInterface", hrEnd);
         CComBSTR bstrName, bstrRole, bstrDisplay;
         if (FAILED(hrEnd = pItrElement->get_internal_name(&bstrName)))
             return LogFailed(op, L"pItrElement->get_internal_name", hrEnd);
         strClass = Text(bstrName);
-        if (FAILED(hrEnd = bA ? pKrMetaRelationship->get_roleA(&bstrRole) : pKrMetaRelationship->get_roleB(&bstrRole)))
-            return LogFailed(op, bA ? L"pKrMetaRelationship->get_roleA" : L"pKrMetaRelationship->get_roleB", hrEnd);
+        if (FAILED(hrEnd = bA ? pKrMetaRelationship->get_roleA(&bstrRole)
+                              : pKrMetaRelationship->get_roleB(&bstrRole)))
+            return LogFailed(op, bA ? L"pKrMetaRelationship->get_roleA" : L"pKrMetaRelationship->get_roleB",
+                             hrEnd);
         strRole = Text(bstrRole);
         if (FAILED(hrEnd = bA ? pKrMetaRelationship->get_roleA_display_name(&bstrDisplay)
                               : pKrMetaRelationship->get_roleB_display_name(&bstrDisplay)))
@@ -358,11 +375,13 @@ HRESULT CBOMConditionPage::AddTargerByInternalName(const CString& strInternalNam
     HRESULT hr = classRef.Create(strInternalName);
     if (FAILED(hr)) return LogFailed(op, L"classRef.Create", hr);
     CComBSTR bstrDisplay;
-    if (FAILED(hr = classRef.GetDisplayName(bstrDisplay))) return LogFailed(op, L"classRef.GetDisplayName", hr);
+    if (FAILED(hr = classRef.GetDisplayName(bstrDisplay)))
+        return LogFailed(op, L"classRef.GetDisplayName", hr);
     const int nItem = m_cmbTarget.InsertString(m_cmbTarget.GetCount(), Text(bstrDisplay));
     CComPtr<IKrMetaElement> pElement;
     if (IKrMetaClass* pClass = classRef.GetMetaClass()) {
-        HRESULT hrQuery = pClass->QueryInterface(__uuidof(IKrMetaElement), reinterpret_cast<void**>(&pElement));
+        HRESULT hrQuery =
+            pClass->QueryInterface(__uuidof(IKrMetaElement), reinterpret_cast<void**>(&pElement));
         if (FAILED(hrQuery) && hrQuery != E_NOINTERFACE) _com_issue_error(hrQuery);
     }
     if (pElement) m_lstTargetMeta.push_back(pElement);
@@ -370,8 +389,9 @@ HRESULT CBOMConditionPage::AddTargerByInternalName(const CString& strInternalNam
     return S_OK;
 }
 
-HRESULT CBOMConditionPage::GetAllTreeLinkDescendClassByLink(const CComPtr<IKrMetaLink>& pLink, BOOL bSearchClassIsA,
-                                                            std::list<CAdapt<CComPtr<IKrMetaClass>>>& lstClass) {
+HRESULT CBOMConditionPage::GetAllTreeLinkDescendClassByLink(
+    const CComPtr<IKrMetaLink>& pLink, BOOL bSearchClassIsA,
+    std::list<CAdapt<CComPtr<IKrMetaClass>>>& lstClass) {
     const wchar_t* op = L"GetAllTreeLinkDescendClassByLink";
     if (!pLink) _com_issue_error(E_POINTER);
     CComQIPtr<IKrMetaRelationship> pRelationship(pLink.p);
@@ -379,11 +399,15 @@ HRESULT CBOMConditionPage::GetAllTreeLinkDescendClassByLink(const CComPtr<IKrMet
     CComPtr<IKrMetaClass> pNear, pFar;
     HRESULT hr = S_OK;
     if (bSearchClassIsA) {
-        if (FAILED(hr = pRelationship->get_classA(&pNear))) return LogFailed(op, L"pRelationship->get_classA", hr);
-        if (FAILED(hr = pRelationship->get_classB(&pFar))) return LogFailed(op, L"pRelationship->get_classB", hr);
+        if (FAILED(hr = pRelationship->get_classA(&pNear)))
+            return LogFailed(op, L"pRelationship->get_classA", hr);
+        if (FAILED(hr = pRelationship->get_classB(&pFar)))
+            return LogFailed(op, L"pRelationship->get_classB", hr);
     } else {
-        if (FAILED(hr = pRelationship->get_classB(&pNear))) return LogFailed(op, L"pRelationship->get_classB", hr);
-        if (FAILED(hr = pRelationship->get_classA(&pFar))) return LogFailed(op, L"pRelationship->get_classA", hr);
+        if (FAILED(hr = pRelationship->get_classB(&pNear)))
+            return LogFailed(op, L"pRelationship->get_classB", hr);
+        if (FAILED(hr = pRelationship->get_classA(&pFar)))
+            return LogFailed(op, L"pRelationship->get_classA", hr);
     }
     if (!pFar) _com_issue_error(E_POINTER);
     lstClass.push_back(CAdapt<CComPtr<IKrMetaClass>>(pFar));
@@ -425,8 +449,8 @@ void CBOMConditionPage::ExeSelchangeComboRelation() {
         CComQIPtr<IKrMetaLink> pLink(static_cast<IKrMetaElement*>(m_cmbRelation.GetItemDataPtr(nSel)));
         if (!pLink) _com_issue_error(E_POINTER);
         CString strClassA, strRoleA, strRoleADisplay, strClassB, strRoleB, strRoleBDisplay;
-        hr = GetLinkRole(CComPtr<IKrMetaLink>(pLink.p), strClassA, strRoleA, strRoleADisplay, strClassB, strRoleB,
-                         strRoleBDisplay);
+        hr = GetLinkRole(CComPtr<IKrMetaLink>(pLink.p), strClassA, strRoleA, strRoleADisplay, strClassB,
+                         strRoleB, strRoleBDisplay);
         if (FAILED(hr)) return Show(hr, 241);
         if (strClassA.CompareNoCase(strClassB) == 0) {
             if (FAILED(hr = AddTargerByInternalName(strSearch))) return Show(hr, 250);
@@ -450,7 +474,8 @@ void CBOMConditionPage::ExeSelchangeComboRelation() {
 
 // --- Property choice
 
-void CBOMConditionPage::InsertPropertyEntry(const CString& strText, int nType, const CComPtr<IKrMetaElement>& pLink,
+void CBOMConditionPage::InsertPropertyEntry(const CString& strText, int nType,
+                                            const CComPtr<IKrMetaElement>& pLink,
                                             const CComPtr<IKrMetaProperty>& pProperty) {
     const int nItem = m_cmbProperty.InsertString(0, strText);
     auto* pItem = new CLinkClassProperty;
@@ -481,8 +506,8 @@ void CBOMConditionPage::ExeSelchangeComboTarget() {
     CComQIPtr<IKrMetaLink> pMetaLink(pLink.p);
     if (!pMetaLink) _com_issue_error(E_POINTER);
     CString strClassA, strRoleA, strRoleADisplay, strClassB, strRoleB, strRoleBDisplay;
-    hr = GetLinkRole(CComPtr<IKrMetaLink>(pMetaLink.p), strClassA, strRoleA, strRoleADisplay, strClassB, strRoleB,
-                     strRoleBDisplay);
+    hr = GetLinkRole(CComPtr<IKrMetaLink>(pMetaLink.p), strClassA, strRoleA, strRoleADisplay, strClassB,
+                     strRoleB, strRoleBDisplay);
     if (FAILED(hr)) return Show(hr, 1595);
     if (strClassA.CompareNoCase(strClassB) == 0) {
         if (FAILED(hr = AddPropByLinkClass(pLink, TRUE))) return Show(hr, 1604);
@@ -568,7 +593,8 @@ HRESULT CBOMConditionPage::AddPropByLinkClass(const CComPtr<IKrMetaElement>& pLi
     const wchar_t* op = L"AddPropByLinkClass";
     if (!pLink) _com_issue_error(E_POINTER);
     CComPtr<IKrMetaRelationship> pKrMetaRelationship;
-    HRESULT hr = pLink->QueryInterface(__uuidof(IKrMetaRelationship), reinterpret_cast<void**>(&pKrMetaRelationship));
+    HRESULT hr =
+        pLink->QueryInterface(__uuidof(IKrMetaRelationship), reinterpret_cast<void**>(&pKrMetaRelationship));
     if (FAILED(hr)) return LogFailed(op, L"pLink->QueryInterface", hr);
     CComPtr<IKrMetaClass> pClass;
     CComBSTR bstrRoleDisplay;
@@ -589,16 +615,19 @@ HRESULT CBOMConditionPage::AddPropByLinkClass(const CComPtr<IKrMetaElement>& pLi
     if (FAILED(hr = pClass->get_all_properties(&varProperties)))
         return LogFailed(op, L"pClass->get_all_properties", hr);
     std::list<CAdapt<CComPtr<IKrMetaProperty>>> lstProperty;
-    if (FAILED(hr = CArrHelper::Var2List(varProperties, lstProperty))) return LogFailed(op, L"CArrHelper::Var2List", hr);
+    if (FAILED(hr = CArrHelper::Var2List(varProperties, lstProperty)))
+        return LogFailed(op, L"CArrHelper::Var2List", hr);
     for (auto& prop : lstProperty) {
         CComQIPtr<IKrMetaElement> pPropEle(prop.m_T.p);
         if (!pPropEle) _com_issue_error(E_POINTER);
         CComBSTR bstrName, bstrDisplay;
-        if (FAILED(hr = pPropEle->get_internal_name(&bstrName))) return LogFailed(op, L"pPropEle->get_internal_name", hr);
+        if (FAILED(hr = pPropEle->get_internal_name(&bstrName)))
+            return LogFailed(op, L"pPropEle->get_internal_name", hr);
         if (classRef.IsInterProperty(Text(bstrName))) continue;
         if (FAILED(hr = pPropEle->get_display_name(&bstrDisplay)))
             return LogFailed(op, L"pPropEle->get_display_name", hr);
-        InsertPropertyEntry(Text(bstrRoleDisplay) + L"." + Text(bstrDisplay), bRoleA ? 0 : 1, pLink, prop.m_T);
+        InsertPropertyEntry(Text(bstrRoleDisplay) + L"." + Text(bstrDisplay), bRoleA ? 0 : 1, pLink,
+                            prop.m_T);
     }
     return S_OK;
 }
@@ -628,9 +657,9 @@ HRESULT CBOMConditionPage::SetWhereClauseByLinkClassProperty(const CLinkClassPro
     }
 }
 
-HRESULT CBOMConditionPage::SetWhereClauseByLinkClassPropertyClass(const CComPtr<IKrDalWhereClause>& pWhereClause,
-                                                                  const CLinkClassProperty& item, BOOL bRoleA,
-                                                                  const CComPtr<IKrMetaClass>& pTargetClass) {
+HRESULT CBOMConditionPage::SetWhereClauseByLinkClassPropertyClass(
+    const CComPtr<IKrDalWhereClause>& pWhereClause, const CLinkClassProperty& item, BOOL bRoleA,
+    const CComPtr<IKrMetaClass>& pTargetClass) {
     const wchar_t* op = L"SetWhereClauseByLinkClassPropertyClass";
     CComQIPtr<IKrMetaRelationship> pRel(item.m_pLink.p);
     if (!pRel) _com_issue_error(E_POINTER);
@@ -643,8 +672,10 @@ HRESULT CBOMConditionPage::SetWhereClauseByLinkClassPropertyClass(const CComPtr<
     CComBSTR bstrClass;
     if (FAILED(hr = pEleClass->get_internal_name(&bstrClass)))
         return LogFailed(op, L"pEleClass->get_internal_name", hr);
-    if (FAILED(hr = pWhereClause->put_class_name(bstrClass))) return LogFailed(op, L"pWhereClause->put_class_name", hr);
-    if (FAILED(hr = pWhereClause->put_role_name(bstrRole))) return LogFailed(op, L"pWhereClause->put_role_name", hr);
+    if (FAILED(hr = pWhereClause->put_class_name(bstrClass)))
+        return LogFailed(op, L"pWhereClause->put_class_name", hr);
+    if (FAILED(hr = pWhereClause->put_role_name(bstrRole)))
+        return LogFailed(op, L"pWhereClause->put_role_name", hr);
     return S_OK;
 }
 
@@ -668,7 +699,8 @@ void CBOMConditionPage::ExeBtnAdd() {
     CComPtr<IKrDalWhereClause> pWhereClause;
     HRESULT hr = pWhereClause.CoCreateInstance(CLSID_KrDalWhereClause);
     if (FAILED(hr)) return Show(hr, 338);
-    if (FAILED(hr = pWhereClause->put_left_splitter_num(static_cast<SHORT>(m_nLeftParenthesis)))) return Show(hr, 344);
+    if (FAILED(hr = pWhereClause->put_left_splitter_num(static_cast<SHORT>(m_nLeftParenthesis))))
+        return Show(hr, 344);
     if (FAILED(hr = pWhereClause->put_right_splitter_num(static_cast<SHORT>(m_nRightParenthesis))))
         return Show(hr, 350);
     if (FAILED(hr = pWhereClause->put_logic_op_symbol(m_nLogic))) return Show(hr, 356);
@@ -677,11 +709,13 @@ void CBOMConditionPage::ExeBtnAdd() {
     const int nTarget = m_cmbTarget.GetCurSel();
     if (nTarget != CB_ERR) {
         if (auto* pTarget = static_cast<IKrMetaElement*>(m_cmbTarget.GetItemDataPtr(nTarget))) {
-            HRESULT hrQuery = pTarget->QueryInterface(__uuidof(IKrMetaClass), reinterpret_cast<void**>(&pTargetClass));
+            HRESULT hrQuery =
+                pTarget->QueryInterface(__uuidof(IKrMetaClass), reinterpret_cast<void**>(&pTargetClass));
             if (FAILED(hrQuery) && hrQuery != E_NOINTERFACE) _com_issue_error(hrQuery);
         }
     }
-    if (FAILED(hr = SetWhereClauseByLinkClassProperty(*pItem, pTargetClass, pWhereClause))) return Show(hr, 375);
+    if (FAILED(hr = SetWhereClauseByLinkClassProperty(*pItem, pTargetClass, pWhereClause)))
+        return Show(hr, 375);
     CComQIPtr<IKrMetaElement> pPropEle(pItem->m_pProperty.p);
     if (!pPropEle) _com_issue_error(E_POINTER);
     CComBSTR bstrProperty;
@@ -772,15 +806,19 @@ void CBOMConditionPage::ExeBtnSave() {
 }
 
 HRESULT CBOMConditionPage::SaveCondition(const CString& strPath) {
-    const wchar_t* op = L"SaveCondition";
     UpdateData(TRUE);
-    CBOMOutputSheet* pSheet = GetSheet();
+    return WriteConditionFile(strPath, GetSheet()->m_lstWhereClause);
+}
+
+HRESULT CBOMConditionPage::WriteConditionFile(const CString& strPath,
+                                              const std::list<CComPtr<IKrDalWhereClause>>& lstWhereClause) {
+    const wchar_t* op = L"SaveCondition";
     try {
         CXmlWriter writer;
         writer.WriteStartDocument();
         writer.WriteStartElement(L"query");
         writer.WriteStartElement(L"condition");
-        for (const auto& pClause : pSheet->m_lstWhereClause) {
+        for (const auto& pClause : lstWhereClause) {
             writer.WriteStartElement(L"condition_item");
             SHORT nShort = 0;
             LONG nLong = 0;
@@ -788,19 +826,23 @@ HRESULT CBOMConditionPage::SaveCondition(const CString& strPath) {
             HRESULT hr = pClause->get_left_splitter_num(&nShort);
             if (FAILED(hr)) return LogFailed(op, L"pWhereClause->get_left_splitter_num", hr);
             writer.WriteAttributeString(L"left_parentheses_num", L2S(nShort));
-            if (FAILED(hr = pClause->get_class_name(&bstr))) return LogFailed(op, L"pWhereClause->get_class_name", hr);
+            if (FAILED(hr = pClause->get_class_name(&bstr)))
+                return LogFailed(op, L"pWhereClause->get_class_name", hr);
             writer.WriteAttributeString(L"class_name", Text(bstr));
             bstr.Empty();
-            if (FAILED(hr = pClause->get_role_name(&bstr))) return LogFailed(op, L"pWhereClause->get_role_name", hr);
+            if (FAILED(hr = pClause->get_role_name(&bstr)))
+                return LogFailed(op, L"pWhereClause->get_role_name", hr);
             writer.WriteAttributeString(L"class_role", Text(bstr));
             bstr.Empty();
             if (FAILED(hr = pClause->get_property_name(&bstr)))
                 return LogFailed(op, L"pWhereClause->get_property_name", hr);
             writer.WriteAttributeString(L"property_name", Text(bstr));
-            if (FAILED(hr = pClause->get_op_symbol(&nLong))) return LogFailed(op, L"pWhereClause->get_op_symbol", hr);
+            if (FAILED(hr = pClause->get_op_symbol(&nLong)))
+                return LogFailed(op, L"pWhereClause->get_op_symbol", hr);
             writer.WriteAttributeString(L"condition_op", L2S(nLong));
             CComVariant varValue;
-            if (FAILED(hr = pClause->get_op_value1(&varValue))) return LogFailed(op, L"pWhereClause->get_op_value1", hr);
+            if (FAILED(hr = pClause->get_op_value1(&varValue)))
+                return LogFailed(op, L"pWhereClause->get_op_value1", hr);
             CComVariant varText;
             if (varValue.vt == VT_BSTR) {
                 varText = varValue;
@@ -887,8 +929,12 @@ void CBOMConditionPage::ExeSelchangeComboSave() {
 }
 
 HRESULT CBOMConditionPage::LoadCondition(const CString& strPath) {
+    return ReadConditionFile(strPath, GetSheet()->m_lstWhereClause);
+}
+
+HRESULT CBOMConditionPage::ReadConditionFile(const CString& strPath,
+                                             std::list<CComPtr<IKrDalWhereClause>>& lstWhereClause) {
     const wchar_t* op = L"LoadCondition";
-    CBOMOutputSheet* pSheet = GetSheet();
     CXmlNodeList nodes;
     try {
         CXmlReader reader;
@@ -934,7 +980,7 @@ HRESULT CBOMConditionPage::LoadCondition(const CString& strPath) {
         node.ReadAttributeByNoCase(L"logic_op", strValue);
         if (FAILED(hr = pWhereClause->put_logic_op_symbol(S2L(strValue))))
             return LogFailed(op, L"pWhereClause->put_logic_op_symbol", hr);
-        pSheet->m_lstWhereClause.push_back(pWhereClause);
+        lstWhereClause.push_back(pWhereClause);
     }
     return S_OK;
 }

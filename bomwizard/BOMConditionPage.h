@@ -71,6 +71,11 @@ public:
     HRESULT InitComboSave();
     HRESULT SaveCondition(const CString& strPath);
     HRESULT LoadCondition(const CString& strPath);
+    // The ".cbom" file itself: the clauses written in order, and each "condition_item" read back
+    // and appended to the list. A file that cannot be written or read is shown (its XML error) and
+    // answers E_PLM_SHOWN.
+    static HRESULT WriteConditionFile(const CString& strPath, const std::list<CComPtr<IKrDalWhereClause>>& lstWhereClause);
+    static HRESULT ReadConditionFile(const CString& strPath, std::list<CComPtr<IKrDalWhereClause>>& lstWhereClause);
 
     HRESULT GetLinkRole(const CComPtr<IKrMetaLink>& pLink, CString& strClassA, CString& strRoleA,
                         CString& strRoleADisplayName, CString& strClassB, CString& strRoleB,
@@ -79,7 +84,8 @@ public:
     HRESULT GetAllTreeLinkDescendClassByLink(const CComPtr<IKrMetaLink>& pLink, BOOL bSearchClassIsA,
                                              std::list<CAdapt<CComPtr<IKrMetaClass>>>& lstClass);
     HRESULT AddPropByLinkClass(const CComPtr<IKrMetaElement>& pLink, BOOL bRoleA);
-    HRESULT SetWhereClauseByLinkClassProperty(const CLinkClassProperty& item, const CComPtr<IKrMetaClass>& pTargetClass,
+    HRESULT SetWhereClauseByLinkClassProperty(const CLinkClassProperty& item,
+                                              const CComPtr<IKrMetaClass>& pTargetClass,
                                               const CComPtr<IKrDalWhereClause>& pWhereClause);
     HRESULT SetWhereClauseByLinkClassPropertyClass(const CComPtr<IKrDalWhereClause>& pWhereClause,
                                                    const CLinkClassProperty& item, BOOL bRoleA,

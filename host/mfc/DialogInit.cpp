@@ -46,7 +46,9 @@ BOOL CWnd::ExecuteDlgInit(LPCTSTR lpszResourceName) {
         p += length;
         HWND control = ::GetDlgItem(m_hWnd, id);
         if (control == NULL) continue;
-        UINT send = message == kComboAddString16 ? CB_ADDSTRING : message == kListAddString16 ? LB_ADDSTRING : 0;
+        UINT send = message == kComboAddString16  ? CB_ADDSTRING
+                    : message == kListAddString16 ? LB_ADDSTRING
+                                                  : 0;
         if (send == 0) continue;
         const std::wstring wide = KrFromUtf8(text);
         LRESULT result = ::SendMessageW(control, send, 0, reinterpret_cast<LPARAM>(wide.c_str()));

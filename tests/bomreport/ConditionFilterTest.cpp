@@ -72,7 +72,9 @@ TEST_F(ConditionFilterTest, ConditionsFilterTheResultSet) {
         // A missing weight is neither less nor more than anything.
         {"less than", {{0, 0, L"", L"", L"Weight", 4, L"1"}}, {L"B"}},
         {"more than or equal", {{0, 0, L"", L"", L"Weight", 3, L"0.5"}}, {L"A", L"B"}},
-        {"unequal holds for a missing value", {{0, 0, L"", L"", L"SourceType", 1, L"bought"}}, {L"P", L"DA", L"B", L"C"}},
+        {"unequal holds for a missing value",
+         {{0, 0, L"", L"", L"SourceType", 1, L"bought"}},
+         {L"P", L"DA", L"B", L"C"}},
         {"or", {{0, 0, L"", L"", L"Weight", 4, L"1", 1}, {0, 0, L"", L"", L"Name", 0, L"C"}}, {L"B", L"C"}},
         // And binds closer: Name = A Or (Weight < 1 And Name = C) ...
         {"and before or",

@@ -54,7 +54,8 @@ std::shared_ptr<const kr::store::Model> ConditionModel() {
         b.Class(L"Drawing", L"Doc").Display(L"Drawing");
         b.Class(L"Sketch", L"Doc").Display(L"Sketch");
         b.Class(L"Maker", L"Object").Display(L"Maker").Property(L"Country", ValueType::Text, L"Country");
-        b.Link(L"PartDoc", {L"Part", L"PartWithDocs", L"Owner part"}, {L"Doc", L"DocOfPart", L"Part document"})
+        b.Link(L"PartDoc", {L"Part", L"PartWithDocs", L"Owner part"},
+               {L"Doc", L"DocOfPart", L"Part document"})
             .Display(L"Documents")
             .Attribute(L"Note", ValueType::Text, L"Note")
             .Attribute(L"stamp", ValueType::Text, L"Stamp", true);
@@ -65,7 +66,8 @@ std::shared_ptr<const kr::store::Model> ConditionModel() {
         // Neither end is Part itself: the search class stands at end A by descent.
         b.Link(L"ObjDoc", {L"Object", L"Holder", L"Holder"}, {L"Doc", L"Held", L"Held document"})
             .Display(L"Holdings");
-        b.Link(L"MakerDoc", {L"Maker", L"MakerWithDocs", L"Maker"}, {L"Doc", L"DocOfMaker", L"Maker document"});
+        b.Link(L"MakerDoc", {L"Maker", L"MakerWithDocs", L"Maker"},
+               {L"Doc", L"DocOfMaker", L"Maker document"});
         auto tree = b.CompositeTree(L"Structure", 1, L"Part");
         tree.Step(L"PartDoc");
         tree.Step(L"PartPart").Repeat().Step(L"MadeBy");
@@ -73,9 +75,9 @@ std::shared_ptr<const kr::store::Model> ConditionModel() {
         tree.Step(L"MakerDoc");
         b.Override(L"part", L"report", L"Part");
         b.User(L"admin").Admin();
-        const wchar_t* terms[] = {L"Less than",   L"Less than or equal", L"Equal",    L"Unequal",
-                                  L"More than",   L"More than or equal", L"Contain",  L"Begin with",
-                                  L"End with",    L"Not contain",        L"And",      L"Or"};
+        const wchar_t* terms[] = {L"Less than", L"Less than or equal", L"Equal",   L"Unequal",
+                                  L"More than", L"More than or equal", L"Contain", L"Begin with",
+                                  L"End with",  L"Not contain",        L"And",     L"Or"};
         for (int i = 0; i < 12; ++i) b.Term(150 + i, terms[i], 0x0409);
         auto built = b.Build();
         if (!built) {
@@ -237,7 +239,8 @@ protected:
     }
     // Adds the condition as the user does.
     static void AddCondition(KrUiDialog& d, const std::wstring& relation, const std::wstring& property,
-                             const std::wstring& op, const std::wstring& value, int logicButton = IDC_BOM_COND_AND) {
+                             const std::wstring& op, const std::wstring& value,
+                             int logicButton = IDC_BOM_COND_AND) {
         EXPECT_TRUE(d.Choose(IDC_BOM_COND_RELATION, relation)) << Narrow(d.LastError());
         EXPECT_TRUE(d.Choose(IDC_BOM_COND_PROPERTY, property)) << Narrow(d.LastError());
         EXPECT_TRUE(d.Choose(IDC_BOM_COND_OPERATOR, op)) << Narrow(d.LastError());
@@ -261,9 +264,9 @@ TEST_F(BomCondition, StartFillsTheChoices) {
         EXPECT_EQ(Entries(d, IDC_BOM_COND_RELATION),
                   (std::vector<std::wstring>{L"Null", L"Documents", L"Pieces", L"Made by", L"Holdings"}));
         EXPECT_EQ(Entries(d, IDC_BOM_COND_OPERATOR),
-                  (std::vector<std::wstring>{L"Less than", L"Less than or equal", L"Equal", L"Unequal", L"More than",
-                                             L"More than or equal", L"Contain", L"Begin with", L"End with",
-                                             L"Not contain"}));
+                  (std::vector<std::wstring>{L"Less than", L"Less than or equal", L"Equal", L"Unequal",
+                                             L"More than", L"More than or equal", L"Contain", L"Begin with",
+                                             L"End with", L"Not contain"}));
         EXPECT_EQ(Entries(d, IDC_BOM_COND_LEFT),
                   (std::vector<std::wstring>{L"--", L"(", L"((", L"(((", L"((((", L"(((((", L"(((((("}));
         EXPECT_EQ(Entries(d, IDC_BOM_COND_RIGHT),
@@ -294,12 +297,19 @@ TEST_F(BomCondition, RelationDecidesTargetsAndProperties) {
          L" Part.Name Equal x  And"},
         {L"Documents",
          {L"Document", L"Drawing", L"Sketch"},
-         {{L"Documents.Note", 2}, {L"Part document.File", 1}, {L"Part document.Code", 1}, {L"Part document.Name", 1}},
+         {{L"Documents.Note", 2},
+          {L"Part document.File", 1},
+          {L"Part document.Code", 1},
+          {L"Part document.Name", 1}},
          L"Doc",
          L"DocOfPart",
          L" Part document.Name Equal x  And"},
-        {L"Made by", {L"Maker"}, {{L"Maker.Country", 0}, {L"Maker.Code", 0}, {L"Maker.Name", 0}}, L"Maker",
-         L"MakerOfPart", L" Maker.Name Equal x  And"},
+        {L"Made by",
+         {L"Maker"},
+         {{L"Maker.Country", 0}, {L"Maker.Code", 0}, {L"Maker.Name", 0}},
+         L"Maker",
+         L"MakerOfPart",
+         L" Maker.Name Equal x  And"},
         {L"Pieces",
          {L"Part"},
          {{L"Whole part.Material", 0}, {L"Whole part.Code", 0}, {L"Whole part.Name", 0}},
@@ -350,9 +360,9 @@ TEST_F(BomCondition, OperatorCodesAndTerms) {
     struct Case {
         const wchar_t* text;
         LONG code;
-    } symbols[] = {{L"Less than", 4},  {L"Less than or equal", 5}, {L"Equal", 0},      {L"Unequal", 1},
-                   {L"More than", 2},  {L"More than or equal", 3}, {L"Contain", 7},    {L"Begin with", 8},
-                   {L"End with", 9},   {L"Not contain", 10},       {L"LESS THAN", 4},  {L"Less", -1},
+    } symbols[] = {{L"Less than", 4}, {L"Less than or equal", 5}, {L"Equal", 0},     {L"Unequal", 1},
+                   {L"More than", 2}, {L"More than or equal", 3}, {L"Contain", 7},   {L"Begin with", 8},
+                   {L"End with", 9},  {L"Not contain", 10},       {L"LESS THAN", 4}, {L"Less", -1},
                    {L"", -1}};
     for (const Case& c : symbols) EXPECT_EQ(CBOMConditionPage::GetOpSymbol(c.text), c.code) << Narrow(c.text);
     struct Term {
@@ -373,16 +383,34 @@ TEST_F(BomCondition, DisplayTextOfAClause) {
         HRESULT hr;
         std::wstring text;
     } cases[] = {
-        {"search class", {0, 0, L"", L"", L"Material", 0, 0, CComVariant(L"Steel")}, S_OK, L" Part.Material Equal Steel  And"},
-        {"parentheses, Or", {3, 1, L"", L"", L"Name", 7, 1, CComVariant(L"a b")}, S_OK, L"((( Part.Name Contain a b ) Or"},
-        {"code 6 and logic -1", {0, 0, L"", L"", L"Name", 6, -1, CComVariant(L"v")}, S_OK, L" Part.Name  v  Or"},
-        {"a link's attribute", {0, 2, L"PartDoc", L"", L"Note", 1, 0, CComVariant(L"n")}, S_OK,
+        {"search class",
+         {0, 0, L"", L"", L"Material", 0, 0, CComVariant(L"Steel")},
+         S_OK,
+         L" Part.Material Equal Steel  And"},
+        {"parentheses, Or",
+         {3, 1, L"", L"", L"Name", 7, 1, CComVariant(L"a b")},
+         S_OK,
+         L"((( Part.Name Contain a b ) Or"},
+        {"code 6 and logic -1",
+         {0, 0, L"", L"", L"Name", 6, -1, CComVariant(L"v")},
+         S_OK,
+         L" Part.Name  v  Or"},
+        {"a link's attribute",
+         {0, 2, L"PartDoc", L"", L"Note", 1, 0, CComVariant(L"n")},
+         S_OK,
          L" Documents.Note Unequal n )) And"},
-        {"end A's role", {0, 0, L"Maker", L"MakerOfPart", L"Country", 2, 0, CComVariant(L"DE")}, S_OK,
+        {"end A's role",
+         {0, 0, L"Maker", L"MakerOfPart", L"Country", 2, 0, CComVariant(L"DE")},
+         S_OK,
          L" Maker.Country More than DE  And"},
-        {"end B's role", {1, 0, L"Drawing", L"DocOfPart", L"FileName", 8, 0, CComVariant(L"x")}, S_OK,
+        {"end B's role",
+         {1, 0, L"Drawing", L"DocOfPart", L"FileName", 8, 0, CComVariant(L"x")},
+         S_OK,
          L"( Part document.File Begin with x  And"},
-        {"a number", {0, 0, L"", L"", L"Name", 4, 0, CComVariant(42L)}, S_OK, L" Part.Name Less than 42  And"},
+        {"a number",
+         {0, 0, L"", L"", L"Name", 4, 0, CComVariant(42L)},
+         S_OK,
+         L" Part.Name Less than 42  And"},
         {"a property the class lacks", {0, 0, L"", L"", L"Country", 0, 0, CComVariant(L"x")}, E_POINTER, L""},
         {"an unknown link", {0, 0, L"NoLink", L"", L"Note", 0, 0, CComVariant(L"x")}, E_INVALIDARG, L""},
     };
@@ -489,8 +517,9 @@ TEST_F(BomCondition, SavedSetsRoundTrip) {
         ASSERT_EQ(items.size(), 3u);
         std::vector<std::string> names;
         for (auto a : items[1].node().attributes()) names.push_back(a.name() + std::string("=") + a.value());
-        EXPECT_EQ(names, (std::vector<std::string>{"left_parentheses_num=0", "class_name=Maker", "class_role=MakerOfPart",
-                                                   "property_name=Country", "condition_op=1", "condition_val=DE",
+        EXPECT_EQ(names, (std::vector<std::string>{"left_parentheses_num=0", "class_name=Maker",
+                                                   "class_role=MakerOfPart", "property_name=Country",
+                                                   "condition_op=1", "condition_val=DE",
                                                    "right_parentheses_num=0", "logic_op=0"}));
         EXPECT_STREQ(items[2].node().attribute("condition_val").value(), "42");
 
@@ -548,7 +577,8 @@ TEST_F(BomCondition, NamesThatLeaveTheFolderAreRefused) {
         EXPECT_NE(messages[0].find(L"may not contain"), std::wstring::npos) << Narrow(messages[0]);
         EXPECT_TRUE(m_folder.Exists("config/victim.cbom"));
         EXPECT_TRUE(m_folder.Exists("config/bufdata/keep.cbom"));
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.PathOf("config/bufdata")), {}), 1);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.PathOf("config/bufdata")), {}),
+                  1);
     }
 }
 
