@@ -1,0 +1,50 @@
+// CBehaviorParameterHelper, CTreeViewHelper and CQuarnHelper: a behaviour's window, the trees'
+// update after a change below an object, and the document store of new files.
+#include <BehaviorAccess.h>
+
+#include "host/com/ComObject.h"
+#include "host/plm/objects/Objects.h"
+#include "host/plm/session/Platform.h"
+#include "host/plm/views/UiMainWnd.h"
+
+CBehaviorParameterHelper::CBehaviorParameterHelper(IKrPlmBehaviorParameter* pParam) : m_pParam(pParam) {}
+CBehaviorParameterHelper::~CBehaviorParameterHelper() = default;
+
+HRESULT CBehaviorParameterHelper::GetCurUIWnd(IKrUIWnd** ppWnd) const {
+    if (ppWnd == nullptr) return E_POINTER;
+    *ppWnd = nullptr;
+    if (!m_pParam) return E_POINTER;
+    return m_pParam->get_current_uiwnd(ppWnd);
+}
+
+HRESULT CBehaviorParameterHelper::GetCurUIWndObjectSet(IKrOtlObjectSet** ppObjSet) const {
+    if (ppObjSet == nullptr) return E_POINTER;
+    *ppObjSet = nullptr;
+    CComPtr<IKrUIWnd> pWnd;
+    HRESULT hr = GetCurUIWnd(&pWnd);
+    if (FAILED(hr)) return hr;
+    if (!pWnd) return S_OK;
+    return pWnd->get_obj_set(ppObjSet);
+}
+
+HRESULT CTreeViewHelper::UpdatePrdFolderInfo(IKrOtlObject* pObject) {
+    if (pObject == nullptr) return E_POINTER;
+    const kr::store::Id id = KrIdOf(pObject);
+    if (id == kr::store::kNoId) return E_INVALIDARG;
+    return KrShowStructureChangeBelow(id);
+}
+
+namespace {
+
+// The session's one document store: the files of documents live below the data root.
+class KrQuarn final : public KrComObject<IKrOtlQuarn> {};
+
+}  // namespace
+
+HRESULT CQuarnHelper::GetAvailableQuarn(IKrOtlQuarn** ppQuarn, int) {
+    if (ppQuarn == nullptr) return E_POINTER;
+    *ppQuarn = nullptr;
+    if (!KrCurrentPlatform().IsOpen()) return E_UNEXPECTED;
+    *ppQuarn = new KrQuarn;
+    return S_OK;
+}
