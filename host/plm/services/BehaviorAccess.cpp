@@ -2,19 +2,38 @@
 // update after a change below an object, and the document store of new files.
 #include <BehaviorAccess.h>
 
+#include <vector>
+
 #include "host/com/ComObject.h"
 #include "host/plm/objects/Objects.h"
 #include "host/plm/session/Platform.h"
+#include "host/plm/views/UiArray.h"
 #include "host/plm/views/UiMainWnd.h"
 
 CBehaviorParameterHelper::CBehaviorParameterHelper(IKrPlmBehaviorParameter* pParam) : m_pParam(pParam) {}
 CBehaviorParameterHelper::~CBehaviorParameterHelper() = default;
 
+// A command of a tree view comes from its first selected node: that node is the current window.
 HRESULT CBehaviorParameterHelper::GetCurUIWnd(IKrUIWnd** ppWnd) const {
     if (ppWnd == nullptr) return E_POINTER;
     *ppWnd = nullptr;
     if (!m_pParam) return E_POINTER;
-    return m_pParam->get_current_uiwnd(ppWnd);
+    CComPtr<IKrUIWnd> pWnd;
+    HRESULT hr = m_pParam->get_current_uiwnd(&pWnd);
+    if (FAILED(hr)) return hr;
+    if (CComQIPtr<IKrUITreeView> pTree{pWnd.p}) {
+        CComVariant selected;
+        if (FAILED(hr = pTree->get_selected_node(&selected))) return hr;
+        std::vector<CComPtr<IDispatch>> nodes;
+        if (FAILED(hr = KrArrayFromVariant(&selected, nodes))) return hr;
+        if (!nodes.empty() && nodes.front()) {
+            pWnd.Release();
+            if (FAILED(hr = nodes.front()->QueryInterface(__uuidof(IKrUIWnd), reinterpret_cast<void**>(&pWnd))))
+                return hr;
+        }
+    }
+    *ppWnd = pWnd.Detach();
+    return S_OK;
 }
 
 HRESULT CBehaviorParameterHelper::GetCurUIWndObjectSet(IKrOtlObjectSet** ppObjSet) const {
