@@ -11,6 +11,7 @@
 #include "host/plm/objects/Objects.h"
 #include "host/plm/session/Platform.h"
 #include "host/plm/session/ServerTime.h"
+#include "host/plm/store/ModelBuilder.h"
 #include "support/TestFolder.h"
 #include "support/World.h"
 
@@ -162,7 +163,7 @@ TEST_F(PartCopyTest, PatternFileReadOnceAndLookedForWhileMissing) {
 // The callback hands back the object and the link under the platform's output names, renumbers
 // parts and leaves other classes alone.
 TEST_F(PartCopyTest, CallbackOutputAndRenumbering) {
-    WritePattern("COPY-[Name]");
+    WritePattern("COPY-[Name]");  // the pattern of every test of the module's own engine
     auto product = m_world.MakeProduct();
     struct Case {
         Id object;
@@ -188,6 +189,54 @@ TEST_F(PartCopyTest, CallbackOutputAndRenumbering) {
         EXPECT_EQ(IdentityNo(c.object), c.identityNo == L"<unchanged>" ? before : c.identityNo);
     }
     EXPECT_TRUE(KrLogLines().empty());
+}
+
+// Parts of the source type of standard parts (glossary term 97, in any case) keep their number;
+// other parts, and parts of derived classes, are renumbered; other classes never are.
+TEST(PartCopySourceType, StandardPartsKeepTheirNumber) {
+    using kr::store::ValueType;
+    kr::store::ModelBuilder b;
+    b.Class(L"Object").Property(L"Name").Property(L"IdentityNo");
+    b.Class(L"Part", L"Object").Property(L"SourceType", ValueType::Text, L"Source type");
+    b.Class(L"BoughtPart", L"Part");
+    b.Class(L"Gear", L"Object").Property(L"SourceType", ValueType::Text, L"Source type");
+    b.Term(97, L"Standard", 0x0409).Term(97, L"标准件", 0x0804);
+    auto model = b.Build();
+    ASSERT_TRUE(model) << model.status().message();
+    KrPlatform& platform = KrCurrentPlatform();
+    ASSERT_EQ(platform.Open(":memory:", std::make_shared<const kr::store::Model>(std::move(model).value())), S_OK);
+    KrTestFolder folder;
+    folder.Write("config/PartIdentityNoCopy.xml", "<Config><IdentityNo Format=\"COPY-[Name]\"/></Config>");
+    KrSystemFolders folders;
+    folders.appConfig = folder.Windows() + L"\\config";
+    platform.SetFolders(folders);
+
+    struct Case {
+        const wchar_t* cls;
+        const wchar_t* sourceType;  // null: never set
+        bool renumbered;
+    } cases[] = {
+        {L"Part", nullptr, true},        {L"Part", L"", true},           {L"Part", L"Standard", false},
+        {L"Part", L"sTANDARD", false},   {L"Part", L"Self-made", true},  {L"BoughtPart", nullptr, true},
+        {L"BoughtPart", L"STANDARD", false}, {L"Gear", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cls, c.cls + wcslen(c.cls)) + (c.sourceType ? " with a source type" : ""));
+        std::vector<kr::store::Property> properties{{L"Name", L"Gear wheel"}, {L"IdentityNo", L"G-1"}};
+        if (c.sourceType) properties.push_back({L"SourceType", c.sourceType});
+        auto id = platform.Database()->CreateObject(c.cls, properties);
+        ASSERT_TRUE(id);
+        CComPtr<IKrOtlObject> object;
+        ASSERT_EQ(KrNewObject(*id, &object), S_OK);
+        CComVariant input = CopyInput({{L"*COPYOBJ", CComVariant(static_cast<IDispatch*>(object.p))}});
+        CComVariant output;
+        EXPECT_EQ(CToolsExport::PartCopy(&input, &output), S_OK);
+        EXPECT_EQ(platform.Database()->GetProperty(*id, L"IdentityNo").value(),
+                  kr::store::Value(c.renumbered ? L"COPY-Gear wheel" : L"G-1"));
+    }
+    EXPECT_TRUE(KrLogLines().empty());
+    platform.SetFolders({});
+    platform.Close();
 }
 
 }  // namespace
