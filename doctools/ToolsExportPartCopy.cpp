@@ -56,18 +56,22 @@ HRESULT CToolsExport::PartCopy(VARIANT* pInput, VARIANT* pOutput) {
             bool bObject = CStringHelper::BSTRCompare(bstrName, L"*COPYOBJ", 0) == 0;
             bool bLink = CStringHelper::BSTRCompare(bstrName, L"*COPYLINK", 0) == 0;
             if (!bObject && !bLink) continue;
-            IUnknown* pValue = value.vt == VT_DISPATCH ? value.pdispVal : value.vt == VT_UNKNOWN ? value.punkVal : nullptr;
+            IUnknown* pValue = value.vt == VT_DISPATCH  ? value.pdispVal
+                               : value.vt == VT_UNKNOWN ? value.punkVal
+                                                        : nullptr;
             if (bObject) {
                 pObject.Release();
                 if (pValue != nullptr) {
                     hr = pValue->QueryInterface(__uuidof(IKrOtlObject), reinterpret_cast<void**>(&pObject));
-                    if (FAILED(hr) && hr != E_NOINTERFACE) return LogFailed(L"PartCopy", L"QueryInterface", hr);
+                    if (FAILED(hr) && hr != E_NOINTERFACE)
+                        return LogFailed(L"PartCopy", L"QueryInterface", hr);
                 }
             } else {
                 pLink.Release();
                 if (pValue != nullptr) {
                     hr = pValue->QueryInterface(__uuidof(IKrOtlLink), reinterpret_cast<void**>(&pLink));
-                    if (FAILED(hr) && hr != E_NOINTERFACE) return LogFailed(L"PartCopy", L"QueryInterface", hr);
+                    if (FAILED(hr) && hr != E_NOINTERFACE)
+                        return LogFailed(L"PartCopy", L"QueryInterface", hr);
                 }
             }
         }
@@ -94,7 +98,8 @@ HRESULT CToolsExport::PartCopy(VARIANT* pInput, VARIANT* pOutput) {
             if (varSource.vt == VT_DISPATCH) {
                 CComPtr<IKrOtlLookup> pLookup;
                 if (varSource.pdispVal != nullptr)
-                    hr = varSource.pdispVal->QueryInterface(__uuidof(IKrOtlLookup), reinterpret_cast<void**>(&pLookup));
+                    hr = varSource.pdispVal->QueryInterface(__uuidof(IKrOtlLookup),
+                                                            reinterpret_cast<void**>(&pLookup));
                 if (FAILED(hr)) return LogFailed(L"PartCopy", L"QueryInterface", hr);
                 hr = COtlLookupRef(pLookup).ToVariant(varLookup);
                 if (FAILED(hr)) return LogFailed(L"PartCopy", L"COtlLookupRef::ToVariant", hr);

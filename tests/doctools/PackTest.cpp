@@ -112,7 +112,8 @@ TEST_F(PackTest, PackThenUnpackGivesTheSameStructureUnderTheFolderWithNewIds) {
 // earlier filter stays as it was.
 TEST_F(PackTest, AFilterThatCannotBeWrittenStopsThePack) {
     ASSERT_TRUE(m_attached);
-    m_folder.Write("sysdata/SysCfg/CommCfg/PackageFilter.xml", "<PACKAGE><UFilterClass NAME=\"Old\"/></PACKAGE>");
+    m_folder.Write("sysdata/SysCfg/CommCfg/PackageFilter.xml",
+                   "<PACKAGE><UFilterClass NAME=\"Old\"/></PACKAGE>");
     m_folder.MakeFolder("sysdata/SysCfg/CommCfg/PackageFilter.xml.tmp/blocked");
     EXPECT_TRUE(FAILED(Pack()));
     EXPECT_EQ(m_folder.Read("sysdata/SysCfg/CommCfg/PackageFilter.xml"),
@@ -133,7 +134,8 @@ TEST_F(PackTest, AFailedViewRefreshAfterTheUnpackIsLoggedOnly) {
     EXPECT_EQ(CToolsExport::ProductUnpackage(KrMakeBehaviorParameter(list)), S_OK);
     EXPECT_EQ(m_world.Db().ChildLinks(m_archive).value().size(), 1u);
     ASSERT_EQ(KrLogLines().size(), 1u);
-    EXPECT_NE(KrLogLines()[0].text.find(L"---- CToolsExport::ProductUnpackage failed at "), std::wstring::npos);
+    EXPECT_NE(KrLogLines()[0].text.find(L"---- CToolsExport::ProductUnpackage failed at "),
+              std::wstring::npos);
 }
 
 // Without an object in the window nothing is packed and nothing is written.

@@ -70,7 +70,8 @@ TEST_F(PackageOptionDialog, OpensOnTheRememberedFolderAndKeepsWhatTheUserChose) 
             .Do(L"sees the documents folder", Shows(IDC_PACKAGE_PATH, documents))
             .Do(L"sees the options ticked",
                 [](KrUiDialog& d) {
-                    for (int id : {IDC_PACKAGE_ONLY_CURRENT, IDC_PACKAGE_OBJECT_STATE, IDC_PACKAGE_OBJECT_MANAGER})
+                    for (int id :
+                         {IDC_PACKAGE_ONLY_CURRENT, IDC_PACKAGE_OBJECT_STATE, IDC_PACKAGE_OBJECT_MANAGER})
                         if (d.Control(id)->check != BST_CHECKED || !d.Control(id)->enabled) return false;
                     return true;
                 })
@@ -126,7 +127,8 @@ TEST_F(PackageOptionDialog, OptionsShownButNotChangeableWhenDisabled) {
     user.ExpectDialog(IDD_PRODUCT_PACKAGE_OPTION)
         .Do(L"sees the options disabled in their states",
             [](KrUiDialog& d) {
-                return !d.Control(IDC_PACKAGE_ONLY_CURRENT)->enabled && !d.Control(IDC_PACKAGE_OBJECT_STATE)->enabled &&
+                return !d.Control(IDC_PACKAGE_ONLY_CURRENT)->enabled &&
+                       !d.Control(IDC_PACKAGE_OBJECT_STATE)->enabled &&
                        !d.Control(IDC_PACKAGE_OBJECT_MANAGER)->enabled &&
                        d.Control(IDC_PACKAGE_ONLY_CURRENT)->check == BST_CHECKED &&
                        d.Control(IDC_PACKAGE_OBJECT_MANAGER)->check == BST_UNCHECKED;

@@ -71,7 +71,8 @@ CComVariant CopyInput(std::vector<std::pair<std::wstring, CComVariant>> entries)
 std::vector<std::pair<std::wstring, VARTYPE>> OutputOf(VARIANT& output) {
     std::vector<std::pair<std::wstring, VARTYPE>> out;
     CComPtr<IUnknown> pUnknown;
-    CoCreateInstance(CLSID_KrIDispatchArray, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&pUnknown));
+    CoCreateInstance(CLSID_KrIDispatchArray, nullptr, CLSCTX_ALL, IID_IUnknown,
+                     reinterpret_cast<void**>(&pUnknown));
     CComQIPtr<IKrIDispatchArray> pArray(pUnknown);
     if (FAILED(pArray->create_from(&output))) return out;
     ULONG n = 0;
@@ -96,13 +97,13 @@ TEST_F(PartCopyTest, PatternEngineTable) {
     } rows[] = {
         {"NEW-1", {L"NEW-1", L"NEW-1", L"NEW-1"}},
         {"X%cY%c", {L"X0Y0", L"X1Y1", L"X2Y2"}},
-        {"C-%C", {L"C-0", L"C-1", L"C-2"}},                              // tokens in any case
-        {"%c/%C", {L"0/%C", L"1/%C", L"2/%C"}},                          // only the spelling met first
+        {"C-%C", {L"C-0", L"C-1", L"C-2"}},      // tokens in any case
+        {"%c/%C", {L"0/%C", L"1/%C", L"2/%C"}},  // only the spelling met first
         {"[Name]-[IdentityNo]", {L"Bracket-P-1", L"Bracket-P-1", L"Bracket-P-1"}},
         {"[name]/[NAME]", {L"Bracket/[NAME]", L"Bracket/[NAME]", L"Bracket/[NAME]"}},
-        {"[Material][]x[]", {L"Steel-x", L"Steel-x", L"Steel-x"}},       // "[]" also from a value
-        {"[Colour]-[]", {L"[Colour]-", L"[Colour]-", L"[Colour]-"}},     // no property of the part class
-        {"[Description]!", {L"!", L"!", L"!"}},                          // no value: empty
+        {"[Material][]x[]", {L"Steel-x", L"Steel-x", L"Steel-x"}},    // "[]" also from a value
+        {"[Colour]-[]", {L"[Colour]-", L"[Colour]-", L"[Colour]-"}},  // no property of the part class
+        {"[Description]!", {L"!", L"!", L"!"}},                       // no value: empty
         {"T%t", {L"T--45291.500000", L"T--45292.500000", L"T--45293.500000"}},
         {"%T|%t", {L"--45291.500000|%t", L"--45292.500000|%t", L"--45293.500000|%t"}},
     };
@@ -177,15 +178,19 @@ TEST_F(PartCopyTest, CallbackOutputAndRenumbering) {
     for (const Case& c : cases) {
         std::wstring before = IdentityNo(c.object);
         CComVariant link;
-        if (c.link != kr::store::kNoId) link = CComVariant(static_cast<IDispatch*>(m_world.LinkObject(c.link).p));
-        CComVariant input = CopyInput({{L"Other", CComVariant(1)},
-                                       {L"*COPYOBJ", CComVariant(static_cast<IDispatch*>(m_world.Object(c.object).p))},
-                                       {L"*COPYLINK", link}});
+        if (c.link != kr::store::kNoId)
+            link = CComVariant(static_cast<IDispatch*>(m_world.LinkObject(c.link).p));
+        CComVariant input =
+            CopyInput({{L"Other", CComVariant(1)},
+                       {L"*COPYOBJ", CComVariant(static_cast<IDispatch*>(m_world.Object(c.object).p))},
+                       {L"*COPYLINK", link}});
         CComVariant output;
         ASSERT_EQ(CToolsExport::PartCopy(&input, &output), S_OK);
-        EXPECT_EQ(OutputOf(output), (std::vector<std::pair<std::wstring, VARTYPE>>{
-                                        {L"*COPYOBJ", VT_DISPATCH},
-                                        {L"*COPYLink", c.link != kr::store::kNoId ? VARTYPE(VT_DISPATCH) : VARTYPE(VT_EMPTY)}}));
+        EXPECT_EQ(
+            OutputOf(output),
+            (std::vector<std::pair<std::wstring, VARTYPE>>{
+                {L"*COPYOBJ", VT_DISPATCH},
+                {L"*COPYLink", c.link != kr::store::kNoId ? VARTYPE(VT_DISPATCH) : VARTYPE(VT_EMPTY)}}));
         EXPECT_EQ(IdentityNo(c.object), c.identityNo == L"<unchanged>" ? before : c.identityNo);
     }
     EXPECT_TRUE(KrLogLines().empty());
@@ -204,7 +209,8 @@ TEST(PartCopySourceType, StandardPartsKeepTheirNumber) {
     auto model = b.Build();
     ASSERT_TRUE(model) << model.status().message();
     KrPlatform& platform = KrCurrentPlatform();
-    ASSERT_EQ(platform.Open(":memory:", std::make_shared<const kr::store::Model>(std::move(model).value())), S_OK);
+    ASSERT_EQ(platform.Open(":memory:", std::make_shared<const kr::store::Model>(std::move(model).value())),
+              S_OK);
     KrTestFolder folder;
     folder.Write("config/PartIdentityNoCopy.xml", "<Config><IdentityNo Format=\"COPY-[Name]\"/></Config>");
     KrSystemFolders folders;
@@ -216,9 +222,14 @@ TEST(PartCopySourceType, StandardPartsKeepTheirNumber) {
         const wchar_t* sourceType;  // null: never set
         bool renumbered;
     } cases[] = {
-        {L"Part", nullptr, true},        {L"Part", L"", true},           {L"Part", L"Standard", false},
-        {L"Part", L"sTANDARD", false},   {L"Part", L"Self-made", true},  {L"BoughtPart", nullptr, true},
-        {L"BoughtPart", L"STANDARD", false}, {L"Gear", nullptr, false},
+        {L"Part", nullptr, true},
+        {L"Part", L"", true},
+        {L"Part", L"Standard", false},
+        {L"Part", L"sTANDARD", false},
+        {L"Part", L"Self-made", true},
+        {L"BoughtPart", nullptr, true},
+        {L"BoughtPart", L"STANDARD", false},
+        {L"Gear", nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.cls, c.cls + wcslen(c.cls)) + (c.sourceType ? " with a source type" : ""));

@@ -28,7 +28,8 @@ HRESULT CBehaviorParameterHelper::GetCurUIWnd(IKrUIWnd** ppWnd) const {
         if (FAILED(hr = KrArrayFromVariant(&selected, nodes))) return hr;
         if (!nodes.empty() && nodes.front()) {
             pWnd.Release();
-            if (FAILED(hr = nodes.front()->QueryInterface(__uuidof(IKrUIWnd), reinterpret_cast<void**>(&pWnd))))
+            if (FAILED(
+                    hr = nodes.front()->QueryInterface(__uuidof(IKrUIWnd), reinterpret_cast<void**>(&pWnd))))
                 return hr;
         }
     }

@@ -18,7 +18,8 @@ using kr::store::Id;
 
 kr::store::Status Walk(const kr::store::Database& db, const std::vector<kr::store::CompositeStep>* steps,
                        KrTraversedNode& node, std::set<Id>& path) {
-    auto follow = [&](std::wstring_view linkClass, const std::vector<kr::store::CompositeStep>* below) -> kr::store::Status {
+    auto follow = [&](std::wstring_view linkClass,
+                      const std::vector<kr::store::CompositeStep>* below) -> kr::store::Status {
         auto links = db.ChildLinks(node.object, linkClass);
         if (!links) return links.status();
         for (const kr::store::LinkRecord& link : *links) {
@@ -100,7 +101,8 @@ public:
         m_start = pNode;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE traverse(IKrOtlGraphCriteria* pCriteria, IKrOtlObjectGraphNode** ppRoot) override {
+    HRESULT STDMETHODCALLTYPE traverse(IKrOtlGraphCriteria* pCriteria,
+                                       IKrOtlObjectGraphNode** ppRoot) override {
         if (ppRoot == nullptr) return E_POINTER;
         *ppRoot = nullptr;
         if (!m_start || pCriteria == nullptr) return E_POINTER;
@@ -139,7 +141,8 @@ kr::store::Result<KrTraversedNode> KrTraverse(const kr::store::Database& db, con
     if (kr::store::Status s = db.LiveObject(start); !s) return s;
     KrTraversedNode root;
     root.object = start;
-    const kr::store::CompositeLinkTree* tree = treeType != 0 ? model.FindCompositeTreeOfType(treeType) : nullptr;
+    const kr::store::CompositeLinkTree* tree =
+        treeType != 0 ? model.FindCompositeTreeOfType(treeType) : nullptr;
     std::set<Id> path{start};
     if (kr::store::Status s = Walk(db, tree ? &tree->steps : nullptr, root, path); !s) return s;
     return root;

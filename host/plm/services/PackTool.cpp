@@ -40,7 +40,8 @@ std::wstring PackageFolder() { return KrCurrentPlatform().Folders().systemUserDa
 
 // The classes the filter lists; none when there is no filter (everything is packed).
 HRESULT ReadFilter(std::optional<std::set<std::wstring>>& classes) {
-    std::wstring path = KrCurrentPlatform().Folders().systemUserData + L"\\SysCfg\\CommCfg\\PackageFilter.xml";
+    std::wstring path =
+        KrCurrentPlatform().Folders().systemUserData + L"\\SysCfg\\CommCfg\\PackageFilter.xml";
     std::string native = KrResolvePath(path);
     std::error_code ec;
     if (native.empty() || !std::filesystem::exists(native, ec)) return S_OK;
@@ -93,7 +94,8 @@ HRESULT PackObject(const kr::store::Database& db, kr::store::Database& out, Id i
 }
 
 HRESULT PackNode(const kr::store::Database& db, kr::store::Database& out, const KrTraversedNode& node,
-                 const std::optional<std::set<std::wstring>>& filter, std::set<Id>& packed, std::set<Id>& links) {
+                 const std::optional<std::set<std::wstring>>& filter, std::set<Id>& packed,
+                 std::set<Id>& links) {
     HRESULT hr = PackObject(db, out, node.object, packed);
     if (FAILED(hr)) return hr;
     for (const KrTraversedNode& next : node.next) {
@@ -106,8 +108,9 @@ HRESULT PackNode(const kr::store::Database& db, kr::store::Database& out, const 
         if (!link) return StatusHr(link.status());
         auto attributes = db.GetProperties(next.link);
         if (!attributes) return StatusHr(attributes.status());
-        kr::store::NewLink copy{link->linkClass, link->a, link->roleA, link->b, link->roleB, std::move(*attributes),
-                                link->order, link->id, link->created, link->modified};
+        kr::store::NewLink copy{
+            link->linkClass,        link->a,     link->roleA, link->b,       link->roleB,
+            std::move(*attributes), link->order, link->id,    link->created, link->modified};
         auto made = out.CreateLink(copy);
         if (!made) return StatusHr(made.status());
     }
@@ -142,7 +145,8 @@ HRESULT WriteZip(const std::string& native, const std::map<std::string, std::str
 
 HRESULT ReadZipEntry(zip_t* zip, const char* name, std::string& out) {
     zip_stat_t st;
-    if (zip_stat(zip, name, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
+    if (zip_stat(zip, name, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+        return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
     if (st.size > 256u * 1024 * 1024) return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
     zip_file_t* file = zip_fopen(zip, name, 0);
     if (file == nullptr) return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
@@ -161,7 +165,8 @@ HRESULT ManifestRoot(const std::string& manifest, Id& root) {
     std::uint64_t value = 0;
     bool digits = false;
     for (size_t i = at + key.size(); i < manifest.size() && manifest[i] != '"'; ++i) {
-        if (manifest[i] < '0' || manifest[i] > '9' || value > kr::store::kMaxId) return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
+        if (manifest[i] < '0' || manifest[i] > '9' || value > kr::store::kMaxId)
+            return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
         value = value * 10 + static_cast<unsigned>(manifest[i] - '0');
         digits = true;
     }
@@ -173,7 +178,8 @@ HRESULT ManifestRoot(const std::string& manifest, Id& root) {
 class KrPackTool final : public KrComObject<IKrPackTool> {
 public:
     HRESULT STDMETHODCALLTYPE pack(VARIANT* pProduct) override {
-        if (pProduct == nullptr || pProduct->vt != VT_DISPATCH || pProduct->pdispVal == nullptr) return E_INVALIDARG;
+        if (pProduct == nullptr || pProduct->vt != VT_DISPATCH || pProduct->pdispVal == nullptr)
+            return E_INVALIDARG;
         kr::store::Database* db = KrCurrentPlatform().Database();
         const kr::store::Model* model = KrCurrentPlatform().Model();
         if (db == nullptr || model == nullptr) return E_UNEXPECTED;
@@ -284,8 +290,8 @@ public:
             for (const kr::store::LinkRecord& link : *children) {
                 auto attributes = package->GetProperties(link.id);
                 if (!attributes) return StatusHr(attributes.status());
-                kr::store::NewLink copy{link.linkClass, ids.at(link.a), link.roleA, ids.at(link.b), link.roleB,
-                                        std::move(*attributes)};
+                kr::store::NewLink copy{link.linkClass, ids.at(link.a), link.roleA,
+                                        ids.at(link.b), link.roleB,     std::move(*attributes)};
                 auto made = db->CreateLink(copy);
                 if (!made) return StatusHr(made.status());
             }
