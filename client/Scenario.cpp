@@ -948,7 +948,8 @@ private:
                 kr::store::Id object = KrShownObjectOf(node).object;
                 auto value = object != kr::store::kNoId
                                  ? KrCurrentPlatform().Database()->GetProperty(object, m_printProperty)
-                                 : kr::store::Result<kr::store::Value>(kr::store::Status(kr::store::Code::NoProperty, ""));
+                                 : kr::store::Result<kr::store::Value>(
+                                       kr::store::Status(kr::store::Code::NoProperty, ""));
                 if (value) m_out << " [" << Narrow(kr::store::FormatValue(*value)) << "]";
             }
             m_out << "\n";

@@ -6,7 +6,6 @@
 #include "host/plm/services/GraphPath.h"
 #include "host/plm/session/Platform.h"
 
-
 CMetaCompositeLinkTreeRef::CMetaCompositeLinkTreeRef() = default;
 CMetaCompositeLinkTreeRef::~CMetaCompositeLinkTreeRef() = default;
 

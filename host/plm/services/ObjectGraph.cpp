@@ -124,7 +124,8 @@ void KrObjectGraph::SetRecycle(Id entry, std::wstring role) {
     m_recycleRole = std::move(role);
 }
 
-HRESULT KrObjectGraph::Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph, bool keep, bool merge) {
+HRESULT KrObjectGraph::Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph, bool keep,
+                              bool merge) {
     if (pTargetNode == nullptr || pGraph == nullptr) return E_POINTER;
     KrObjectGraph* attached = KrObjectGraphImpl(pGraph);
     if (attached == nullptr) return E_INVALIDARG;

@@ -326,7 +326,8 @@ TEST_F(ObjectTest, AMergeKeepsTheLinksThereAndAttachesTheRest) {
     const kr::store::Id fork = world.Make(L"Assembly", L"Fork");
     const kr::store::Id spare = world.Make(L"Part", L"Spare");
     const kr::store::Id kept = world.Link(L"AssemblyStructure", fork, spare, {{L"AssemblyQuantity", 4}});
-    CComPtr<IKrOtlObjectGraph> target, graph = GraphOf(world, L"AssemblyStructure", {{fork, spare}, {fork, p.part}}, fork);
+    CComPtr<IKrOtlObjectGraph> target,
+        graph = GraphOf(world, L"AssemblyStructure", {{fork, spare}, {fork, p.part}}, fork);
     ASSERT_EQ(target.CoCreateInstance(CLSID_KrOtlObjectGraph), S_OK);
     CComPtr<IKrOtlObjectGraphNode> node;
     ASSERT_EQ(node.CoCreateInstance(CLSID_KrOtlObjectGraphNode), S_OK);
