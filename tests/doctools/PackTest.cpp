@@ -138,6 +138,26 @@ TEST_F(PackTest, AFailedViewRefreshAfterTheUnpackIsLoggedOnly) {
               std::wstring::npos);
 }
 
+// A folder of product documents adds nothing to the filter, nor does what hangs only below it; a
+// class met again is listed once.
+TEST_F(PackTest, TheFilterLeavesOutWhatHangsBelowAFolderOfProduct) {
+    ASSERT_TRUE(m_attached);
+    Id docs = m_world.Make(L"FolderOfProduct", L"Product documents");
+    Id sub = m_world.Make(L"Folder", L"Sub");
+    m_world.Link(L"FolderFolder", m_archive, docs);
+    m_world.Link(L"FolderProduct", docs, m_product.product);
+    m_world.Link(L"FolderFolder", m_archive, sub);
+    m_world.Link(L"FolderDocument", sub, m_product.document);
+    ASSERT_EQ(CToolsExport::ProductPackage(m_world.Object(m_archive)), S_OK);
+    EXPECT_EQ(m_folder.Read("sysdata/SysCfg/CommCfg/PackageFilter.xml"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<PACKAGE>\n"
+              "\t<UFilterClass NAME=\"Folder\" />\n"
+              "\t<UFilterClass NAME=\"Document\" />\n"
+              "</PACKAGE>\n");
+    EXPECT_TRUE(KrLogLines().empty());
+}
+
 // Without an object in the window nothing is packed and nothing is written.
 TEST_F(PackTest, NoObjectPacksNothing) {
     ASSERT_TRUE(m_attached);
