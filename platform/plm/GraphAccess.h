@@ -12,6 +12,8 @@
 
 #include <list>
 
+#include <list>
+
 // A composite link tree of the model by its tree type (1: the product structure).
 class KR_EXPORT CMetaCompositeLinkTreeRef {
 public:
@@ -27,6 +29,9 @@ public:
     HRESULT GetNodeLinkBy(LPCWSTR pszClass, int nFlag, std::list<CMetaLinkRef>& links) const;
     // The tree object that IKrOtlObjectGraph::put_graph_path takes (null before Create).
     IDispatch* GetLinkTree() const { return m_pTree; }
+    // The tree's nodes (steps) that lead to objects of the class (or of a class derived from it),
+    // in the tree's order, appended; nFlag is 0. What IKrOtlGraphCriteria::put_link_tree_node takes.
+    HRESULT GetNodeBy(LPCWSTR pszClass, int nFlag, std::list<CAdapt<CComPtr<IDispatch>>>& lstNode) const;
 
 private:
     CComPtr<IDispatch> m_pTree;

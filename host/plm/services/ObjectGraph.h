@@ -50,8 +50,10 @@ public:
     void SetRecycle(kr::store::Id entry, std::wstring role);
 
 private:
-    // Attaches inside a savepoint; keep false rolls it back (the trial). S_FALSE: declined.
-    HRESULT Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph, bool keep);
+    // Attaches inside a savepoint; keep false rolls it back (the trial). S_FALSE: declined. merge:
+    // entries joined to the target already keep their stored links.
+    HRESULT Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph, bool keep,
+                   bool merge = false);
 
     std::vector<CComPtr<IKrOtlObjectGraphNode>> m_entries;
     CComPtr<IDispatch> m_path;
