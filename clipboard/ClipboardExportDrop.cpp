@@ -125,23 +125,25 @@ HRESULT CClipboardExport::TreeDropBody(IKrPlmBehaviorParameter* pParam) {
             return S_OK;
         }
         IKrUIWndPtr pItemWnd = pItemNode != nullptr ? IKrUIWndPtr(pItemNode) : IKrUIWndPtr(pListItem);
+        // A dragged object that no longer exists, however the view finds out, is told once.
+        const wchar_t* pszStep = L"get_obj_set";
         IKrOtlObjectSetPtr pItemSet;
         hr = pItemWnd->get_obj_set(&pItemSet);
-        if (FAILED(hr)) return LogFailed(kMethod, L"get_obj_set", hr);
-        if (pItemSet != nullptr) {
+        if (SUCCEEDED(hr) && pItemSet != nullptr) {
             IKrOtlObjectPtr pItemObject;
+            pszStep = L"to_object";
             hr = pItemSet->to_object(&pItemObject);
-            if (FAILED(hr)) return LogFailed(kMethod, L"to_object", hr);
-            if (pItemObject != nullptr) {
+            if (SUCCEEDED(hr) && pItemObject != nullptr) {
+                pszStep = L"Restore";
                 COtlObjectRef objRef(pItemObject);
                 hr = objRef.Restore();
-                if (hr == E_PLM_OBJECT_GONE) {
-                    QELUIMsgBox(IDS_CLIPBOARD_SOURCE_GONE, MB_ICONERROR, 0);
-                    return E_PLM_SHOWN;
-                }
-                if (FAILED(hr)) return LogFailed(kMethod, L"Restore", hr);
             }
         }
+        if (hr == E_PLM_OBJECT_GONE) {
+            QELUIMsgBox(IDS_CLIPBOARD_SOURCE_GONE, MB_ICONERROR, 0);
+            return E_PLM_SHOWN;
+        }
+        if (FAILED(hr)) return LogFailed(kMethod, pszStep, hr);
         lstDragged.push_back(CComPtr<IKrUIWnd>(static_cast<IKrUIWnd*>(pItemWnd)));
     }
     CComVariant varItems;
