@@ -127,6 +127,7 @@ kr::store::Model BuildModel() {
         .Refuse(L"drawing", L"ClipBoardBehavior", L"Reference")
         .RefuseDomain(L"PrdStrMgrInQuarn", L"TemplateMgrBehavior", L"UploadTemplate");
     b.User(L"guest", L"Guest").Default(false);
+    b.User(L"drafter", L"Drafter").Refuse(L"drawing", L"BaseBehavior", L"Create");
 
     b.Term(17, L"Reference", 0x0409).Term(17, L"借用", 0x0804);
     b.Term(88, L"Copy", 0x0409).Term(88, L"复制", 0x0804);

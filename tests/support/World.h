@@ -15,7 +15,8 @@
 // FolderDocument ("reference" attribute; all but PartDrawing and FolderFolder are reference
 // relationships).
 // Users: "admin" (every right), "designer" (every right but Delete), "viewer" (may only Read; no
-// clipboard on components and products, no Reference of drawings), "guest" (nothing).
+// clipboard on components and products, no Reference of drawings), "guest" (nothing), "drafter"
+// (every right but creating drawings).
 // States: 1 Working, 2 Released, 5 Frozen.
 #pragma once
 

@@ -154,7 +154,7 @@ HRESULT ReadInfo(Session& s, const std::wstring& path, const std::wstring& partC
     std::wstring error;
     HRESULT hr = KrReadDocumentInfo(path, *s.model, partClass, docClass, L"AssemblyStructure", info, error);
     if (FAILED(hr)) {
-        std::fprintf(stderr, "krclient: %s: %s\n", KrToUtf8(KrDocumentInfoPath(path)).c_str(),
+        std::fprintf(stderr, "info file %s refused: %s\n", KrToUtf8(KrDocumentInfoPath(path)).c_str(),
                      KrToUtf8(error).c_str());
     }
     return hr;
