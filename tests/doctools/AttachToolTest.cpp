@@ -202,7 +202,7 @@ TEST_F(PartToolPromptTest, AnswersDecideWhichFilesAreRetrieved) {
     } cases[] = {
         {L"drawing", {Yes, NoAll}, {true, false, false}},
         {L"Drawing", {Escape, YesAll}, {false, true, true}},
-        {L"drawing", {No, Yes, No}, {false, true, false}},
+        {L"3ddocument", {No, Yes, No}, {false, true, false}},
         {L"DRAWING", {YesAll}, {true, true, true}},
         {L"CappDocument", {}, {false, false, false}},
         {L"document", {}, {false, false, false}},

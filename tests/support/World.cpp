@@ -58,6 +58,7 @@ kr::store::Model BuildModel() {
         .Property(L"Version", ValueType::Integer, L"Version");
     b.Class(L"drawing", L"Document").Display(L"Drawing");
     b.Class(L"CappDocument", L"Document").Display(L"Process plan");
+    b.Class(L"3DDocument", L"Document").Display(L"3D document");
     b.Class(L"Folder", L"Object").Display(L"Folder");
     b.Class(L"FolderOfProduct", L"Folder").Display(L"Product documents");
 

@@ -10,7 +10,7 @@
 // Classes: Object (Name, IdentityNo, Description; behaviours BaseBehavior Create/Read/Modify/Delete
 // and ClipBoardBehavior Cut/Copy/Reference) > Item (Weight) > Product (ProduceNumber), Component >
 // Assembly, Part (Material, StandardPart); Object > Document (FileName, Version) > drawing,
-// CappDocument; Object > Folder > FolderOfProduct. Link classes as in the sample model:
+// CappDocument, 3DDocument; Object > Folder > FolderOfProduct. Link classes as in the sample model:
 // TopAssemblyInProd, AssemblyStructure, PartDrawing, ProductDocument, FolderFolder, FolderProduct,
 // FolderDocument ("reference" attribute; all but PartDrawing and FolderFolder are reference
 // relationships).
