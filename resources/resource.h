@@ -71,3 +71,9 @@
 #define IDS_DROP_NOT_HERE 4058
 #define IDS_CUT_RELEASED 4034
 #define IDS_CUT_LOCKED 4035
+
+// Attach tools: the retrieve prompt.
+#define IDD_ASK_RETRIEVE 4037
+#define IDC_ASK_RETRIEVE_APPLY_ALL 4024
+#define IDC_ASK_RETRIEVE_MESSAGE 201
+#define IDS_ASK_RETRIEVE 4036

@@ -58,6 +58,7 @@ kr::store::Model BuildModel() {
         .Property(L"Version", ValueType::Integer, L"Version");
     b.Class(L"drawing", L"Document").Display(L"Drawing");
     b.Class(L"CappDocument", L"Document").Display(L"Process plan");
+    b.Class(L"3DDocument", L"Document").Display(L"3D document");
     b.Class(L"Folder", L"Object").Display(L"Folder");
     b.Class(L"FolderOfProduct", L"Folder").Display(L"Product documents");
 
@@ -127,6 +128,7 @@ kr::store::Model BuildModel() {
         .Refuse(L"drawing", L"ClipBoardBehavior", L"Reference")
         .RefuseDomain(L"PrdStrMgrInQuarn", L"TemplateMgrBehavior", L"UploadTemplate");
     b.User(L"guest", L"Guest").Default(false);
+    b.User(L"drafter", L"Drafter").Refuse(L"drawing", L"BaseBehavior", L"Create");
 
     b.Term(17, L"Reference", 0x0409).Term(17, L"借用", 0x0804);
     b.Term(88, L"Copy", 0x0409).Term(88, L"复制", 0x0804);
