@@ -12,6 +12,11 @@
 
 #include "ClipboardScene.h"
 #include "clipboard/ClipboardExport.h"
+#include "frame/ArrHelper.h"
+#include "host/headless/Platform.h"
+#include "host/plm/errors/ErrorDisplays.h"
+#include "host/plm/session/Platform.h"
+#include "host/testing/ClassRegistry.h"
 #include "frame/PlatformError.h"
 #include "host/com/ComObject.h"
 #include "host/com/DataObject.h"
@@ -276,7 +281,7 @@ protected:
         auto path = m_files.Path() / relative;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path) << "content";
-        return path.wstring();
+        return m_files.Windows(relative.string());
     }
     HRESULT DropFiles(IKrUITreeViewNode* pDest, std::vector<std::wstring> paths, std::vector<KrDropFormat> formats,
                       LONG type = KR_CLIPBOARD_DATA_FILES) {
@@ -337,6 +342,178 @@ TEST_F(ClipboardFileDrop, DropsThatImportNothing) {
     EXPECT_TRUE(FolderDocuments().empty());
     EXPECT_TRUE(Shown().empty());
     EXPECT_EQ(m_user.m_shown, 0);
+}
+
+}  // namespace
+
+// --- Files from the shell onto a document list.
+
+namespace {
+
+// The user of the document-type dialog: records the buttons, then does what the test says.
+class DocTypeUser : public KrUiDriver {
+public:
+    explicit DocTypeUser(std::function<void(KrUiDialog&)> act) : m_act(std::move(act)) {}
+    void OnDialog(KrUiDialog& dlg) override {
+        ++m_shown;
+        for (const KrUiControl& c : dlg.Controls())
+            if (c.id >= 2024 && c.id < 2100) m_buttons.push_back({c.id, c.text, c.check == BST_CHECKED});
+        m_act(dlg);
+    }
+    struct Button {
+        int id;
+        std::wstring text;
+        bool checked;
+        friend bool operator==(const Button&, const Button&) = default;
+    };
+    int m_shown = 0;
+    std::vector<Button> m_buttons;
+
+private:
+    std::function<void(KrUiDialog&)> m_act;
+};
+
+class ClipboardDocListDrop : public ClipboardFileDrop {
+protected:
+    void SetUp() override {
+        ClipboardFileDrop::SetUp();
+        // The client's system folder holds the document store that new documents' files go to.
+        KrSystemFolders folders;
+        folders.system = m_files.Windows("system");
+        m_files.MakeFolder("system");
+        KrCurrentPlatform().SetFolders(folders);
+    }
+    void TearDown() override { KrCurrentPlatform().SetFolders({}); }
+    HRESULT DropOnList(IKrUIListView* pList, std::vector<std::wstring> paths, KrUiDriver& user,
+                       LONG type = KR_CLIPBOARD_DATA_FILES) {
+        CComPtr<IDataObject> pFiles;
+        EXPECT_EQ(KrNewFileDropDataObject(paths, &pFiles), S_OK);
+        CComPtr<IKrUIListViewItem> first;
+        pList->get_item(0, &first);
+        std::vector<IUnknown*> items;
+        if (type & KR_CLIPBOARD_DATA_ITEMS) items.push_back(first);
+        KrSetDragDropData(KrMakeDragData(type, items, pFiles));
+        KrClearUiEvents();
+        KrClearShownErrors();
+        KrUiDriverScope scope(user);
+        return CClipboardExport::DocListDrop(KrMakeBehaviorParameter(pList));
+    }
+    // The documents below the owner, with their classes, in link order.
+    std::vector<std::pair<std::wstring, std::wstring>> Documents(Id owner) {
+        std::vector<std::pair<std::wstring, std::wstring>> docs;
+        auto links = m_world.Db().ChildLinks(owner);
+        EXPECT_TRUE(links.ok());
+        for (const auto& link : *links) {
+            if (link.linkClass != L"ProductDocument" && link.linkClass != L"PartDrawing") continue;
+            auto object = m_world.Db().GetObject(link.b);
+            auto name = m_world.Db().GetProperty(link.b, L"Name");
+            if (object.ok() && name.ok() && name->text()) docs.emplace_back(object->className, *name->text());
+        }
+        return docs;
+    }
+};
+
+TEST_F(ClipboardDocListDrop, ThreeTypesAreOfferedAndTheButtonPressedDecidesTheClass) {
+    const std::wstring a = MakeFile("a.dwg"), b = MakeFile("b.dwg");
+    CComPtr<IKrUIListView> list = KrShowList(L"ListViewAllDocuments", m_product.assembly, m_product.productAssembly);
+    ASSERT_TRUE(list);
+    const std::vector<DocTypeUser::Button> offered = {
+        {2024, L"Document", true}, {2025, L"Drawing", false}, {2026, L"Drawing", false}};
+
+    DocTypeUser cancel([](KrUiDialog& dlg) { dlg.PressCancel(); });
+    EXPECT_EQ(DropOnList(list, {a}, cancel), E_PLM_CANCELLED);
+    EXPECT_EQ(cancel.m_buttons, offered);
+    EXPECT_TRUE(Documents(m_product.assembly).empty());
+
+    // The second button and the third read alike; each stands for its own class.
+    DocTypeUser drawing([](KrUiDialog& dlg) {
+        dlg.Check(2025);
+        dlg.PressOK();
+    });
+    EXPECT_EQ(DropOnList(list, {a}, drawing), S_OK);
+    DocTypeUser sketch([](KrUiDialog& dlg) {
+        dlg.Check(2026);
+        dlg.PressOK();
+    });
+    EXPECT_EQ(DropOnList(list, {b}, sketch), S_OK);
+    EXPECT_EQ(Documents(m_product.assembly),
+              (std::vector<std::pair<std::wstring, std::wstring>>{{L"drawing", L"a.dwg"}, {L"Sketch", L"b.dwg"}}));
+    EXPECT_EQ(KrItemLabels(list), (std::vector<std::wstring>{L"a.dwg", L"b.dwg"}));
+}
+
+TEST_F(ClipboardDocListDrop, AListOfOneClassTakesTheFilesWithoutAskingAfterItsItems) {
+    m_world.Link(L"ProductDocument", m_product.product, m_world.Make(L"CappDocument", L"Old plan"));
+    CComPtr<IKrUIListView> list = KrShowList(L"ListViewPlans", m_product.product);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(KrItemLabels(list), std::vector<std::wstring>{L"Old plan"});
+    // A planner may bring in process plans: their right is the process plans' own, whatever the
+    // letter case of the class name.
+    KrCurrentUserScope planner(L"planner");
+    OperationUser none([](KrUiDialog& dlg) { dlg.PressCancel(); });
+    EXPECT_EQ(DropOnList(list, {MakeFile("p1.txt"), MakeFile("p2.txt")}, none), S_OK);
+    EXPECT_EQ(none.m_shown, 0);
+    EXPECT_TRUE(KrShownErrors().empty());
+    EXPECT_EQ(KrItemLabels(list), (std::vector<std::wstring>{L"Old plan", L"p1.txt", L"p2.txt"}));
+}
+
+TEST_F(ClipboardDocListDrop, ARefusedRightIsShownOnceAndAttachesNothing) {
+    CComPtr<IKrUIListView> list = KrShowList(L"ListViewDocument", m_product.product);
+    ASSERT_TRUE(list);
+    const auto before = KrItemLabels(list);
+    KrCurrentUserScope planner(L"planner");
+    DocTypeUser first([](KrUiDialog& dlg) { dlg.PressOK(); });
+    EXPECT_EQ(DropOnList(list, {MakeFile("n.txt")}, first), S_OK);
+    ASSERT_EQ(KrShownErrors().size(), 1u);
+    EXPECT_EQ(KrShownErrors()[0].records[0].code, static_cast<HRESULT>(0x83060400));
+    EXPECT_EQ(KrItemLabels(list), before);
+    EXPECT_EQ(Documents(m_product.product).size(), 1u);  // the manual only
+}
+
+TEST_F(ClipboardDocListDrop, DropsThatChangeNothing) {
+    CComPtr<IKrUIListView> list = KrShowList(L"ListViewDocument", m_product.product);
+    ASSERT_TRUE(list);
+    const auto before = KrItemLabels(list);
+    DocTypeUser ok([](KrUiDialog& dlg) { dlg.PressOK(); });
+    // Items of the client, also with files beside them.
+    EXPECT_EQ(DropOnList(list, {MakeFile("x.txt")}, ok, KR_CLIPBOARD_DATA_ITEMS), S_OK);
+    EXPECT_EQ(DropOnList(list, {MakeFile("y.txt")}, ok, KR_CLIPBOARD_DATA_ITEMS | KR_CLIPBOARD_DATA_FILES), S_OK);
+    // No file names.
+    EXPECT_EQ(DropOnList(list, {}, ok), S_OK);
+    EXPECT_EQ(ok.m_shown, 0);
+    EXPECT_EQ(KrItemLabels(list), before);
+    EXPECT_EQ(Documents(m_product.product).size(), 1u);
+}
+
+// A document manager that answers with a document the owner holds already and one new one.
+class RepeatingDocMgr final : public KrComObject<IKrDocMgr> {
+public:
+    RepeatingDocMgr(KrTestWorld& world, Id owner, Id existing) : m_world(world), m_owner(owner), m_existing(existing) {}
+    HRESULT STDMETHODCALLTYPE lot_input_file_to_object(IKrOtlObject*, BSTR, BSTR, VARIANT*, LONG, LONG,
+                                                       VARIANT* pDocuments) override {
+        Id fresh = m_world.Make(L"Document", L"Fresh");
+        m_world.Link(L"ProductDocument", m_owner, fresh);
+        std::list<CAdapt<CComPtr<IKrOtlObject>>> documents;
+        documents.push_back(m_world.Object(m_existing));
+        documents.push_back(m_world.Object(fresh));
+        return CArrHelper::List2Var(documents, pDocuments);
+    }
+
+private:
+    KrTestWorld& m_world;
+    Id m_owner, m_existing;
+};
+
+TEST_F(ClipboardDocListDrop, ADocumentTheListShowsAlreadyIsNotInsertedTwice) {
+    CComPtr<IKrUIListView> list = KrShowList(L"ListViewDocument", m_product.product);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(KrItemLabels(list), std::vector<std::wstring>{L"Manual"});
+    KrScopedClass docMgr(CLSID_KrDocMgr, [this](IUnknown** pp) {
+        *pp = static_cast<IKrDocMgr*>(new RepeatingDocMgr(m_world, m_product.product, m_product.document));
+        return S_OK;
+    });
+    DocTypeUser ok([](KrUiDialog& dlg) { dlg.PressOK(); });
+    EXPECT_EQ(DropOnList(list, {MakeFile("f.txt")}, ok), S_OK);
+    EXPECT_EQ(KrItemLabels(list), (std::vector<std::wstring>{L"Manual", L"Fresh"}));
 }
 
 }  // namespace
