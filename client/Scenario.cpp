@@ -539,7 +539,8 @@ private:
         for (const auto& [method, name] : entries) {
             for (const KrExport& e : m_module.Exports()) {
                 if (e.name != name || CallableAs(e.signature) != EntryKind::Behavior) continue;
-                KrBindToolBarBehavior(method, m_module.Function<HRESULT(IKrPlmBehaviorParameter*)>(e.signature));
+                auto* behavior = m_module.Function<HRESULT(IKrPlmBehaviorParameter*)>(e.signature);
+                KrBindToolBarBehavior(method, behavior);
                 break;
             }
         }
@@ -573,8 +574,8 @@ private:
         std::vector<IUnknown*> dragged(nodes.begin(), nodes.end());
         KrSetDragDropData(KrMakeDragData(KR_CLIPBOARD_DATA_ITEMS, dragged));
         m_window = CComPtr<IUnknown>(target);
-        m_out << "-- dragged in " << Narrow(m_treeName) << ": " << shown << " onto " << Narrow(KrLabelOf(target))
-              << "\n";
+        m_out << "-- dragged in " << Narrow(m_treeName) << ": " << shown << " onto "
+              << Narrow(KrLabelOf(target)) << "\n";
     }
 
     // {"drop-files": ["inbox/notes.txt"], "onto": ["Folders", "Projects"]}: the user drops files (below
@@ -592,7 +593,8 @@ private:
             if (!file.is_string() || !IsPlainRelativePath(file.get<std::string>()))
                 Fail("drop-files", "a path below the data root (no \"..\", no root or drive)");
             const std::filesystem::path native = root / file.get<std::string>();
-            if (!std::filesystem::is_regular_file(native)) Fail("drop-files", "no file " + file.get<std::string>());
+            if (!std::filesystem::is_regular_file(native))
+                Fail("drop-files", "no file " + file.get<std::string>());
             paths.push_back(KrNativeToWindows(native.string()));
             shown += (shown.empty() ? "" : ", ") + file.get<std::string>();
         }
@@ -759,7 +761,8 @@ private:
             m_out << "   shell " << Narrow(c.verb) << ": " << Narrow(DataRootRelative(c.file))
                   << (c.parameters.empty() ? "" : " " + Narrow(c.parameters)) << "\n";
         std::string foreground;
-        for (const KrForegroundCall& c : KrForegroundCalls()) foreground += (foreground.empty() ? "" : ", ") + Narrow(c.call);
+        for (const KrForegroundCall& c : KrForegroundCalls())
+            foreground += (foreground.empty() ? "" : ", ") + Narrow(c.call);
         if (!foreground.empty()) m_out << "   main window: " << foreground << "\n";
         auto lines = KrLogLines();
         for (size_t i = logBefore; i < lines.size(); ++i) m_out << "   log: " << Narrow(lines[i].text);

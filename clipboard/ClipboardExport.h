@@ -81,8 +81,9 @@ private:
     static HRESULT InputFolderFile(IKrUITreeViewNode* pDestNode, std::list<CString>& lstFiles);
     // The attach tool of the owner turns the files into documents of the class and role; the
     // records of the documents it attached, in the order it made them.
-    static HRESULT AttachDroppedFiles(IKrOtlObject* pOwner, std::list<CString>& lstFiles, const CString& strClass,
-                                      const CString& strRole, std::list<CAdapt<IKrOtlLinkedObjectPtr>>& lstAttached);
+    static HRESULT AttachDroppedFiles(IKrOtlObject* pOwner, std::list<CString>& lstFiles,
+                                      const CString& strClass, const CString& strRole,
+                                      std::list<CAdapt<IKrOtlLinkedObjectPtr>>& lstAttached);
 
     static HRESULT TreePasteBody(IKrPlmBehaviorParameter* pParam);
     static HRESULT ListPasteBody(IKrPlmBehaviorParameter* pParam);

@@ -293,16 +293,16 @@ HRESULT CClipboardExport::TreeDropBody(IKrPlmBehaviorParameter* pParam) {
     if (FAILED(hr)) return LogFailed(kMethod, L"SetLstUIClipboardItemToClipboard", hr);
 
     switch (nOperation) {
-    case CLIPBOARD_ACTION_COPY:
-        hr = TreeDropCopyTo(pParam, pMetaLink, pszRole, pDestNode);
-        break;
-    case CLIPBOARD_ACTION_CUT:
-        hr = TreeDropCutTo(pParam, pMetaLink, pDestNode, bstrDraggedRole.m_str ? bstrDraggedRole.m_str : L"",
-                           varItems);
-        break;
-    default:
-        hr = TreeDropReferenceTo(pParam, pMetaLink, pszRole, pDestNode, varItems);
-        break;
+        case CLIPBOARD_ACTION_COPY:
+            hr = TreeDropCopyTo(pParam, pMetaLink, pszRole, pDestNode);
+            break;
+        case CLIPBOARD_ACTION_CUT:
+            hr = TreeDropCutTo(pParam, pMetaLink, pDestNode,
+                               bstrDraggedRole.m_str ? bstrDraggedRole.m_str : L"", varItems);
+            break;
+        default:
+            hr = TreeDropReferenceTo(pParam, pMetaLink, pszRole, pDestNode, varItems);
+            break;
     }
     if (FAILED(hr)) {
         if (hr == E_PLM_NOT_HERE || hr == E_PLM_LINK_EXISTS || hr == E_PLM_CUT_REFUSED) return hr;
@@ -314,7 +314,8 @@ HRESULT CClipboardExport::TreeDropBody(IKrPlmBehaviorParameter* pParam) {
 }
 
 HRESULT CClipboardExport::IsListDocDropToDocTreeNode(IKrUITreeViewNode* pDestNode, IKrOtlObject* pDragObject,
-                                                     int& nFound, IKrMetaLinkPtr& pMetaLink, BSTR* pbstrRole) {
+                                                     int& nFound, IKrMetaLinkPtr& pMetaLink,
+                                                     BSTR* pbstrRole) {
     const wchar_t* const kMethod = L"IsListDocDropToDocTreeNode";
     nFound = 0;
     COtlObjectRef dragRef(pDragObject);
@@ -348,7 +349,8 @@ HRESULT CClipboardExport::IsListDocDropToDocTreeNode(IKrUITreeViewNode* pDestNod
         if (FAILED(hr)) return LogFailed(kMethod, L"TwoClassCanLink", hr);
         if (nFound) {
             IKrMetaLinkPtr pFound;
-            hr = linkRef.GetMetaLink()->QueryInterface(__uuidof(IKrMetaLink), reinterpret_cast<void**>(&pFound));
+            hr = linkRef.GetMetaLink()->QueryInterface(__uuidof(IKrMetaLink),
+                                                       reinterpret_cast<void**>(&pFound));
             if (FAILED(hr)) return LogFailed(kMethod, L"QueryInterface", hr);
             pMetaLink = pFound;
             if (pbstrRole != nullptr) {
@@ -379,7 +381,8 @@ HRESULT CClipboardExport::TreeDropCopyTo(IKrPlmBehaviorParameter* pParam, IKrMet
 }
 
 HRESULT CClipboardExport::TreeDropCutTo(IKrPlmBehaviorParameter* /*pParam*/, IKrMetaLinkPtr& pMetaLink,
-                                        IKrUITreeViewNode* pDestNode, LPCWSTR pszRole, CComVariant& varItems) {
+                                        IKrUITreeViewNode* pDestNode, LPCWSTR pszRole,
+                                        CComVariant& varItems) {
     return ExeTreeCut(pDestNode, pMetaLink, pszRole, varItems);
 }
 

@@ -164,7 +164,8 @@ HGLOBAL KrNewDropFilesBlock(std::span<const std::wstring> paths) {
 HRESULT KrNewFileDropDataObject(std::span<const std::wstring> paths, IDataObject** ppData,
                                 std::vector<KrDropFormat> formats) {
     if (ppData == nullptr) return E_POINTER;
-    *ppData = new KrFileDropDataObject(std::vector<std::wstring>(paths.begin(), paths.end()), std::move(formats));
+    *ppData =
+        new KrFileDropDataObject(std::vector<std::wstring>(paths.begin(), paths.end()), std::move(formats));
     return S_OK;
 }
 
@@ -174,7 +175,8 @@ STDAPI_(void) ReleaseStgMedium(LPSTGMEDIUM pMedium) {
         pMedium->pUnkForRelease->Release();
     } else if (pMedium->tymed == TYMED_HGLOBAL && pMedium->hGlobal != nullptr) {
         GlobalFree(pMedium->hGlobal);
-    } else if ((pMedium->tymed == TYMED_ISTREAM || pMedium->tymed == TYMED_ISTORAGE) && pMedium->pstm != nullptr) {
+    } else if ((pMedium->tymed == TYMED_ISTREAM || pMedium->tymed == TYMED_ISTORAGE) &&
+               pMedium->pstm != nullptr) {
         pMedium->pstm->Release();
     } else if (pMedium->tymed == TYMED_FILE && pMedium->lpszFileName != nullptr) {
         CoTaskMemFree(pMedium->lpszFileName);

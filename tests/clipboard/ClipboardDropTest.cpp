@@ -69,7 +69,8 @@ protected:
     }
 
     // Drags the nodes (selected, as a drag in the tree selects them) onto the node.
-    HRESULT Drop(IKrUITreeViewNode* pDest, std::vector<IUnknown*> dragged, LONG type = KR_CLIPBOARD_DATA_ITEMS) {
+    HRESULT Drop(IKrUITreeViewNode* pDest, std::vector<IUnknown*> dragged,
+                 LONG type = KR_CLIPBOARD_DATA_ITEMS) {
         std::vector<IKrUITreeViewNode*> nodes;
         for (IUnknown* p : dragged)
             if (CComQIPtr<IKrUITreeViewNode> node = p) nodes.push_back(node);
@@ -108,7 +109,8 @@ TEST_F(ClipboardDrop, ACutMovesThePartUnderTheOtherAssemblyAndLeavesItOnTheClipb
     EXPECT_TRUE(Children(m_product.assembly, L"AssemblyStructure").empty());
     EXPECT_EQ(KrChildLabels(m_tree, Node({L"Bike", L"Fork"})), std::vector<std::wstring>{L"Bracket"});
     // The old link's attributes come along.
-    auto link = m_world.Db().FindLink(m_fork, L"AssemblyWithComponents", m_product.part, L"ComponentInAssembly");
+    auto link =
+        m_world.Db().FindLink(m_fork, L"AssemblyWithComponents", m_product.part, L"ComponentInAssembly");
     ASSERT_TRUE(link.ok());
     KrClipboardView clip = KrReadClipboard();
     EXPECT_EQ(clip.action, CLIPBOARD_ACTION_CUT);
@@ -154,12 +156,26 @@ TEST_F(ClipboardDrop, DropsThatEndBeforeTheDialog) {
     CComPtr<IKrUITreeViewNode> drawing = Node({L"Bike", L"Frame", L"Bracket", L"Bracket drawing"});
     const Case cases[] = {
         {"no flags", [&] { return std::vector<IUnknown*>{bracket}; }, [&] { return fork.p; }, 0, S_OK, {}},
-        {"a stray item after a good one", [&] { return std::vector<IUnknown*>{bracket, stray}; },
-         [&] { return fork.p; }, KR_CLIPBOARD_DATA_ITEMS, S_OK, {L"Not drop here!"}},
-        {"a node onto itself", [&] { return std::vector<IUnknown*>{fork}; }, [&] { return fork.p; },
-         KR_CLIPBOARD_DATA_ITEMS, S_OK, {}},
-        {"no link joins them", [&] { return std::vector<IUnknown*>{manual}; }, [&] { return drawing.p; },
-         KR_CLIPBOARD_DATA_ITEMS, E_PLM_NOT_HERE, {}},
+        {"a stray item after a good one",
+         [&] {
+             return std::vector<IUnknown*>{bracket, stray};
+         },
+         [&] { return fork.p; },
+         KR_CLIPBOARD_DATA_ITEMS,
+         S_OK,
+         {L"Not drop here!"}},
+        {"a node onto itself",
+         [&] { return std::vector<IUnknown*>{fork}; },
+         [&] { return fork.p; },
+         KR_CLIPBOARD_DATA_ITEMS,
+         S_OK,
+         {}},
+        {"no link joins them",
+         [&] { return std::vector<IUnknown*>{manual}; },
+         [&] { return drawing.p; },
+         KR_CLIPBOARD_DATA_ITEMS,
+         E_PLM_NOT_HERE,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,8 +235,9 @@ TEST_F(ClipboardDrop, TheDialogOffersWhatTheLinkAndClassAllowAndCancelChangesNot
     m_world.Link(L"AssemblyStructure", m_fork, part);
     ASSERT_EQ(m_tree->refresh(Node({L"Bike", L"Fork"}), 0), S_OK);
     m_user = OperationUser([](KrUiDialog& dlg) { dlg.PressCancel(); });
-    EXPECT_EQ(Drop(Node({L"Bike", L"Fork", L"Hub"}), {Node({L"Bike", L"Frame", L"Bracket", L"Bracket drawing"})}),
-              S_OK);
+    EXPECT_EQ(
+        Drop(Node({L"Bike", L"Fork", L"Hub"}), {Node({L"Bike", L"Frame", L"Bracket", L"Bracket drawing"})}),
+        S_OK);
     EXPECT_EQ(m_user.m_enabled, (std::vector<bool>{true, true, false}));
     EXPECT_TRUE(Children(part, L"PartDrawing").empty());
     EXPECT_FALSE(KrReadClipboard().hasData);
@@ -283,8 +300,8 @@ protected:
         std::ofstream(path) << "content";
         return m_files.Windows(relative.string());
     }
-    HRESULT DropFiles(IKrUITreeViewNode* pDest, std::vector<std::wstring> paths, std::vector<KrDropFormat> formats,
-                      LONG type = KR_CLIPBOARD_DATA_FILES) {
+    HRESULT DropFiles(IKrUITreeViewNode* pDest, std::vector<std::wstring> paths,
+                      std::vector<KrDropFormat> formats, LONG type = KR_CLIPBOARD_DATA_FILES) {
         CComPtr<IDataObject> pFiles;
         EXPECT_EQ(KrNewFileDropDataObject(paths, &pFiles, std::move(formats)), S_OK);
         KrSetDragDropData(KrMakeDragData(type, {}, pFiles));
@@ -310,7 +327,8 @@ protected:
 TEST_F(ClipboardFileDrop, EachDroppedPathIsImportedOnceWhereverTheFileListStandsAmongTheFormats) {
     const std::wstring a = MakeFile("a.txt"), b = MakeFile("b.dwg");
     const KrDropFormat hdrop{}, text{CF_UNICODETEXT, TYMED_HGLOBAL};
-    const std::vector<std::vector<KrDropFormat>> orders = {{hdrop}, {text, hdrop}, {hdrop, text}, {text, hdrop, text}};
+    const std::vector<std::vector<KrDropFormat>> orders = {
+        {hdrop}, {text, hdrop}, {hdrop, text}, {text, hdrop, text}};
     std::vector<std::wstring> expected;
     for (const auto& formats : orders) {
         EXPECT_EQ(DropFiles(m_projects, {a, b}, formats), S_OK);
@@ -415,7 +433,8 @@ protected:
 
 TEST_F(ClipboardDocListDrop, ThreeTypesAreOfferedAndTheButtonPressedDecidesTheClass) {
     const std::wstring a = MakeFile("a.dwg"), b = MakeFile("b.dwg");
-    CComPtr<IKrUIListView> list = KrShowList(L"ListViewAllDocuments", m_product.assembly, m_product.productAssembly);
+    CComPtr<IKrUIListView> list =
+        KrShowList(L"ListViewAllDocuments", m_product.assembly, m_product.productAssembly);
     ASSERT_TRUE(list);
     const std::vector<DocTypeUser::Button> offered = {
         {2024, L"Document", true}, {2025, L"Drawing", false}, {2026, L"Drawing", false}};
@@ -436,8 +455,8 @@ TEST_F(ClipboardDocListDrop, ThreeTypesAreOfferedAndTheButtonPressedDecidesTheCl
         dlg.PressOK();
     });
     EXPECT_EQ(DropOnList(list, {b}, sketch), S_OK);
-    EXPECT_EQ(Documents(m_product.assembly),
-              (std::vector<std::pair<std::wstring, std::wstring>>{{L"drawing", L"a.dwg"}, {L"Sketch", L"b.dwg"}}));
+    EXPECT_EQ(Documents(m_product.assembly), (std::vector<std::pair<std::wstring, std::wstring>>{
+                                                 {L"drawing", L"a.dwg"}, {L"Sketch", L"b.dwg"}}));
     EXPECT_EQ(KrItemLabels(list), (std::vector<std::wstring>{L"a.dwg", L"b.dwg"}));
 }
 
@@ -476,7 +495,8 @@ TEST_F(ClipboardDocListDrop, DropsThatChangeNothing) {
     DocTypeUser ok([](KrUiDialog& dlg) { dlg.PressOK(); });
     // Items of the client, also with files beside them.
     EXPECT_EQ(DropOnList(list, {MakeFile("x.txt")}, ok, KR_CLIPBOARD_DATA_ITEMS), S_OK);
-    EXPECT_EQ(DropOnList(list, {MakeFile("y.txt")}, ok, KR_CLIPBOARD_DATA_ITEMS | KR_CLIPBOARD_DATA_FILES), S_OK);
+    EXPECT_EQ(DropOnList(list, {MakeFile("y.txt")}, ok, KR_CLIPBOARD_DATA_ITEMS | KR_CLIPBOARD_DATA_FILES),
+              S_OK);
     // No file names.
     EXPECT_EQ(DropOnList(list, {}, ok), S_OK);
     EXPECT_EQ(ok.m_shown, 0);
@@ -487,7 +507,8 @@ TEST_F(ClipboardDocListDrop, DropsThatChangeNothing) {
 // A document manager that answers with a document the owner holds already and one new one.
 class RepeatingDocMgr final : public KrComObject<IKrDocMgr> {
 public:
-    RepeatingDocMgr(KrTestWorld& world, Id owner, Id existing) : m_world(world), m_owner(owner), m_existing(existing) {}
+    RepeatingDocMgr(KrTestWorld& world, Id owner, Id existing)
+        : m_world(world), m_owner(owner), m_existing(existing) {}
     HRESULT STDMETHODCALLTYPE lot_input_file_to_object(IKrOtlObject*, BSTR, BSTR, VARIANT*, LONG, LONG,
                                                        VARIANT* pDocuments) override {
         Id fresh = m_world.Make(L"Document", L"Fresh");

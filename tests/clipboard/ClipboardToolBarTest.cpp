@@ -19,8 +19,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(Ready());
         // The toolbar's entries run the module in place of the client's own methods.
-        ASSERT_EQ(KrBindToolBarBehavior(L"ShowClipboardItems", &CClipboardExport::ToolsShowClipboardItems), S_OK);
-        ASSERT_EQ(KrBindToolBarBehavior(L"ClearClipboardItems", &CClipboardExport::ToolsClearClipboardItems), S_OK);
+        ASSERT_EQ(KrBindToolBarBehavior(L"ShowClipboardItems", &CClipboardExport::ToolsShowClipboardItems),
+                  S_OK);
+        ASSERT_EQ(KrBindToolBarBehavior(L"ClearClipboardItems", &CClipboardExport::ToolsClearClipboardItems),
+                  S_OK);
     }
     void Copy(std::initializer_list<IKrUITreeViewNode*> nodes) {
         ASSERT_EQ(KrSelectNodes(m_tree, nodes), S_OK);
@@ -88,9 +90,10 @@ TEST_F(ClipboardToolBar, LocateBringsTheMainWindowForwardAndSelectsTheFirstObjec
             EXPECT_EQ(c.window, hMain);
         }
     }
-    EXPECT_EQ(calls, (std::vector<std::wstring>{L"AttachThreadInput(TRUE)", L"ShowWindow(SW_MAXIMIZE)",
-                                                L"SetWindowPos(HWND_TOPMOST)", L"SetWindowPos(HWND_NOTOPMOST)",
-                                                L"SetForegroundWindow", L"AttachThreadInput(FALSE)"}));
+    EXPECT_EQ(calls,
+              (std::vector<std::wstring>{L"AttachThreadInput(TRUE)", L"ShowWindow(SW_MAXIMIZE)",
+                                         L"SetWindowPos(HWND_TOPMOST)", L"SetWindowPos(HWND_NOTOPMOST)",
+                                         L"SetForegroundWindow", L"AttachThreadInput(FALSE)"}));
     EXPECT_TRUE(IsZoomed(hMain));
     EXPECT_EQ(GetForegroundWindow(), hMain);
     EXPECT_EQ(GetWindowLongW(hMain, GWL_EXSTYLE) & WS_EX_TOPMOST, 0);

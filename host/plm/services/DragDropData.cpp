@@ -16,12 +16,18 @@ public:
         *pType = m_type;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_all_items(VARIANT* pItems) override { return m_items->get_all_items(pItems); }
-    HRESULT STDMETHODCALLTYPE get_item_count(LONG* pCount) override { return m_items->get_item_count(pCount); }
+    HRESULT STDMETHODCALLTYPE get_all_items(VARIANT* pItems) override {
+        return m_items->get_all_items(pItems);
+    }
+    HRESULT STDMETHODCALLTYPE get_item_count(LONG* pCount) override {
+        return m_items->get_item_count(pCount);
+    }
     HRESULT STDMETHODCALLTYPE get_item(LONG nIndex, IKrUIClipboardItem** ppItem) override {
         return m_items->get_item(nIndex, ppItem);
     }
-    HRESULT STDMETHODCALLTYPE get_operate_type(LONG* pType) override { return m_items->get_operate_type(pType); }
+    HRESULT STDMETHODCALLTYPE get_operate_type(LONG* pType) override {
+        return m_items->get_operate_type(pType);
+    }
     HRESULT STDMETHODCALLTYPE get_ole_data(IDataObject** ppDataObject) override {
         if (ppDataObject == nullptr) return E_POINTER;
         *ppDataObject = m_files;
@@ -31,7 +37,9 @@ public:
     HRESULT STDMETHODCALLTYPE get_uiwnd_data(IKrOtlObjectSet** ppObjSet) override {
         return m_items->get_uiwnd_data(ppObjSet);
     }
-    HRESULT STDMETHODCALLTYPE remove_item(IKrUIClipboardItem* pItem) override { return m_items->remove_item(pItem); }
+    HRESULT STDMETHODCALLTYPE remove_item(IKrUIClipboardItem* pItem) override {
+        return m_items->remove_item(pItem);
+    }
 
 private:
     ~KrDragDropData() override {

@@ -9,7 +9,8 @@
 #include <vector>
 
 struct KrForegroundCall {
-    std::wstring call;  // "AttachThreadInput(TRUE)", "ShowWindow(SW_MAXIMIZE)", "SetWindowPos(HWND_TOPMOST)"...
+    std::wstring
+        call;  // "AttachThreadInput(TRUE)", "ShowWindow(SW_MAXIMIZE)", "SetWindowPos(HWND_TOPMOST)"...
     HWND window = nullptr;  // null for AttachThreadInput
 };
 
