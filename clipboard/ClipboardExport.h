@@ -51,6 +51,9 @@ protected:
     static HRESULT CheckClipboardData(IKrUIClipboardPtr& pClipboard);
 
 private:
+    // The module's tests reach the exported helpers that nothing in the module calls.
+    friend struct CClipboardExportProbe;
+
     // The objects and links behind the selected nodes of a tree (appended; a node without an
     // object set ends the walk).
     static HRESULT GetCurSelObjs(IKrUITreeViewPtr& pTreeView, std::list<IKrOtlObjectPtr>& lstObjs,
