@@ -205,10 +205,17 @@ TEST_F(ClipboardDrop, TheStateOfTheDraggedObjectDecidesACut) {
         std::vector<std::wstring> shown;
         bool moved;
     };
+    // The Chinese texts tell a released object from a locked one.
+    struct LanguageScope {
+        LANGID saved = KrGetUILanguage();
+        ~LanguageScope() { KrSetUILanguage(saved); }
+    } language;
+    KrSetUILanguage(0x0804);
     const Case cases[] = {
-        {L"Released", std::nullopt, {L"Shear operation not supported!"}, false},
+        {L"Released", std::nullopt, {L"当前对象已发布，不支持剪切操作！"}, false},
+        {L"Released", false, {L"当前对象已发布，不支持剪切操作！"}, false},
         {L"Released", true, {}, true},
-        {L"Frozen", true, {L"Shear operation not supported!"}, false},
+        {L"Frozen", true, {L"当前对象已锁定，不支持剪切操作！"}, false},
         {L"", std::nullopt, {}, true},
     };
     for (const Case& c : cases) {
