@@ -256,7 +256,7 @@ HRESULT CClipboardExport::TreeDropBody(IKrPlmBehaviorParameter* pParam) {
                 varReference.Clear();
                 varReference.Attach(&value);
             } else if (hr != E_PLM_NO_PROPERTY) {
-                return hr;
+                return LogFailed(kMethod, L"GetPropertyValue(reference)", hr);
             }
             const BOOL bReferenceLink = CVariantHelper::VariantToBool(varReference);
             if (nState == 2 && !bReferenceLink) {
@@ -281,7 +281,9 @@ HRESULT CClipboardExport::TreeDropBody(IKrPlmBehaviorParameter* pParam) {
     if (FAILED(hr)) return LogFailed(kMethod, L"CheckTreeDropBehavior", hr);
     if (bAllowed == VARIANT_FALSE) return S_OK;
     bAllowed = VARIANT_FALSE;
-    security.CheckClipboardBehavior(varItems, eAction, bAllowed);
+    // A check that could not be made refuses the drop as well, and says so: nothing has changed.
+    hr = security.CheckClipboardBehavior(varItems, eAction, bAllowed);
+    if (FAILED(hr)) return LogFailed(kMethod, L"CheckClipboardBehavior", hr);
     if (bAllowed == VARIANT_FALSE) return S_OK;
 
     std::list<CAdapt<CComPtr<IKrUIClipboardItem>>> lstClipItems;
