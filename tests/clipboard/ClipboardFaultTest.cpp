@@ -16,6 +16,7 @@
 #include "support/TestFolder.h"
 #include "host/plm/store/ProductData.h"
 #include "host/headless/Platform.h"
+#include "host/plm/session/Platform.h"
 #include "host/testing/PlatformFaults.h"
 #include "host/win/kernel/Utf.h"
 
@@ -45,7 +46,9 @@ State Now(const kr::store::Database& db) {
     EXPECT_TRUE(xml.ok());
     // Times differ from run to run; what is stored otherwise must not.
     static const std::regex kTimes(R"( (created|modified)="[^"]*")");
-    if (xml.ok()) state.database = std::regex_replace(*xml, kTimes, "");
+    // New documents carry the moment they were made as a property.
+    static const std::regex kMadeAt(R"(("creationdate" type="date">)[^<]*)");
+    if (xml.ok()) state.database = std::regex_replace(std::regex_replace(*xml, kTimes, ""), kMadeAt, "$1");
     KrClipboardView clipboard = KrReadClipboard();
     state.clipboard = clipboard.hasData;
     state.action = clipboard.hasData ? clipboard.action : -1;
@@ -265,7 +268,9 @@ TEST(ClipboardFaults, DroppingIsWholeOrNothing) {
     files.Write("in/a.txt", "a");
     files.Write("in/b.txt", "b");
     const std::vector<std::wstring> paths = {files.Windows("in/a.txt"), files.Windows("in/b.txt")};
+    files.MakeFolder("system");
     auto nodes = std::make_shared<DropNodes>();
+    auto list = std::make_shared<CComPtr<IKrUIListView>>();
     auto bracketOntoBike = [nodes](ClipboardScene& s) {
         nodes->dragged = s.Node({L"Bike", L"Frame", L"Bracket"});
         nodes->target = s.Node({L"Bike"});
@@ -284,6 +289,23 @@ TEST(ClipboardFaults, DroppingIsWholeOrNothing) {
              ASSERT_TRUE(nodes->target);
          },
          [nodes, &paths](ClipboardScene& s) { return Drop(s, *nodes, 0, KrMakeFileDropData(paths)); }},
+        {"files onto a document list",
+         [list, &files](ClipboardScene& s) {
+             KrSystemFolders folders;
+             folders.system = files.Windows("system");
+             KrCurrentPlatform().SetFolders(folders);
+             *list = KrShowList(L"ListViewPlans", s.m_product.product);
+             ASSERT_TRUE(*list);
+         },
+         [list, &paths](ClipboardScene&) {
+             KrSetDragDropData(KrMakeFileDropData(paths));
+             CComPtr<IKrPlmBehaviorParameter> parameter = KrMakeBehaviorParameter(*list);
+             KrClearLogLines();
+             HRESULT hr = CClipboardExport::DocListDrop(parameter);
+             list->Release();
+             KrCurrentPlatform().SetFolders({});
+             return hr;
+         }},
     };
     for (const Path& path : drops) CheckEveryFault(path);
 }
