@@ -53,6 +53,9 @@ public:
         return pArray->to_variant(pVar);
     }
 
+    // A list of strings as the platform's string array object in *pVar (ArrayAid).
+    static HRESULT StringList2Var(const std::list<CAdapt<CComBSTR>>& lst, VARIANT* pVar);
+
 private:
     static HRESULT CreateArray(CComPtr<IKrIDispatchArray>& pArray);
 };

@@ -87,3 +87,21 @@
 #define IDC_PACKAGE_ONLY_CURRENT 4028
 #define IDC_PACKAGE_OBJECT_STATE 4029
 #define IDC_PACKAGE_OBJECT_MANAGER 4030
+
+// Drag and drop: the operation dialog of a drop of nodes, the document-type dialog of a file drop.
+#define IDD_SELECT_OP_TYPE 30038
+#define IDC_OP_HIDDEN_COMBO 30039
+#define IDC_OP_COPY 30040
+#define IDC_OP_CUT 30041
+#define IDC_OP_REFERENCE 30042
+#define IDD_SELECT_DOC_TYPE 4064
+#define IDC_DOC_TYPE_GROUP 4049
+#define IDS_DROP_NOT_HERE 4058
+#define IDS_CUT_RELEASED 4034
+#define IDS_CUT_LOCKED 4035
+
+// Attach tools: the retrieve prompt.
+#define IDD_ASK_RETRIEVE 4037
+#define IDC_ASK_RETRIEVE_APPLY_ALL 4024
+#define IDC_ASK_RETRIEVE_MESSAGE 201
+#define IDS_ASK_RETRIEVE 4036

@@ -164,6 +164,8 @@ public:
                    IKrOtlLink* pLink);
     HRESULT ToObject(IKrOtlObject** ppObject) const;
     HRESULT ToLink(IKrOtlLink** ppLink) const;
+    // The objects the set holds (none, or its one object), appended.
+    HRESULT ToObjects(std::list<CAdapt<CComPtr<IKrOtlObject>>>& lstObjects) const;
 
     IKrOtlObjectSet* GetObjectSet() const { return m_pObjSet; }
     operator IKrOtlObjectSet*() const { return m_pObjSet; }
@@ -268,4 +270,34 @@ public:
 class KR_EXPORT CParamFileHandler {
 public:
     static HRESULT GetOptionValue(LPCWSTR pszName, CString& strValue, LPCWSTR pszFile = nullptr);
+};
+
+// --- Documents -------------------------------------------------------------------------------
+
+// The document store that new documents' files go to.
+class KR_EXPORT CQuarnHelper {
+public:
+    // The store that takes new files now; nReserved is 0. E_UNEXPECTED without an open session.
+    static HRESULT GetAvailableQuarn(IKrOtlQuarn** ppQuarn, int nReserved);
+};
+
+// The file types the platform knows, by the file name's extension.
+class KR_EXPORT CFileTypeHelper {
+public:
+    // nType: the type number of the file name ("part.dwg"), or 0 when no type takes the name; only
+    // the text after the name's last "." counts, letter case ignored.
+    static HRESULT SelectTypeByFile(LPCWSTR pszFileName, int& nType);
+};
+
+// A property set of a new object, completed with the platform's defaults.
+class KR_EXPORT CDalPropertySetRef {
+public:
+    CDalPropertySetRef(IKrPropertySet* pSet = nullptr);
+    virtual ~CDalPropertySetRef();
+    // Defines the default properties that the set does not hold yet: "creator" (the user) and
+    // "creationdate" (now, VT_DATE). E_POINTER for an empty wrapper.
+    HRESULT ModifyDefaultProp();
+
+protected:
+    CComPtr<IKrPropertySet> m_pSet;
 };

@@ -12,8 +12,11 @@
 
 #include "ClipboardScene.h"
 #include "clipboard/ClipboardExport.h"
+#include "resource.h"
+#include "support/TestFolder.h"
 #include "host/plm/store/ProductData.h"
 #include "host/headless/Platform.h"
+#include "host/plm/session/Platform.h"
 #include "host/testing/PlatformFaults.h"
 #include "host/win/kernel/Utf.h"
 
@@ -43,7 +46,9 @@ State Now(const kr::store::Database& db) {
     EXPECT_TRUE(xml.ok());
     // Times differ from run to run; what is stored otherwise must not.
     static const std::regex kTimes(R"( (created|modified)="[^"]*")");
-    if (xml.ok()) state.database = std::regex_replace(*xml, kTimes, "");
+    // New documents carry the moment they were made as a property.
+    static const std::regex kMadeAt(R"(("creationdate" type="date">)[^<]*)");
+    if (xml.ok()) state.database = std::regex_replace(std::regex_replace(*xml, kTimes, ""), kMadeAt, "$1");
     KrClipboardView clipboard = KrReadClipboard();
     state.clipboard = clipboard.hasData;
     state.action = clipboard.hasData ? clipboard.action : -1;
@@ -68,6 +73,9 @@ struct Path {
     const char* what;
     std::function<void(ClipboardScene&)> prepare;
     std::function<HRESULT(ClipboardScene&)> act;
+    // A drop puts its items on the clipboard before it runs the operation, as the user's own copy
+    // or cut would: the clipboard keeps them whatever the operation does.
+    bool clipboardBeforeWork = false;
 };
 
 HRESULT RunOnTree(ClipboardScene& scene, Behavior behavior) {
@@ -148,7 +156,13 @@ void CheckEveryFault(const Path& path) {
             KrPlatformFaults fault(scene.m_world.Db(), k);
             hr = path.act(scene);
         }
-        const State after = Now(scene.m_world.Db());
+        State after = Now(scene.m_world.Db());
+        if (path.clipboardBeforeWork) {
+            const State& like = after.database == done.database ? done : before;
+            after.clipboard = like.clipboard;
+            after.action = like.action;
+            after.objects = like.objects;
+        }
         SCOPED_TRACE("answer 0x" +
                      [hr] {
                          char b[16];
@@ -214,6 +228,86 @@ TEST(ClipboardFaults, PastingIntoAListIsWholeOrNothing) {
         list.Of("restore into a list from the recycle bin", &CClipboardExport::ListCopy, true),
     };
     for (const Path& path : paths) CheckEveryFault(path);
+}
+
+// The nodes of a drop, looked for before the faults (finding a node reads the database); they go
+// with their scene.
+struct DropNodes {
+    CComPtr<IKrUITreeViewNode> dragged, target;
+};
+
+// Drags the node onto the target and chooses the operation in the dialog (files: the data given).
+HRESULT Drop(ClipboardScene& scene, DropNodes& nodes, int radio, CComPtr<IKrUIClipboardData> data = nullptr) {
+    class Chooser : public KrUiDriver {
+    public:
+        explicit Chooser(int radio) : m_radio(radio) {}
+        void OnDialog(KrUiDialog& dlg) override {
+            dlg.Click(m_radio);
+            dlg.PressOK();
+        }
+
+    private:
+        int m_radio;
+    } user(radio);
+    if (nodes.dragged) KrSelectNodes(scene.m_tree, {nodes.dragged});
+    if (!data) data = KrMakeDragData(KR_CLIPBOARD_DATA_ITEMS, std::vector<IUnknown*>{nodes.dragged.p});
+    KrSetDragDropData(data);
+    CComPtr<IKrPlmBehaviorParameter> parameter = KrMakeBehaviorParameter(nodes.target);
+    KrClearLogLines();
+    HRESULT hr;
+    {
+        KrUiDriverScope scope(user);
+        hr = CClipboardExport::TreeDrop(parameter);
+    }
+    nodes = {};
+    return hr;
+}
+
+TEST(ClipboardFaults, DroppingIsWholeOrNothing) {
+    KrTestFolder files;
+    files.Write("in/a.txt", "a");
+    files.Write("in/b.txt", "b");
+    const std::vector<std::wstring> paths = {files.Windows("in/a.txt"), files.Windows("in/b.txt")};
+    files.MakeFolder("system");
+    auto nodes = std::make_shared<DropNodes>();
+    auto list = std::make_shared<CComPtr<IKrUIListView>>();
+    auto bracketOntoBike = [nodes](ClipboardScene& s) {
+        nodes->dragged = s.Node({L"Bike", L"Frame", L"Bracket"});
+        nodes->target = s.Node({L"Bike"});
+    };
+    auto drop = [nodes](int radio) {
+        return [nodes, radio](ClipboardScene& s) { return Drop(s, *nodes, radio); };
+    };
+    const Path drops[] = {
+        {"drop with copy", bracketOntoBike, drop(IDC_OP_COPY), true},
+        {"drop with cut", bracketOntoBike, drop(IDC_OP_CUT), true},
+        {"drop with reference", bracketOntoBike, drop(IDC_OP_REFERENCE), true},
+        {"files onto a folder",
+         [nodes](ClipboardScene& s) {
+             s.m_world.Make(L"Folder", L"Projects");
+             nodes->target = KrFindNode(KrFindTree(L"TreeViewFolderTree"), {L"Projects"});
+             ASSERT_TRUE(nodes->target);
+         },
+         [nodes, &paths](ClipboardScene& s) { return Drop(s, *nodes, 0, KrMakeFileDropData(paths)); }},
+        {"files onto a document list",
+         [list, &files](ClipboardScene& s) {
+             KrSystemFolders folders;
+             folders.system = files.Windows("system");
+             KrCurrentPlatform().SetFolders(folders);
+             *list = KrShowList(L"ListViewPlans", s.m_product.product);
+             ASSERT_TRUE(*list);
+         },
+         [list, &paths](ClipboardScene&) {
+             KrSetDragDropData(KrMakeFileDropData(paths));
+             CComPtr<IKrPlmBehaviorParameter> parameter = KrMakeBehaviorParameter(*list);
+             KrClearLogLines();
+             HRESULT hr = CClipboardExport::DocListDrop(parameter);
+             list->Release();
+             KrCurrentPlatform().SetFolders({});
+             return hr;
+         }},
+    };
+    for (const Path& path : drops) CheckEveryFault(path);
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ kr::store::Model BuildModel() {
         .Property(L"Version", ValueType::Integer, L"Version");
     b.Class(L"drawing", L"Document").Display(L"Drawing");
     b.Class(L"CappDocument", L"Document").Display(L"Process plan");
+    b.Class(L"3DDocument", L"Document").Display(L"3D document");
+    b.Class(L"Sketch", L"drawing").Display(L"Drawing");
     b.Class(L"Folder", L"Object").Display(L"Folder");
     b.Class(L"FolderOfProduct", L"Folder").Display(L"Product documents");
 
@@ -115,6 +117,14 @@ kr::store::Model BuildModel() {
         .Label(L"Name");
     list.Node(L"LstDrawing", L"drawing", L"PartDrawing", L"DrawingInPart").Label(L"Name");
     list.Column(L"Name").Column(L"IdentityNo").Column(L"FileName");
+    // A list of one class, and one of three classes of which two read alike.
+    b.List(L"ListViewPlans", L"Item", L"Process plans")
+        .Node(L"LstPlan", L"CappDocument", L"ProductDocument", L"DocumentInProduct")
+        .Label(L"Name");
+    auto all = b.List(L"ListViewAllDocuments", L"Item", L"All documents");
+    all.Node(L"LstAnyDocument", L"Document", L"ProductDocument", L"DocumentInProduct").Label(L"Name");
+    all.Node(L"LstAnyDrawing", L"drawing", L"PartDrawing", L"DrawingInPart").Label(L"Name");
+    all.Node(L"LstAnySketch", L"Sketch", L"ProductDocument", L"DocumentInProduct").Label(L"Name");
 
     b.User(L"admin", L"Administrator").Admin();
     b.User(L"designer", L"Designer").Refuse(L"*", L"BaseBehavior", L"Delete");
@@ -127,6 +137,8 @@ kr::store::Model BuildModel() {
         .Refuse(L"drawing", L"ClipBoardBehavior", L"Reference")
         .RefuseDomain(L"PrdStrMgrInQuarn", L"TemplateMgrBehavior", L"UploadTemplate");
     b.User(L"guest", L"Guest").Default(false);
+    b.User(L"drafter", L"Drafter").Refuse(L"drawing", L"BaseBehavior", L"Create");
+    b.User(L"planner", L"Planner").Refuse(L"*", L"LotHandleDocumentBehavior", L"*");
 
     b.Term(17, L"Reference", 0x0409).Term(17, L"借用", 0x0804);
     b.Term(88, L"Copy", 0x0409).Term(88, L"复制", 0x0804);

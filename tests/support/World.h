@@ -10,12 +10,15 @@
 // Classes: Object (Name, IdentityNo, Description; behaviours BaseBehavior Create/Read/Modify/Delete
 // and ClipBoardBehavior Cut/Copy/Reference) > Item (Weight) > Product (ProduceNumber), Component >
 // Assembly, Part (Material, StandardPart); Object > Document (FileName, Version) > drawing,
-// CappDocument; Object > Folder > FolderOfProduct. Link classes as in the sample model:
+// CappDocument, 3DDocument, drawing > Sketch (shown as "Drawing" too); Object > Folder > FolderOfProduct. Link classes as in the sample model:
 // TopAssemblyInProd, AssemblyStructure, PartDrawing, ProductDocument, FolderFolder, FolderProduct,
 // FolderDocument ("reference" attribute; all but PartDrawing and FolderFolder are reference
 // relationships).
 // Users: "admin" (every right), "designer" (every right but Delete), "viewer" (may only Read; no
-// clipboard on components and products, no Reference of drawings), "guest" (nothing).
+// clipboard on components and products, no Reference of drawings), "guest" (nothing), "drafter"
+// (every right but creating drawings), "planner" (no lot input of plain documents).
+// Document lists: ListViewDocument (documents and drawings), ListViewPlans (process plans only),
+// ListViewAllDocuments (documents, drawings and sketches).
 // States: 1 Working, 2 Released, 5 Frozen.
 #pragma once
 
