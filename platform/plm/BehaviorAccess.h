@@ -27,9 +27,3 @@ public:
     static HRESULT UpdatePrdFolderInfo(IKrOtlObject* pObject);
 };
 
-// The document store that new documents' files go to.
-class KR_EXPORT CQuarnHelper {
-public:
-    // The store that takes new files now; nReserved is 0. E_UNEXPECTED without an open session.
-    static HRESULT GetAvailableQuarn(IKrOtlQuarn** ppQuarn, int nReserved);
-};

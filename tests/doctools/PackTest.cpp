@@ -30,6 +30,7 @@ protected:
         KrSystemFolders folders;
         folders.appConfig = m_folder.Windows() + L"\\config";
         folders.systemUserData = m_folder.Windows() + L"\\sysdata";
+        folders.system = m_folder.Windows() + L"\\system";  // the document store lives below it
         KrCurrentPlatform().SetFolders(folders);
         m_product = m_world.MakeProduct();
         m_archive = m_world.Make(L"Folder", L"Archive");
