@@ -191,6 +191,7 @@ HRESULT CBomExcel::Init(IKrCslReportEngine* pEngine, CBomCommon* pBomCommon) {
     m_pEngier = pEngine;
     m_pBomCommon = pBomCommon;
     m_setSheetName.clear();
+    m_mapHyperLinkScript.clear();
     return S_OK;
 }
 
@@ -865,7 +866,7 @@ HRESULT CBomExcel::GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, co
     if (bstrProperty.Length() == 0) return S_OK;
     const CString strFile = strConfig + L"\\SCRIPT\\Report\\" + CString(bstrName) + pszFolder + CString(bstrClass) +
                             L"_Hplink_" + CString(bstrProperty) + L".txt";
-    if (!CFilePathHelper::FilePathExists(strFile)) return S_OK;
+    if (!HyperLinkScriptExists(strFile)) return S_OK;
     ScriptEngineHelper ScriptEngine;
     hr = ScriptEngine.InitFunc(strFile, L"HyperLink");
     if (FAILED(hr)) {
@@ -893,6 +894,14 @@ HRESULT CBomExcel::GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, co
         return hr;
     }
     return S_OK;
+}
+
+BOOL CBomExcel::HyperLinkScriptExists(const CString& strFile) {
+    auto found = m_mapHyperLinkScript.find(strFile);
+    if (found != m_mapHyperLinkScript.end()) return found->second;
+    const BOOL bExists = CFilePathHelper::FilePathExists(strFile);
+    m_mapHyperLinkScript[strFile] = bExists;
+    return bExists;
 }
 
 HRESULT CBomExcel::GetXlsCellItemHyLink(IKrOtlObject* pObject, IKrMetaReportCell* pMetaCell, VARIANT* pHyperLink) {

@@ -10,6 +10,7 @@
 #include <ScriptHost.h>
 
 #include <list>
+#include <map>
 #include <set>
 
 #include "BomCommon.h"
@@ -88,6 +89,11 @@ public:
     std::set<CString> m_setSheetName;
 
 private:
+    // Whether the hyperlink script of a path is there, looked up once per report: the list asks for
+    // every cell of every row.
+    BOOL HyperLinkScriptExists(const CString& strFile);
+    std::map<CString, BOOL> m_mapHyperLinkScript;
+
     // Copies pSource before itself and hands back the copy's wrapper (new, the caller's).
     HRESULT CopySheetBefore(KrExcelWorksheets* pSheets, KrExcelWorksheet* pSource, KrExcelWorksheet** ppCopy);
     HRESULT WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOCATION_DETAIL* pDetail, ULONG nRow,
