@@ -358,6 +358,16 @@ TEST_F(BomXlsTest, TheLevelReportHasSheetsPerAssemblyNamedAfterTheirObjects) {
     ASSERT_EQ(Report(p, "Bom", 0, true), S_OK);
     book = ReadBack();
     EXPECT_EQ(SheetNames(book), (std::vector<std::string>{"Bom-1", "Notes"}));
+
+    // The template's sort script orders the next items (here against the names).
+    p = Product(3);
+    WriteConfig("Script/Report/Bom/SortResultItem.txt",
+                "function SortResultItem(second, first) { var a = first.property('Name'), b = "
+                "second.property('Name'); return a < b ? 1 : (a > b ? -1 : 0); }");
+    ASSERT_EQ(Report(p, "Bom", 0, true), S_OK);
+    book = ReadBack();
+    EXPECT_EQ(Names(book, 0, 5, 6), "P03|P02");
+    EXPECT_EQ(Names(book, 1, 5, 6), "P01|");
 }
 
 TEST_F(BomXlsTest, TheFileCodesAndAReadOnlyTemplate) {
