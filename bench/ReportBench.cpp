@@ -65,7 +65,8 @@ ReportSetup& Setup() {
         std::filesystem::create_directories(s.folder / "config");
         std::filesystem::create_directories(s.folder / "data/template/reports/xls");
         std::ofstream(s.folder / "data/template/reports/xls/BomSheet.report.xml")
-            << "<report-template><cell location='B2' class='Item' property='Name'/><list location='A5:E30000'>"
+            << "<report-template><cell location='B2' class='Item' property='Name'/><list "
+               "location='A5:E30000'>"
                "<column name='No.' index='A'/><column name='Name' index='B' property='Name'/>"
                "<column name='Code' index='C' property='IdentityNo'/>"
                "<column name='Qty' index='D' role='Child' property='AssemblyQuantity'/>"
@@ -209,11 +210,13 @@ void BM_OpenpyxlWrite(benchmark::State& state) {
     const std::string rows = (s.folder / "rows.tsv").string();
     {
         std::ofstream out(rows);
-        for (const auto& row : s.rows) out << row[0] << '\t' << row[1] << '\t' << row[2] << '\t' << row[3] << '\t' << row[4] << '\n';
+        for (const auto& row : s.rows)
+            out << row[0] << '\t' << row[1] << '\t' << row[2] << '\t' << row[3] << '\t' << row[4] << '\n';
     }
-    const std::string command = std::string("/usr/bin/python3 '") + KR_SOURCE_DIR + "/bench/openpyxl_report.py' '" +
-                                (s.folder / "data/template/reports/xls/BomSheet.xlsx").string() + "' '" + rows +
-                                "' '" + (s.folder / "openpyxl.xlsx").string() + "'";
+    const std::string command = std::string("/usr/bin/python3 '") + KR_SOURCE_DIR +
+                                "/bench/openpyxl_report.py' '" +
+                                (s.folder / "data/template/reports/xls/BomSheet.xlsx").string() + "' '" +
+                                rows + "' '" + (s.folder / "openpyxl.xlsx").string() + "'";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) state.SkipWithError("openpyxl failed");
 }
@@ -230,7 +233,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const std::string name = run.benchmark_name();
-            if (name.find("XmlReportThroughTheChain") != std::string::npos) m_chain = run.GetAdjustedRealTime();
+            if (name.find("XmlReportThroughTheChain") != std::string::npos)
+                m_chain = run.GetAdjustedRealTime();
             if (name.find("PlainPugixml") != std::string::npos) m_plain = run.GetAdjustedRealTime();
             if (name.find("XlsReportThroughTheChain") != std::string::npos) m_xls = run.GetAdjustedRealTime();
             if (name.find("Libxlsxwriter") != std::string::npos) m_lxw = run.GetAdjustedRealTime();
@@ -243,10 +247,13 @@ public:
             std::printf("XML report of %d items through the whole chain: %.1f x a plain pugixml write\n",
                         1 + kAssemblies * (1 + kPartsEach), m_chain / m_plain);
         if (m_xls > 0 && m_lxw > 0)
-            std::printf("workbook report of %d items through the whole chain: %.2f x libxlsxwriter writing the same cells\n",
-                        1 + kAssemblies * (1 + kPartsEach), m_xls / m_lxw);
+            std::printf(
+                "workbook report of %d items through the whole chain: %.2f x libxlsxwriter writing the same "
+                "cells\n",
+                1 + kAssemblies * (1 + kPartsEach), m_xls / m_lxw);
         if (m_xls > 0 && m_openpyxl > 0)
-            std::printf("openpyxl filling the same template: %.1f x the workbook report\n", m_openpyxl / m_xls);
+            std::printf("openpyxl filling the same template: %.1f x the workbook report\n",
+                        m_openpyxl / m_xls);
     }
 
 private:

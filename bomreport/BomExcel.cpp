@@ -128,15 +128,16 @@ HRESULT CBomExcelSpaceRowControl::Init() {
     if (!CFilePathHelper::FilePathExists(strFile)) return S_OK;
     hr = m_ScriptEngine.InitFunc(strFile, L"SpaceRow");
     if (FAILED(hr)) {
-        g_log.Print(2, L"---- CBomExcelSpaceRowControl::Init at %s<hr=0x%x>.\n", L"ScriptEngine->InitFunc", hr);
+        g_log.Print(2, L"---- CBomExcelSpaceRowControl::Init at %s<hr=0x%x>.\n", L"ScriptEngine->InitFunc",
+                    hr);
         return hr;
     }
     m_bHasScript = 1;
     return S_OK;
 }
 
-HRESULT CBomExcelSpaceRowControl::ComputeSpaceRow(IKrCslReportResultItem* pItem, IKrCslReportResultItem* pPrevItem,
-                                                  long* pSpace) {
+HRESULT CBomExcelSpaceRowControl::ComputeSpaceRow(IKrCslReportResultItem* pItem,
+                                                  IKrCslReportResultItem* pPrevItem, long* pSpace) {
     *pSpace = 0;
     if (!m_bHasScript) return S_OK;
 #define SPACE_DIAG(step, hr) \
@@ -214,7 +215,9 @@ HRESULT CBomExcel::GetReportListItemCol(CComPtr<IKrMetaReportListItem>& pItem, L
     CComBSTR bstrIndex;
     HRESULT hr = pItem->get_index(&bstrIndex);
     if (FAILED(hr)) {
-        g_log.Print(1, L"---- CBomExcel::GetReportListItemCol failed at  pKrMetaReportListItem->get_index<0x%x>\n", hr);
+        g_log.Print(
+            1, L"---- CBomExcel::GetReportListItemCol failed at  pKrMetaReportListItem->get_index<0x%x>\n",
+            hr);
         return hr;
     }
     const CString strIndex(bstrIndex);
@@ -241,7 +244,8 @@ HRESULT CBomExcel::GetReportListItemCol(CComPtr<IKrMetaReportListItem>& pItem, L
     return S_OK;
 }
 
-HRESULT CBomExcel::CopySheetBefore(KrExcelWorksheets* pSheets, KrExcelWorksheet* pSource, KrExcelWorksheet** ppCopy) {
+HRESULT CBomExcel::CopySheetBefore(KrExcelWorksheets* pSheets, KrExcelWorksheet* pSource,
+                                   KrExcelWorksheet** ppCopy) {
     *ppCopy = nullptr;
     pSource->Copy(SheetArgument(pSource), Omitted());
     LPDISPATCH pSourceDisp = pSource->GetDispatch();
@@ -269,14 +273,16 @@ HRESULT CBomExcel::GetLocationDetail(LOCATION_DETAIL& detail) {
     hr = pKrMetaReportTemplate->get_report_list(&pKrMetaReportList);
     if (SUCCEEDED(hr) && !pKrMetaReportList) hr = E_POINTER;
     if (FAILED(hr)) {
-        g_log.Print(1, L"---- CBomExcel::GetLocationDetail failed at  pKrMetaReportTemplate->get_report_list<0x%x>\n",
-                    hr);
+        g_log.Print(
+            1, L"---- CBomExcel::GetLocationDetail failed at  pKrMetaReportTemplate->get_report_list<0x%x>\n",
+            hr);
         return hr;
     }
     CComBSTR bstrLocation;
     hr = pKrMetaReportList->get_location(&bstrLocation);
     if (FAILED(hr)) {
-        g_log.Print(1, L"---- CBomExcel::GetLocationDetail failed at  pKrMetaReportList->get_location<0x%x>\n", hr);
+        g_log.Print(
+            1, L"---- CBomExcel::GetLocationDetail failed at  pKrMetaReportList->get_location<0x%x>\n", hr);
         return hr;
     }
     std::vector<CString> parts;
@@ -311,8 +317,8 @@ HRESULT CBomExcel::GetLocationDetail(LOCATION_DETAIL& detail) {
     }
     if (!bStart || !bEnd || detail.nStartRow > 1048576) {
         hr = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
-        g_log.Print(1, L"---- CBomExcel::GetLocationDetail failed at  %s<0x%x>\n", L"pKrMetaReportList->get_location",
-                    hr);
+        g_log.Print(1, L"---- CBomExcel::GetLocationDetail failed at  %s<0x%x>\n",
+                    L"pKrMetaReportList->get_location", hr);
         return hr;
     }
     if (detail.nEndRow <= detail.nStartRow) detail.nEndRow = detail.nStartRow + 20;
@@ -357,7 +363,8 @@ HRESULT CBomExcel::WriteXlsCell(std::list<KrExcelWorksheet*>& lstSheets) {
     }
     for (auto itr = lstCells.begin(); itr != lstCells.end(); ++itr) {
         CComPtr<IKrMetaReportCell> pKrMetaReportCell;
-        hr = (*itr).m_T->QueryInterface(__uuidof(IKrMetaReportCell), reinterpret_cast<void**>(&pKrMetaReportCell));
+        hr = (*itr).m_T->QueryInterface(__uuidof(IKrMetaReportCell),
+                                        reinterpret_cast<void**>(&pKrMetaReportCell));
         if (FAILED(hr)) {
             XLS_FAIL(op, L"(*itr).m_T->QueryInterface", hr);
             return hr;
@@ -430,7 +437,8 @@ HRESULT CBomExcel::WriteXlsCellByLevel(KrExcelWorksheets* pSheets, KrExcelWorksh
     }
     for (auto itr = lstCells.begin(); itr != lstCells.end(); ++itr) {
         CComPtr<IKrMetaReportCell> pKrMetaReportCell;
-        hr = (*itr).m_T->QueryInterface(__uuidof(IKrMetaReportCell), reinterpret_cast<void**>(&pKrMetaReportCell));
+        hr = (*itr).m_T->QueryInterface(__uuidof(IKrMetaReportCell),
+                                        reinterpret_cast<void**>(&pKrMetaReportCell));
         if (FAILED(hr)) {
             XLS_FAIL(op, L"(*itr).m_T->QueryInterface", hr);
             return hr;
@@ -538,8 +546,8 @@ HRESULT CBomExcel::WriteXlsCellByLevel(KrExcelWorksheets* pSheets, KrExcelWorksh
 
 // --- List rows ------------------------------------------------------------------------------------
 
-HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOCATION_DETAIL* pDetail, ULONG nRow,
-                                int nRowNumber, IKrCslReportResultItem* pItem,
+HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOCATION_DETAIL* pDetail,
+                                ULONG nRow, int nRowNumber, IKrCslReportResultItem* pItem,
                                 std::list<CAdapt<CComPtr<IDispatch>>>& lstItems, SameResultMap& mapWritten) {
     HRESULT hr = S_OK;
     for (auto itr = lstItems.begin(); itr != lstItems.end(); ++itr) {
@@ -601,14 +609,15 @@ struct ListPreparation {
 
 }  // namespace
 
-#define PREPARE_STEP(step)          \
-    if (FAILED(hr)) {               \
-        XLS_FAIL(op, step, hr);     \
-        return hr;                  \
+#define PREPARE_STEP(step)      \
+    if (FAILED(hr)) {           \
+        XLS_FAIL(op, step, hr); \
+        return hr;              \
     }
 
-HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pFirstSheet, LOCATION_DETAIL* pDetail,
-                                KrExcelWorksheet* pTemplateSheet, std::list<KrExcelWorksheet*>* pWritten,
+HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pFirstSheet,
+                                LOCATION_DETAIL* pDetail, KrExcelWorksheet* pTemplateSheet,
+                                std::list<KrExcelWorksheet*>* pWritten,
                                 std::list<KrExcelWorksheet*>* pOwned) {
     const wchar_t* op = L"WriteXlsList";
     ListPreparation prep;
@@ -663,7 +672,8 @@ HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pF
         for (LONG i = 1; i < nSheets && pPristine == nullptr; ++i) {
             KrExcelWorksheet* pSheet = pSheets->GetItem(Index(i));
             CPtrAutoClean<KrExcelWorksheet> sheetGuard(&pSheet);
-            if (pSheet->GetDispatch() == pTemplateSheet->GetDispatch()) pPristine = pSheets->GetItem(Index(i + 1));
+            if (pSheet->GetDispatch() == pTemplateSheet->GetDispatch())
+                pPristine = pSheets->GetItem(Index(i + 1));
         }
         if (pPristine == nullptr) {
             hr = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
@@ -705,8 +715,8 @@ HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pF
             pCurSheet = pCopy;
             nRowOffset = 0;
         }
-        hr = WriteListRow(op, pCurSheet, pDetail, pDetail->nStartRow + static_cast<ULONG>(nRowOffset), nRowNumber,
-                          pItem, prep.lstItems, mapWritten);
+        hr = WriteListRow(op, pCurSheet, pDetail, pDetail->nStartRow + static_cast<ULONG>(nRowOffset),
+                          nRowNumber, pItem, prep.lstItems, mapWritten);
         if (FAILED(hr)) return hr;
         mapWritten[strKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pItem));
         ++nRowOffset;
@@ -807,8 +817,8 @@ HRESULT CBomExcel::WriteXlsListByLevel(KrExcelWorksheets* pSheets, LOCATION_DETA
                 PREPARE_STEP(L"WriteXlsCellByLevel");
                 nRowOffset = 0;
             }
-            hr = WriteListRow(op, pCurSheet, pDetail, pDetail->nStartRow + static_cast<ULONG>(nRowOffset), nRowNumber,
-                              (*itr).m_T, prep.lstItems, mapWritten);
+            hr = WriteListRow(op, pCurSheet, pDetail, pDetail->nStartRow + static_cast<ULONG>(nRowOffset),
+                              nRowNumber, (*itr).m_T, prep.lstItems, mapWritten);
             if (FAILED(hr)) return hr;
             ++nRowNumber;
             ++nRowOffset;
@@ -864,8 +874,8 @@ HRESULT CBomExcel::GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, co
     }
     (void)pszPropertyStep;
     if (bstrProperty.Length() == 0) return S_OK;
-    const CString strFile = strConfig + L"\\SCRIPT\\Report\\" + CString(bstrName) + pszFolder + CString(bstrClass) +
-                            L"_Hplink_" + CString(bstrProperty) + L".txt";
+    const CString strFile = strConfig + L"\\SCRIPT\\Report\\" + CString(bstrName) + pszFolder +
+                            CString(bstrClass) + L"_Hplink_" + CString(bstrProperty) + L".txt";
     if (!HyperLinkScriptExists(strFile)) return S_OK;
     ScriptEngineHelper ScriptEngine;
     hr = ScriptEngine.InitFunc(strFile, L"HyperLink");
@@ -904,7 +914,8 @@ BOOL CBomExcel::HyperLinkScriptExists(const CString& strFile) {
     return bExists;
 }
 
-HRESULT CBomExcel::GetXlsCellItemHyLink(IKrOtlObject* pObject, IKrMetaReportCell* pMetaCell, VARIANT* pHyperLink) {
+HRESULT CBomExcel::GetXlsCellItemHyLink(IKrOtlObject* pObject, IKrMetaReportCell* pMetaCell,
+                                        VARIANT* pHyperLink) {
     const wchar_t* op = L"GetXlsCellItemHyLink";
     VariantClear(pHyperLink);
     if (pObject == nullptr) return S_OK;
@@ -922,7 +933,8 @@ HRESULT CBomExcel::GetXlsCellItemHyLink(IKrOtlObject* pObject, IKrMetaReportCell
             return hr;
         }
     }
-    return GetItemHyLink(op, L"\\SelObj\\", nullptr, nullptr, pObject, bFlag, bstrProperty, pObject, pHyperLink);
+    return GetItemHyLink(op, L"\\SelObj\\", nullptr, nullptr, pObject, bFlag, bstrProperty, pObject,
+                         pHyperLink);
 }
 
 HRESULT CBomExcel::GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCslReportResultItem* pItem,
@@ -950,7 +962,8 @@ HRESULT CBomExcel::GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCsl
             return hr;
         }
     }
-    return GetItemHyLink(op, L"\\ListObj\\", nullptr, nullptr, pObject, bFlag, bstrProperty, pItem, pHyperLink);
+    return GetItemHyLink(op, L"\\ListObj\\", nullptr, nullptr, pObject, bFlag, bstrProperty, pItem,
+                         pHyperLink);
 }
 
 HRESULT CBomExcel::WriteXlsHyLink(LPCWSTR pszCell, KrExcelWorksheet* pSheet, VARIANT* pHyperLink) {
@@ -973,7 +986,8 @@ HRESULT CBomExcel::WriteXlsHyLink(LPCWSTR pszCell, KrExcelWorksheet* pSheet, VAR
     CVARIANTArrayAutoClean argsGuard(&pArgs, 2);
     pArgs[0].vt = VT_BSTR;
     pArgs[0].bstrVal = SysAllocString(CVariantHelper::VariantToString(*pHyperLink));
-    hr = pRange->m_lpDispatch->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&pArgs[1].pdispVal));
+    hr = pRange->m_lpDispatch->QueryInterface(__uuidof(IDispatch),
+                                              reinterpret_cast<void**>(&pArgs[1].pdispVal));
     if (FAILED(hr)) {
         XLS_DIAG(op, L"rg.m_lpDispatch->QueryInterface", hr);
         return hr;
@@ -990,8 +1004,8 @@ HRESULT CBomExcel::WriteXlsHyLink(LPCWSTR pszCell, KrExcelWorksheet* pSheet, VAR
 
 // --- Sheet names and pages ------------------------------------------------------------------------
 
-HRESULT CBomExcel::WriteXlsSheetName(CString strTemplateFile, KrExcelWorksheets* pSheets, CString strTemplateSheetName,
-                                     std::list<KrExcelWorksheet*>& lstWritten) {
+HRESULT CBomExcel::WriteXlsSheetName(CString strTemplateFile, KrExcelWorksheets* pSheets,
+                                     CString strTemplateSheetName, std::list<KrExcelWorksheet*>& lstWritten) {
     const wchar_t* op = L"WriteXlsSheetName";
     CString strConfig;
     HRESULT hr = CSystemPathHelper::GetApplicationConfigPath(L"", strConfig);
@@ -1030,7 +1044,8 @@ HRESULT CBomExcel::WriteXlsSheetName(CString strTemplateFile, KrExcelWorksheets*
             pArgs[1].vt = VT_BSTR;
             pArgs[1].bstrVal = SysAllocString(strTemplateSheetName);
             if (pSheet->GetDispatch() != nullptr) {
-                pSheet->GetDispatch()->QueryInterface(__uuidof(IDispatch), reinterpret_cast<void**>(&pArgs[2].pdispVal));
+                pSheet->GetDispatch()->QueryInterface(__uuidof(IDispatch),
+                                                      reinterpret_cast<void**>(&pArgs[2].pdispVal));
                 if (pArgs[2].pdispVal) pArgs[2].vt = VT_DISPATCH;
             }
             DISPPARAMS params = {pArgs, nullptr, 3, 0};
@@ -1128,7 +1143,8 @@ HRESULT CBomExcel::WritePageCell(const wchar_t* op, IKrMetaReportOption* pOption
     bool bFound = false;
     CString strLocation, strScript;
     const wchar_t* pszStep = L"";
-    HRESULT hr = OptionText(pOption, bTotal ? L"TotalPageLoation" : L"SequePageLoation", bFound, strLocation, pszStep);
+    HRESULT hr =
+        OptionText(pOption, bTotal ? L"TotalPageLoation" : L"SequePageLoation", bFound, strLocation, pszStep);
     if (FAILED(hr)) {
         XLS_FAIL(op, pszStep, hr);
         return hr;
@@ -1136,8 +1152,10 @@ HRESULT CBomExcel::WritePageCell(const wchar_t* op, IKrMetaReportOption* pOption
     if (strLocation.IsEmpty()) return S_OK;
     hr = OptionText(pOption, bTotal ? L"TotalPageScript" : L"SequePageScript", bFound, strScript, pszStep);
     if (FAILED(hr)) {
-        XLS_FAIL(op, wcscmp(pszStep, L"pProp->get_property_value") == 0 ? L"pPropScript->get_property_value" : pszStep,
-                 hr);
+        XLS_FAIL(
+            op,
+            wcscmp(pszStep, L"pProp->get_property_value") == 0 ? L"pPropScript->get_property_value" : pszStep,
+            hr);
         return hr;
     }
     CComVariant value;
@@ -1151,7 +1169,8 @@ HRESULT CBomExcel::WritePageCell(const wchar_t* op, IKrMetaReportOption* pOption
         value = strText.GetString();
     } else {
         CComBSTR bstrScript(strScript.GetString());
-        hr = bTotal ? GetTotalPageByScript(nNumber, bstrScript, &value) : GetSequePageByScript(nNumber, bstrScript, &value);
+        hr = bTotal ? GetTotalPageByScript(nNumber, bstrScript, &value)
+                    : GetSequePageByScript(nNumber, bstrScript, &value);
         if (FAILED(hr)) {
             XLS_FAIL(op, bTotal ? L"GetTotalPageByScript" : L"GetSequePageByScript", hr);
             return hr;
@@ -1173,8 +1192,8 @@ HRESULT CBomExcel::WriteXlsCellTotalPage(IKrMetaReportOption* pOption, KrExcelWo
     return WritePageCell(L"WriteXlsCellTotalPage", pOption, pSheet, nCount, true);
 }
 
-HRESULT CBomExcel::GetPageByScript(const wchar_t* op, const wchar_t* pszFunction, int nNumber, BSTR bstrScript,
-                                   VARIANT* pValue) {
+HRESULT CBomExcel::GetPageByScript(const wchar_t* op, const wchar_t* pszFunction, int nNumber,
+                                   BSTR bstrScript, VARIANT* pValue) {
     VariantClear(pValue);
     CString strFile(bstrScript);
     if (!CFilePathHelper::FilePathExists(strFile)) {

@@ -58,9 +58,11 @@ public:
     HRESULT GetLocationDetail(LOCATION_DETAIL& detail);
 
     HRESULT WriteXlsCell(std::list<KrExcelWorksheet*>& lstSheets);
-    HRESULT WriteXlsCellByLevel(KrExcelWorksheets* pSheets, KrExcelWorksheet* pSheet, IKrCslReportResultItem* pItem);
+    HRESULT WriteXlsCellByLevel(KrExcelWorksheets* pSheets, KrExcelWorksheet* pSheet,
+                                IKrCslReportResultItem* pItem);
     // S_FALSE when the list item has no index (no column).
-    HRESULT GetReportListItemCol(CComPtr<IKrMetaReportListItem>& pItem, LOCATION_DETAIL* pDetail, CString& strCol);
+    HRESULT GetReportListItemCol(CComPtr<IKrMetaReportListItem>& pItem, LOCATION_DETAIL* pDetail,
+                                 CString& strCol);
     HRESULT WriteRangVal(LPCWSTR pszCell, KrExcelWorksheet* pSheet, VARIANT* pValue);
 
     // Rows of the ordinary list, from pFirstSheet on; each further page is a fresh copy of the
@@ -69,14 +71,16 @@ public:
                          KrExcelWorksheet* pTemplateSheet, std::list<KrExcelWorksheet*>* pWritten,
                          std::list<KrExcelWorksheet*>* pOwned);
     // One or more sheets per assembly of the result set, before the template sheet.
-    HRESULT WriteXlsListByLevel(KrExcelWorksheets* pSheets, LOCATION_DETAIL* pDetail, KrExcelWorksheet* pTemplateSheet);
+    HRESULT WriteXlsListByLevel(KrExcelWorksheets* pSheets, LOCATION_DETAIL* pDetail,
+                                KrExcelWorksheet* pTemplateSheet);
 
     HRESULT GetXlsCellItemHyLink(IKrOtlObject* pObject, IKrMetaReportCell* pMetaCell, VARIANT* pHyperLink);
-    HRESULT GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCslReportResultItem* pItem, VARIANT* pHyperLink);
+    HRESULT GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCslReportResultItem* pItem,
+                                 VARIANT* pHyperLink);
     HRESULT WriteXlsHyLink(LPCWSTR pszCell, KrExcelWorksheet* pSheet, VARIANT* pHyperLink);
 
-    HRESULT WriteXlsSheetName(CString strTemplateFile, KrExcelWorksheets* pSheets, CString strTemplateSheetName,
-                              std::list<KrExcelWorksheet*>& lstWritten);
+    HRESULT WriteXlsSheetName(CString strTemplateFile, KrExcelWorksheets* pSheets,
+                              CString strTemplateSheetName, std::list<KrExcelWorksheet*>& lstWritten);
     void GetUniqueSheetName(KrExcelWorksheet* pSheet, CString strName);
     HRESULT WriteXlsPage(KrExcelWorksheets* pSheets);
     HRESULT WriteXlsCellSequePage(IKrMetaReportOption* pOption, KrExcelWorksheet* pSheet, int nPage);
@@ -97,10 +101,10 @@ private:
     // Copies pSource before itself and hands back the copy's wrapper (new, the caller's).
     HRESULT CopySheetBefore(KrExcelWorksheets* pSheets, KrExcelWorksheet* pSource, KrExcelWorksheet** ppCopy);
     HRESULT WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOCATION_DETAIL* pDetail, ULONG nRow,
-                         int nRowNumber, IKrCslReportResultItem* pItem, std::list<CAdapt<CComPtr<IDispatch>>>& lstItems,
-                         SameResultMap& mapWritten);
-    HRESULT WritePageCell(const wchar_t* op, IKrMetaReportOption* pOption, KrExcelWorksheet* pSheet, int nNumber,
-                          bool bTotal);
+                         int nRowNumber, IKrCslReportResultItem* pItem,
+                         std::list<CAdapt<CComPtr<IDispatch>>>& lstItems, SameResultMap& mapWritten);
+    HRESULT WritePageCell(const wchar_t* op, IKrMetaReportOption* pOption, KrExcelWorksheet* pSheet,
+                          int nNumber, bool bTotal);
     HRESULT GetPageByScript(const wchar_t* op, const wchar_t* pszFunction, int nNumber, BSTR bstrScript,
                             VARIANT* pValue);
     HRESULT GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, const wchar_t* pszFlagStep,

@@ -156,7 +156,8 @@ HRESULT CBomExport::GetTemplateSheet(IKrCslReportEngine* pEngine, KrExcelWorkshe
     if (FAILED(hr)) return hr;
     if (!strText.IsEmpty()) {
         const LONG nCount = pSheets->GetCount();
-        if (strText.GetLength() == 1 && strText[0] >= L'1' && strText[0] <= L'9' && strText[0] - L'0' <= nCount) {
+        if (strText.GetLength() == 1 && strText[0] >= L'1' && strText[0] <= L'9' &&
+            strText[0] - L'0' <= nCount) {
             *ppSheet = pSheets->GetItem(Index(strText[0] - L'0'));
             return S_OK;
         }
@@ -248,7 +249,8 @@ HRESULT CBomExport::WriteXlsReport(CString& strTemplateFile, CString& strOutputF
             for (LONG i = 2; i <= nCount && pWorkSheet == nullptr; ++i) {
                 KrExcelWorksheet* pSheet = pSheets->GetItem(Index(i));
                 CPtrAutoClean<KrExcelWorksheet> sheetGuard(&pSheet);
-                if (pSheet->GetDispatch() == pTemplateSheet->GetDispatch()) pWorkSheet = pSheets->GetItem(Index(i - 1));
+                if (pSheet->GetDispatch() == pTemplateSheet->GetDispatch())
+                    pWorkSheet = pSheets->GetItem(Index(i - 1));
             }
             if (pWorkSheet == nullptr) {
                 hr = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);

@@ -16,7 +16,8 @@ struct CStaticSortCompareResultItem::Impl {
     bool hasScript = false;
 };
 
-CStaticSortCompareResultItem* CStaticSortCompareResultItem::m_Instance = CStaticSortCompareResultItem::Instance();
+CStaticSortCompareResultItem* CStaticSortCompareResultItem::m_Instance =
+    CStaticSortCompareResultItem::Instance();
 
 CStaticSortCompareResultItem* CStaticSortCompareResultItem::Instance() {
     // Made on first use and kept for the process, as the platform keeps it.

@@ -51,15 +51,17 @@ TEST(BomScenario, TheSampleWorkbookReportIsWrittenAndReadBack) {
     KrTestFolder folder;
     Outcome run = RunClient(folder, std::string(KR_SOURCE_DIR) + "/sample/scenarios/07-bomxls.json");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_NE(run.output.find("> CBomExport::Report -> 0x00000000 (S_OK)\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("> CBomExport::Report -> 0x00000000 (S_OK)\n"), std::string::npos)
+        << run.output;
     // The template's cells and the page cells, the header, then the product as row 1 and its parts.
-    const std::string expected = "   workbook output/bom.xlsx:\n"
-                                 "     [BOM]\n"
-                                 "     Product | City bike |  | Bill of materials |  |  | Page:1\n"
-                                 "     Identity No. | BK-100 |  |  |  |  | Total Pages:1\n"
-                                 "     No. | Identity No. | Name | Quantity | Total\n"
-                                 "     1 | BK-100 | City bike\n"
-                                 "     2 | FA-200 | Frame assembly | 1 | 1\n";
+    const std::string expected =
+        "   workbook output/bom.xlsx:\n"
+        "     [BOM]\n"
+        "     Product | City bike |  | Bill of materials |  |  | Page:1\n"
+        "     Identity No. | BK-100 |  |  |  |  | Total Pages:1\n"
+        "     No. | Identity No. | Name | Quantity | Total\n"
+        "     1 | BK-100 | City bike\n"
+        "     2 | FA-200 | Frame assembly | 1 | 1\n";
     EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("could not be read"), std::string::npos) << run.output;
 }

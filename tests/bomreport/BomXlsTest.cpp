@@ -51,8 +51,8 @@ void MakeWorkbook(const std::string& path, const std::vector<std::string>& sheet
     ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
 }
 
-std::string Definition(const std::string& list, const std::string& options = {}, const std::string& cells = {},
-                       bool merge = true) {
+std::string Definition(const std::string& list, const std::string& options = {},
+                       const std::string& cells = {}, bool merge = true) {
     return std::string("<report-template merge='") + (merge ? "yes" : "no") + "'>" + options + cells +
            "<cell location='B2' class='Item' property='Name'/>" + list + "</report-template>";
 }
@@ -109,8 +109,9 @@ protected:
     json ReadBack() {
         int status = 0;
         const std::string text =
-            Shell("PYTHONPATH='" + std::string(KR_SOURCE_DIR) + "/tests/host/office/without_pil' /usr/bin/python3 '" +
-                      KR_SOURCE_DIR + "/tests/host/office/read_workbook.py' '" + OutNative() + "'",
+            Shell("PYTHONPATH='" + std::string(KR_SOURCE_DIR) +
+                      "/tests/host/office/without_pil' /usr/bin/python3 '" + KR_SOURCE_DIR +
+                      "/tests/host/office/read_workbook.py' '" + OutNative() + "'",
                   &status);
         EXPECT_EQ(status, 0) << text;
         return status == 0 ? json::parse(text) : json::object();
@@ -133,7 +134,8 @@ protected:
     // Column B of rows from..to on a sheet, joined by "|".
     static std::string Names(const json& book, size_t sheet, int from, int to) {
         std::string s;
-        for (int r = from; r <= to; ++r) s += (r > from ? "|" : "") + Cell(book, sheet, "B" + std::to_string(r));
+        for (int r = from; r <= to; ++r)
+            s += (r > from ? "|" : "") + Cell(book, sheet, "B" + std::to_string(r));
         return s;
     }
     CComPtr<IKrCslReportEngine> m_engine;
@@ -149,8 +151,8 @@ TEST_F(BomXlsTest, ListRowsWithAndWithoutMergingAndTheTemplateCells) {
         auto again = Make(L"Part", L"P01");
         Identity(again, L"P01");
         Link(a, again, 5.0);
-        Template("Bom", Definition(List("A5:D30",
-                                        std::string(kColumns) + "<column name='Total' index='D' role='Child'/>"),
+        Template("Bom", Definition(List("A5:D30", std::string(kColumns) +
+                                                      "<column name='Total' index='D' role='Child'/>"),
                                    "", "", merge) +
                             "");
         WriteConfig("Script/Report/Bom/SameResultMerge.txt",
@@ -189,10 +191,9 @@ TEST_F(BomXlsTest, OverflowAtTheLastRowAndOnePastItInBothCopyModes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.parts) + " parts, copy " + c.copy);
         auto p = Product(c.parts);
-        Template("Bom",
-                 Definition(List("A5:D7"),
-                            Option("CopyTemplateSheet", c.copy) + Option("SequePageLoation", "F1") +
-                                Option("TotalPageLoation", "G1")));
+        Template("Bom", Definition(List("A5:D7"), Option("CopyTemplateSheet", c.copy) +
+                                                      Option("SequePageLoation", "F1") +
+                                                      Option("TotalPageLoation", "G1")));
         ASSERT_EQ(Report(p, "Bom"), S_OK);
         const json book = ReadBack();
         ASSERT_EQ(SheetNames(book), c.sheets);
@@ -223,9 +224,10 @@ TEST_F(BomXlsTest, OverflowAtTheLastRowAndOnePastItInBothCopyModes) {
 
 TEST_F(BomXlsTest, NumberedColumnsCountOverTheWholeColumnText) {
     auto p = Product(1);
-    Template("Bom", Definition(List("AA5:AD9", "<column name='No.' index='0'/><column name='Name' index='1' "
-                                               "property='Name'/><column name='Id' index='27' property='IdentityNo'/>"
-                                               "<column name='none' index='' property='Name'/>")));
+    Template("Bom", Definition(List("AA5:AD9",
+                                    "<column name='No.' index='0'/><column name='Name' index='1' "
+                                    "property='Name'/><column name='Id' index='27' property='IdentityNo'/>"
+                                    "<column name='none' index='' property='Name'/>")));
     ASSERT_EQ(Report(p, "Bom"), S_OK);
     const json book = ReadBack();
     EXPECT_EQ(Cell(book, 0, "AA6"), "2");
@@ -251,7 +253,8 @@ TEST_F(BomXlsTest, SpaceRowsGoBeforeARowAndANegativeAnswerIsNone) {
                     std::string("function SpaceRow(prev, item, engine) { return ") + c.answer + "; }");
         ASSERT_EQ(Report(p, "Bom"), S_OK);
         const json book = ReadBack();
-        for (int r = 5; r <= 13; ++r) EXPECT_EQ(Cell(book, 0, "B" + std::to_string(r)), c.rows[r - 5]) << "row " << r;
+        for (int r = 5; r <= 13; ++r)
+            EXPECT_EQ(Cell(book, 0, "B" + std::to_string(r)), c.rows[r - 5]) << "row " << r;
         EXPECT_EQ(Cell(book, 0, "A4"), "No.");  // nothing above the list area
     }
 }
@@ -259,7 +262,8 @@ TEST_F(BomXlsTest, SpaceRowsGoBeforeARowAndANegativeAnswerIsNone) {
 TEST_F(BomXlsTest, AnAnswerThatPushesARowPastTheAreaStartsTheNextPageWithoutBlankRows) {
     auto p = Product(2);
     Template("Bom", Definition(List("A5:D8")));
-    WriteConfig("Script/Report/SpaceRow.txt", "function SpaceRow(prev, item, engine) { return prev ? 2 : 0; }");
+    WriteConfig("Script/Report/SpaceRow.txt",
+                "function SpaceRow(prev, item, engine) { return prev ? 2 : 0; }");
     ASSERT_EQ(Report(p, "Bom"), S_OK);
     const json book = ReadBack();
     ASSERT_EQ(SheetNames(book), (std::vector<std::string>{"BOM", "BOM_1", "Notes"}));
@@ -269,11 +273,11 @@ TEST_F(BomXlsTest, AnAnswerThatPushesARowPastTheAreaStartsTheNextPageWithoutBlan
 
 TEST_F(BomXlsTest, HyperlinksFromTheFlagAndFromScripts) {
     auto p = Product(2);
-    Template("Bom",
-             Definition(List("A5:D30", "<column name='No.' index='A'/>"
-                                       "<column name='Name' index='B' property='Name' hyperlink='yes'/>"
-                                       "<column name='Id' index='C' property='IdentityNo'/>"),
-                        "", "<cell location='C2' class='Item' property='IdentityNo'/>"));
+    Template("Bom", Definition(List("A5:D30",
+                                    "<column name='No.' index='A'/>"
+                                    "<column name='Name' index='B' property='Name' hyperlink='yes'/>"
+                                    "<column name='Id' index='C' property='IdentityNo'/>"),
+                               "", "<cell location='C2' class='Item' property='IdentityNo'/>"));
     // A list script for parts' IdentityNo; the same name under SelObj serves the cell.
     WriteConfig("Script/Report/Bom/ListObj/Part_Hplink_IdentityNo.txt",
                 "function HyperLink(item) { var n = item.property('Name'); return n == 'P02' ? '' : "
@@ -406,8 +410,9 @@ TEST_F(BomXlsTest, TheFileCodesAndAReadOnlyTemplate) {
               E_PLM_TEMPLATE_COPY);
     // A template name that would leave the template folder is no template.
     m_engine = Engine(p, L"Bom");
-    EXPECT_EQ(m_export.OutReport(nullptr, m_engine, 0, CString(L"..\\xls\\Bom.xlsx"), CString(Out().c_str()), 0),
-              E_PLM_TEMPLATE_MISSING);
+    EXPECT_EQ(
+        m_export.OutReport(nullptr, m_engine, 0, CString(L"..\\xls\\Bom.xlsx"), CString(Out().c_str()), 0),
+        E_PLM_TEMPLATE_MISSING);
 }
 
 TEST_F(BomXlsTest, AFailedRunLeavesTheUnfilledCopyAndReleasesIt) {
@@ -418,9 +423,11 @@ TEST_F(BomXlsTest, AFailedRunLeavesTheUnfilledCopyAndReleasesIt) {
         const char* spaceRow;
         HRESULT hr;
     } cases[] = {
-        {"a list area without rows", Definition(List("A:D")), nullptr, HRESULT_FROM_WIN32(ERROR_INVALID_DATA)},
+        {"a list area without rows", Definition(List("A:D")), nullptr,
+         HRESULT_FROM_WIN32(ERROR_INVALID_DATA)},
         {"a space-row script that fails", Definition(List("A5:D30")),
-         "function SpaceRow(prev, item, engine) { if (prev) throw new Error('no'); return 0; }", DISP_E_EXCEPTION},
+         "function SpaceRow(prev, item, engine) { if (prev) throw new Error('no'); return 0; }",
+         DISP_E_EXCEPTION},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -453,8 +460,8 @@ TEST_F(BomXlsTest, LibreOfficeOpensTheResult) {
     const std::string outDir = m_folder.PathOf("lo");
     const std::string bin = office.substr(0, office.find('\n'));
     const std::string log = Shell("HOME='" + m_folder.PathOf("home") + "' '" + bin +
-                                      "' --headless --norestore --convert-to csv --outdir '" + outDir + "' '" +
-                                      OutNative() + "' 2>&1",
+                                      "' --headless --norestore --convert-to csv --outdir '" + outDir +
+                                      "' '" + OutNative() + "' 2>&1",
                                   &status);
     ASSERT_EQ(status, 0) << log;
     const std::string csv = m_folder.Read("lo/bom.csv");
