@@ -450,6 +450,17 @@ TEST_F(BomXlsTest, AFailedRunLeavesTheUnfilledCopyAndReleasesIt) {
     EXPECT_EQ(Cell(ReadBack(), 0, "B5"), "");
 }
 
+TEST_F(BomXlsTest, TheWpsKindNeedsWpsAndTheLevelReportEitherProgram) {
+    auto p = Product(1);
+    Template("Bom", Definition(List("A5:D30")));
+    KrScopedNoSpreadsheet noWps(KrSpreadsheet::Wps);
+    EXPECT_EQ(Report(p, "Bom", 2), E_PLM_SPREADSHEET_UNAVAILABLE);
+    EXPECT_EQ(Report(p, "Bom", 0), S_OK);
+    // The level report takes whichever program there is, whatever the kind.
+    EXPECT_EQ(Report(p, "Bom", 2, true), S_OK);
+    EXPECT_EQ(SheetNames(ReadBack()), (std::vector<std::string>{"BK-1", "Notes"}));
+}
+
 TEST_F(BomXlsTest, LibreOfficeOpensTheResult) {
     int status = 0;
     const std::string office = Shell("command -v soffice || command -v libreoffice", &status);
