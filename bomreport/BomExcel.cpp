@@ -832,10 +832,9 @@ HRESULT CBomExcel::WriteXlsListByLevel(KrExcelWorksheets* pSheets, LOCATION_DETA
 
 // --- Hyperlinks -----------------------------------------------------------------------------------
 
-HRESULT CBomExcel::GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, const wchar_t* pszFlagStep,
-                                 const wchar_t* pszPropertyStep, IKrOtlObject* pObject, VARIANT_BOOL bFlag,
-                                 const CComBSTR& bstrProperty, IDispatch* pArgument, VARIANT* pHyperLink) {
-    (void)pszFlagStep;
+HRESULT CBomExcel::GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, IKrOtlObject* pObject,
+                                 VARIANT_BOOL bFlag, const CComBSTR& bstrProperty, IDispatch* pArgument,
+                                 VARIANT* pHyperLink) {
     COtlObjectRef ObjRef(pObject);
     if (bFlag) {
         CString strLink;
@@ -872,7 +871,6 @@ HRESULT CBomExcel::GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, co
         XLS_DIAG(op, L"ObjRef.GetClassName", hr);
         return hr;
     }
-    (void)pszPropertyStep;
     if (bstrProperty.Length() == 0) return S_OK;
     const CString strFile = strConfig + L"\\SCRIPT\\Report\\" + CString(bstrName) + pszFolder +
                             CString(bstrClass) + L"_Hplink_" + CString(bstrProperty) + L".txt";
@@ -933,8 +931,7 @@ HRESULT CBomExcel::GetXlsCellItemHyLink(IKrOtlObject* pObject, IKrMetaReportCell
             return hr;
         }
     }
-    return GetItemHyLink(op, L"\\SelObj\\", nullptr, nullptr, pObject, bFlag, bstrProperty, pObject,
-                         pHyperLink);
+    return GetItemHyLink(op, L"\\SelObj\\", pObject, bFlag, bstrProperty, pObject, pHyperLink);
 }
 
 HRESULT CBomExcel::GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCslReportResultItem* pItem,
@@ -962,8 +959,7 @@ HRESULT CBomExcel::GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCsl
             return hr;
         }
     }
-    return GetItemHyLink(op, L"\\ListObj\\", nullptr, nullptr, pObject, bFlag, bstrProperty, pItem,
-                         pHyperLink);
+    return GetItemHyLink(op, L"\\ListObj\\", pObject, bFlag, bstrProperty, pItem, pHyperLink);
 }
 
 HRESULT CBomExcel::WriteXlsHyLink(LPCWSTR pszCell, KrExcelWorksheet* pSheet, VARIANT* pHyperLink) {

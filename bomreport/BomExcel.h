@@ -107,7 +107,7 @@ private:
                           int nNumber, bool bTotal);
     HRESULT GetPageByScript(const wchar_t* op, const wchar_t* pszFunction, int nNumber, BSTR bstrScript,
                             VARIANT* pValue);
-    HRESULT GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, const wchar_t* pszFlagStep,
-                          const wchar_t* pszPropertyStep, IKrOtlObject* pObject, VARIANT_BOOL bFlag,
-                          const CComBSTR& bstrProperty, IDispatch* pArgument, VARIANT* pHyperLink);
+    HRESULT GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, IKrOtlObject* pObject,
+                          VARIANT_BOOL bFlag, const CComBSTR& bstrProperty, IDispatch* pArgument,
+                          VARIANT* pHyperLink);
 };
