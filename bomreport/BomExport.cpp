@@ -622,10 +622,11 @@ HRESULT CBomExport::OutReport(IKrPlmBehaviorParameter* pParam, IKrCslReportEngin
                 return hr;
             }
         } else {
-            // The workbook writers come with the workbook report.
-            hr = E_NOTIMPL;
-            EXP_FAIL(op, L"WriteXlsReport", hr);
-            return hr;
+            hr = WriteXlsReport(strTemplateFile, strOutputFile, nOption == 2 ? 1 : 0, pEnginer);
+            if (FAILED(hr)) {
+                EXP_FAIL(op, L"WriteXlsReport", hr);
+                return hr;
+            }
         }
         hr = DoAfterReportScript(pEnginer, strTemplateFile, strOutputFile);
         if (FAILED(hr)) {

@@ -9,6 +9,9 @@
 
 #include <list>
 
+class KrExcelWorksheets;
+class KrExcelWorksheet;
+
 // What the report wizard hands to the engine set-up: the output kind (0 Excel, 1 XML, 2 WPS), the
 // template file name with its extension, the output file, the auto-open flag, the production
 // quantity and the query conditions in the order they were built.
@@ -69,6 +72,17 @@ public:
                              CString strTemplateFile, CString strOutputFile, int bOpen);
     HRESULT DoReportScript(IKrCslReportEngine* pReportEngine, VARIANT_BOOL* pGoOn);
     HRESULT DoAfterReportScript(IKrCslReportEngine* pReportEngine, CString strTemplateFile, CString strOutputFile);
+    // The workbook report: the template workbook "<user data>\template\reports\xls\<file>" copied
+    // to the output file and filled there; nAppType 0 Excel, 1 WPS. E_PLM_TEMPLATE_MISSING,
+    // E_PLM_OUTPUT_LOCKED, E_PLM_TEMPLATE_COPY for the files, E_PLM_SPREADSHEET_UNAVAILABLE without
+    // a spreadsheet application; the application is quit on every way out.
+    HRESULT WriteXlsReport(CString& strTemplateFile, CString& strOutputFile, int nAppType, IKrCslReportEngine* pEngine);
+    // The level report: one sheet (or more) per assembly.
+    HRESULT WriteXlsReportByLevel(CString& strTemplateFile, CString& strOutputFile, IKrCslReportEngine* pEngine);
+    // The template sheet by the option "TemplateSheet" (a position 1 to 9 or a name); a new wrapper.
+    HRESULT GetTemplateSheet(IKrCslReportEngine* pEngine, KrExcelWorksheets* pSheets, KrExcelWorksheet** ppSheet);
+    // 0 when the option "CopyTemplateSheet" is "No" (the template sheet takes the rows), else 1.
+    HRESULT GetTemplateSheetCopyMode(IKrCslReportEngine* pEngine, int& nCopyMode);
     // S_FALSE (nothing written) when the template's stylesheet could not be copied beside the output.
     HRESULT WriteXmlReport(CString& strTemplateFile, CString& strOutputFile, IKrCslReportEngine* pEngine);
 

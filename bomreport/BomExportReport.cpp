@@ -458,11 +458,14 @@ HRESULT CBomExport::OutReportByLevel(IKrPlmBehaviorParameter* pParam, IKrCslRepo
             return hr;
         }
         if (bGoOn == VARIANT_FALSE) return S_FALSE;
-        // The level workbook writer comes with the workbook report.
-        hr = E_NOTIMPL;
-        KIND_FAIL(op, L"WriteXlsReportByLevel", hr);
-        (void)strTemplateFile, (void)strOutputFile, (void)bOpen;
-        return hr;
+        hr = WriteXlsReportByLevel(strTemplateFile, strOutputFile, pEnginer);
+        if (FAILED(hr)) {
+            KIND_FAIL(op, L"WriteXlsReportByLevel", hr);
+            return hr;
+        }
+        // The shell's answer is not looked at: a file that cannot be opened is simply not shown.
+        if (bOpen) ShellExecuteW(nullptr, L"open", strOutputFile, nullptr, nullptr, SW_SHOW);
+        return S_OK;
     });
 }
 

@@ -258,6 +258,56 @@ std::string Render(const std::string& nativeFile) {
     return text;
 }
 
+// The first rows of every sheet of a workbook, as openpyxl reads them: one line per row that holds
+// a value, its cells joined by " | " (numbers without a fraction as integers).
+std::string ReadWorkbook(const std::string& nativeFile, size_t rows) {
+    static const char* kScript =
+        "import sys, warnings\n"
+        "warnings.simplefilter('ignore')\n"
+        "import openpyxl\n"
+        "wb = openpyxl.load_workbook(sys.argv[1])\n"
+        "limit = int(sys.argv[2])\n"
+        "def text(v):\n"
+        "    if v is None: return ''\n"
+        "    if isinstance(v, float) and v.is_integer(): return str(int(v))\n"
+        "    return str(v)\n"
+        "for ws in wb.worksheets:\n"
+        "    print('[' + ws.title + ']')\n"
+        "    shown = 0\n"
+        "    for row in ws.iter_rows(values_only=True):\n"
+        "        if shown >= limit: break\n"
+        "        values = [text(v) for v in row]\n"
+        "        while values and values[-1] == '': values.pop()\n"
+        "        if not values: continue\n"
+        "        print(' | '.join(values))\n"
+        "        shown += 1\n";
+    int out[2];
+    if (pipe(out) != 0) return "(python3 could not be started)\n";
+    const std::string limit = std::to_string(rows);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(out[1], STDERR_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl("/usr/bin/python3", "python3", "-c", kScript, nativeFile.c_str(), limit.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    if (pid > 0) {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        text += "(the workbook could not be read)\n";
+    return text;
+}
+
 class Runner {
 public:
     Runner(std::string file, std::string sample, KrModule& module, std::ostream& out)
@@ -311,9 +361,10 @@ private:
             return;
         }
         if (step.contains("print"))
-            return Text(step, "print") == "file"   ? PrintFile(step)
-                   : Text(step, "print") == "xslt" ? PrintFile(step, true)
-                                                   : Print(Text(step, "print"));
+            return Text(step, "print") == "file"       ? PrintFile(step)
+                   : Text(step, "print") == "xslt"     ? PrintFile(step, true)
+                   : Text(step, "print") == "workbook" ? PrintFile(step, false, true)
+                                                       : Print(Text(step, "print"));
         if (step.contains("delete")) return Delete(step);
         if (step.contains("drag")) return Drag(step);
         if (step.contains("toolbar")) return ToolBar(step);
@@ -1000,8 +1051,9 @@ private:
     // {"print": "file", "file": "config/bufdata/sort.xml"}: a file below the client's data root, as it
     // is now. Paths that would leave the root are refused. {"print": "xslt", "file": ...} prints the
     // HTML that xsltproc renders from an XML file with its stylesheet instruction instead, up to
-    // "lines" lines (default 20).
-    void PrintFile(const json& step, bool rendered = false) {
+    // "lines" lines (default 20). {"print": "workbook", "file": ...} prints the first "lines" rows
+    // (default 20) of every sheet of a workbook, read back with openpyxl.
+    void PrintFile(const json& step, bool rendered = false, bool workbook = false) {
         std::string relative = Text(step, "file");
         if (!IsPlainRelativePath(relative))
             Fail("file", "a path below the data root (no \"..\", no root or drive)");
@@ -1018,17 +1070,24 @@ private:
             m_out << "   file " << relative << ": not there\n";
             return;
         }
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (rendered) {
+        std::string text;
+        const size_t limit =
+            step.contains("lines") && step["lines"].is_number_unsigned() ? step["lines"].get<size_t>() : 20;
+        if (workbook) {
             in.close();
-            size_t limit = step.contains("lines") && step["lines"].is_number_unsigned() ? step["lines"].get<size_t>() : 20;
+            m_out << "   workbook " << relative << ":\n";
+            text = ReadWorkbook(native, limit);
+        } else if (rendered) {
+            in.close();
             m_out << "   rendered " << relative << ":\n";
             text = Render(native);
             std::istringstream all(text);
             std::string shown;
-            for (std::string line; limit > 0 && std::getline(all, line); --limit) shown += line + "\n";
+            size_t left = limit;
+            for (std::string line; left > 0 && std::getline(all, line); --left) shown += line + "\n";
             text = shown;
         } else {
+            text.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             m_out << "   file " << relative << ":\n";
         }
         std::istringstream lines(text);

@@ -57,6 +57,12 @@ public:
     HRESULT GetRelationObjects(LPCWSTR pszLinkOrRole, int nFlag, std::list<COtlObjectRef*>& objects,
                                std::list<COtlLinkRef*>& links) const;
 
+    // The object's platform link, an address the client opens the object by
+    // ("krclient://object/<id>?class=<class>"). pszKind "1" and nFlag 1 are the only forms the
+    // report code asks for; others answer E_INVALIDARG. An object that is not stored has no link
+    // (E_PLM_OBJECT_GONE).
+    HRESULT CreateQelLink(LPCWSTR pszKind, CString& strLink, int nFlag) const;
+
     IKrOtlObject* GetOtlObject() const { return m_pObject; }  // no reference added
     operator IKrOtlObject*() const { return m_pObject; }
     bool IsNull() const { return m_pObject == nullptr; }
@@ -144,6 +150,40 @@ public:
 
 protected:
     CComPtr<IKrCslPerson> m_pPerson;
+};
+
+// --- Result items of a report ---------------------------------------------------------------------
+
+// The order in which the level report lists the next items of an assembly. The engine is set and
+// InitScript called before each use: with the template's script
+// "<config>\Script\Report\<template>\SortResultItem.txt" (function SortResultItem(second, first),
+// answering a number below, equal to or above 0 as the first item goes before, with or after the
+// second) the script decides; without it items go by the "IdentityNo" of their objects in the users'
+// order (pinyin, numbers by value), items without an object last. A script that fails counts as 0.
+class KR_EXPORT CStaticSortCompareResultItem {
+public:
+    static CStaticSortCompareResultItem* Instance();
+    static CStaticSortCompareResultItem* m_Instance;
+
+    // Loads the template's sort script, if it has one, in place of the one loaded before.
+    HRESULT InitScript();
+    // Below 0, 0 or above 0 as the first item goes before, with or after the second.
+    int Compare(IKrCslReportResultItem* pFirst, IKrCslReportResultItem* pSecond);
+
+    CComPtr<IKrCslReportEngine> m_pEngine;
+
+    struct Impl;
+
+private:
+    CStaticSortCompareResultItem();
+    ~CStaticSortCompareResultItem();
+    Impl* m_pImpl;
+};
+
+// A strict weak order over result items through CStaticSortCompareResultItem::m_Instance.
+struct KR_EXPORT CSortComparetResultItem {
+    bool operator()(const CAdapt<CComPtr<IKrCslReportResultItem>>& a,
+                    const CAdapt<CComPtr<IKrCslReportResultItem>>& b) const;
 };
 
 // --- Object sets -----------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The report through the real client: the sample product reported into XML through the scripted
-// wizard, opened when written, and its rendered HTML printed; paths that leave the data root refused.
+// wizard, opened when written, and its rendered HTML printed; the same into the sample workbook,
+// read back; paths that leave the data root refused.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -44,6 +45,25 @@ TEST(BomScenario, TheSampleReportIsWrittenOpenedAndRendered) {
     EXPECT_NE(html.find("<td>1</td>\n     <td>BK-100</td>\n     <td>City bike</td>"), std::string::npos) << html;
     EXPECT_EQ(html.find("xsltproc failed"), std::string::npos) << html;
     EXPECT_TRUE(folder.Exists("root/output/BomList.xsl"));
+}
+
+TEST(BomScenario, TheSampleWorkbookReportIsWrittenAndReadBack) {
+    KrTestFolder folder;
+    Outcome run = RunClient(folder, std::string(KR_SOURCE_DIR) + "/sample/scenarios/07-bomxls.json");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("> CBomExport::Report -> 0x00000000 (S_OK)\n"), std::string::npos)
+        << run.output;
+    // The template's cells and the page cells, the header, then the product as row 1 and its parts.
+    const std::string expected =
+        "   workbook output/bom.xlsx:\n"
+        "     [BOM]\n"
+        "     Product | City bike |  | Bill of materials |  |  | Page:1\n"
+        "     Identity No. | BK-100 |  |  |  |  | Total Pages:1\n"
+        "     No. | Identity No. | Name | Quantity | Total\n"
+        "     1 | BK-100 | City bike\n"
+        "     2 | FA-200 | Frame assembly | 1 | 1\n";
+    EXPECT_NE(run.output.find(expected), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("could not be read"), std::string::npos) << run.output;
 }
 
 TEST(BomScenario, RenderingRefusesPathsOutsideTheDataRoot) {

@@ -1,0 +1,113 @@
+// The workbook writer of one report: the template's single cells, the list rows page by page, the
+// hyperlinks, the sheet names and the page cells, written into an open workbook through the
+// spreadsheet application's automation wrappers.
+#pragma once
+
+#include <windows.h>
+#include <atlbase.h>
+#include <afxstr.h>
+#include <KrPlatform.h>
+#include <ScriptHost.h>
+
+#include <list>
+#include <map>
+#include <set>
+
+#include "BomCommon.h"
+
+class KrExcelWorksheets;
+class KrExcelWorksheet;
+
+// The list area of the template ("A5:H30").
+struct LOCATION_DETAIL {
+    ULONG nStartRow = 0;
+    ULONG nEndRow = 0;  // inclusive
+    CString strStartCol;
+    CString strEndCol;
+};
+
+// Asks the SpaceRow script ("<config>\Script\Report\SpaceRow.txt") how many blank rows go before a
+// list row; without the script none do.
+class CBomExcelSpaceRowControl {
+public:
+    explicit CBomExcelSpaceRowControl(IKrCslReportEngine* pEngine);
+    ~CBomExcelSpaceRowControl();
+    CBomExcelSpaceRowControl(const CBomExcelSpaceRowControl&) = delete;
+    CBomExcelSpaceRowControl& operator=(const CBomExcelSpaceRowControl&) = delete;
+
+    HRESULT Init();
+    // pPrevItem null for the first row. The answer is never below 0.
+    HRESULT ComputeSpaceRow(IKrCslReportResultItem* pItem, IKrCslReportResultItem* pPrevItem, long* pSpace);
+
+    int m_bHasScript;
+    ScriptEngineHelper m_ScriptEngine;
+    CComPtr<IKrCslReportEngine> m_pEngine;
+};
+
+class CBomExcel {
+public:
+    CBomExcel();
+    ~CBomExcel();
+    CBomExcel(const CBomExcel&) = delete;
+    CBomExcel& operator=(const CBomExcel&) = delete;
+
+    HRESULT Init(IKrCslReportEngine* pEngine, CBomCommon* pBomCommon);
+
+    // The list area from the template list's location; a location without a row in both of its
+    // parts is refused (HRESULT_FROM_WIN32(ERROR_INVALID_DATA)).
+    HRESULT GetLocationDetail(LOCATION_DETAIL& detail);
+
+    HRESULT WriteXlsCell(std::list<KrExcelWorksheet*>& lstSheets);
+    HRESULT WriteXlsCellByLevel(KrExcelWorksheets* pSheets, KrExcelWorksheet* pSheet,
+                                IKrCslReportResultItem* pItem);
+    // S_FALSE when the list item has no index (no column).
+    HRESULT GetReportListItemCol(CComPtr<IKrMetaReportListItem>& pItem, LOCATION_DETAIL* pDetail,
+                                 CString& strCol);
+    HRESULT WriteRangVal(LPCWSTR pszCell, KrExcelWorksheet* pSheet, VARIANT* pValue);
+
+    // Rows of the ordinary list, from pFirstSheet on; each further page is a fresh copy of the
+    // template sheet as it was before any row, and goes into both lists in page order.
+    HRESULT WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pFirstSheet, LOCATION_DETAIL* pDetail,
+                         KrExcelWorksheet* pTemplateSheet, std::list<KrExcelWorksheet*>* pWritten,
+                         std::list<KrExcelWorksheet*>* pOwned);
+    // One or more sheets per assembly of the result set, before the template sheet.
+    HRESULT WriteXlsListByLevel(KrExcelWorksheets* pSheets, LOCATION_DETAIL* pDetail,
+                                KrExcelWorksheet* pTemplateSheet);
+
+    HRESULT GetXlsCellItemHyLink(IKrOtlObject* pObject, IKrMetaReportCell* pMetaCell, VARIANT* pHyperLink);
+    HRESULT GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCslReportResultItem* pItem,
+                                 VARIANT* pHyperLink);
+    HRESULT WriteXlsHyLink(LPCWSTR pszCell, KrExcelWorksheet* pSheet, VARIANT* pHyperLink);
+
+    HRESULT WriteXlsSheetName(CString strTemplateFile, KrExcelWorksheets* pSheets,
+                              CString strTemplateSheetName, std::list<KrExcelWorksheet*>& lstWritten);
+    void GetUniqueSheetName(KrExcelWorksheet* pSheet, CString strName);
+    HRESULT WriteXlsPage(KrExcelWorksheets* pSheets);
+    HRESULT WriteXlsCellSequePage(IKrMetaReportOption* pOption, KrExcelWorksheet* pSheet, int nPage);
+    HRESULT WriteXlsCellTotalPage(IKrMetaReportOption* pOption, KrExcelWorksheet* pSheet, int nCount);
+    HRESULT GetSequePageByScript(int nPage, BSTR bstrScript, VARIANT* pValue);
+    HRESULT GetTotalPageByScript(int nCount, BSTR bstrScript, VARIANT* pValue);
+
+    CBomCommon* m_pBomCommon;
+    CComPtr<IKrCslReportEngine> m_pEngier;
+    std::set<CString> m_setSheetName;
+
+private:
+    // Whether the hyperlink script of a path is there, looked up once per report: the list asks for
+    // every cell of every row.
+    BOOL HyperLinkScriptExists(const CString& strFile);
+    std::map<CString, BOOL> m_mapHyperLinkScript;
+
+    // Copies pSource before itself and hands back the copy's wrapper (new, the caller's).
+    HRESULT CopySheetBefore(KrExcelWorksheets* pSheets, KrExcelWorksheet* pSource, KrExcelWorksheet** ppCopy);
+    HRESULT WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOCATION_DETAIL* pDetail, ULONG nRow,
+                         int nRowNumber, IKrCslReportResultItem* pItem,
+                         std::list<CAdapt<CComPtr<IDispatch>>>& lstItems, SameResultMap& mapWritten);
+    HRESULT WritePageCell(const wchar_t* op, IKrMetaReportOption* pOption, KrExcelWorksheet* pSheet,
+                          int nNumber, bool bTotal);
+    HRESULT GetPageByScript(const wchar_t* op, const wchar_t* pszFunction, int nNumber, BSTR bstrScript,
+                            VARIANT* pValue);
+    HRESULT GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, IKrOtlObject* pObject,
+                          VARIANT_BOOL bFlag, const CComBSTR& bstrProperty, IDispatch* pArgument,
+                          VARIANT* pHyperLink);
+};
