@@ -4,6 +4,12 @@
 // Strings.
 #define IDS_KRTOOLS_NAME 1
 
+// Attach tools: the retrieve prompt.
+#define IDD_ASK_RETRIEVE 4037
+#define IDC_ASK_RETRIEVE_APPLY_ALL 4024
+#define IDC_ASK_RETRIEVE_MESSAGE 201
+#define IDS_ASK_RETRIEVE 4036
+
 // Clipboard.
 #define IDS_CLIPBOARD_CUT 4026
 
@@ -59,9 +65,3 @@
 #define IDS_BOM_PRODUCE_NUMBER 4031
 #define IDS_BOM_OUTPUT_WAIT 4057
 #define IDS_BOM_DESIGNER_FAIL 4056
-
-// Attach tools: the retrieve prompt.
-#define IDD_ASK_RETRIEVE 4037
-#define IDC_ASK_RETRIEVE_APPLY_ALL 4024
-#define IDC_ASK_RETRIEVE_MESSAGE 201
-#define IDS_ASK_RETRIEVE 4036
