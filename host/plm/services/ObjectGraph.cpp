@@ -110,9 +110,12 @@ HRESULT KrObjectGraph::attach(VARIANT*, IKrOtlObjectGraphNode* pTargetNode, IKrO
     return Attach(pTargetNode, pGraph, true);
 }
 
-// Merging graphs is no operation the clients of this host use.
-HRESULT KrObjectGraph::try_merge(LONG, IKrOtlObjectGraphNode*, IKrOtlObjectGraph*) { return E_NOTIMPL; }
-HRESULT KrObjectGraph::merge(LONG, IKrOtlObjectGraphNode*, IKrOtlObjectGraph*) { return E_NOTIMPL; }
+HRESULT KrObjectGraph::try_merge(LONG, IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph) {
+    return KrMergeGraph(pTargetNode, pGraph, false);
+}
+HRESULT KrObjectGraph::merge(LONG, IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph) {
+    return KrMergeGraph(pTargetNode, pGraph, true);
+}
 
 void KrObjectGraph::SetRecycle(Id entry, std::wstring role) {
     m_recycleEntry = entry;

@@ -36,7 +36,7 @@ TEST(ModelTest, ClassHierarchy) {
 
     std::vector<std::wstring> below;
     for (const ClassDef* c : m.Descendants(L"Document")) below.push_back(c->name);
-    EXPECT_EQ(below, (std::vector<std::wstring>{L"drawing", L"CADDocument", L"CappDocument", L"Doc3D"}));
+    EXPECT_EQ(below, (std::vector<std::wstring>{L"drawing", L"CADDocument", L"CappDocument", L"3DDocument", L"Doc3D"}));
     EXPECT_EQ(m.Distance(L"Item", L"Part"), 2);
 }
 
