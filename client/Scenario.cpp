@@ -21,6 +21,7 @@
 #include "host/headless/Views.h"
 #include "host/win/kernel/Utf.h"
 #include "host/win/kernel/PathLayer.h"
+#include "host/win/user/Foreground.h"
 #include "host/win/user/ShellExecute.h"
 #include "host/report/ReportProgress.h"
 #include "DataRoot.h"
@@ -198,6 +199,7 @@ constexpr std::pair<const char*, EntryKind> kEntryPoints[] = {
     {"CTreeViewSorter::SortByProp()", EntryKind::Hresult},
     {"CTreeViewSorter::GetSortManager()", EntryKind::Pointer},
     {"CToolsExport::Close()", EntryKind::Void},
+    {"CClipboardExport::LocateObjectFromGlobalClipboard()", EntryKind::Hresult},
     {"CTemplateMgrExport::LiveUpdateTemplate(tagVARIANT*, tagVARIANT*)", EntryKind::Variants},
 };
 
@@ -269,6 +271,7 @@ public:
         if (!scenario.is_object() || !scenario.contains("steps") || !scenario["steps"].is_array())
             Fail("", "a scenario is an object with a list \"steps\"");
         if (scenario.contains("title")) m_out << "== " << Text(scenario, "title") << "\n";
+        BindToolBar();
         const json& steps = scenario["steps"];
         for (size_t i = 0; i < steps.size(); ++i) {
             m_place = "steps[" + std::to_string(i) + "]";
@@ -304,6 +307,9 @@ private:
                    : Text(step, "print") == "xslt" ? PrintFile(step, true)
                                                    : Print(Text(step, "print"));
         if (step.contains("delete")) return Delete(step);
+        if (step.contains("drag")) return Drag(step);
+        if (step.contains("toolbar")) return ToolBar(step);
+        if (step.contains("drop-files")) return DropFiles(step);
         if (step.contains("restart")) return Restart();
         if (step.contains("raise")) return Raise(step);
         if (step.contains("client")) return SecondClient(step);
@@ -457,6 +463,7 @@ private:
         m_partCopy.emplace(m_module);
         m_reportRule.emplace(m_module);
         if (FAILED(KrOpenMainWindow())) Fail("restart", "the main window cannot be opened");
+        BindToolBar();
         if (!m_treeName.empty() && KrShowTree(m_treeName)) {
             m_tree = KrFindTree(m_treeName);
             m_window = CComPtr<IUnknown>(m_tree);
@@ -520,6 +527,88 @@ private:
         std::vector<IKrUITreeViewNode*> raw(nodes.begin(), nodes.end());
         if (FAILED(KrSelectNodes(m_tree, raw))) Fail("select", "the nodes cannot be selected");
         m_out << "-- selected in " << Narrow(m_treeName) << ": " << shown << "\n";
+    }
+
+    // The clipboard toolbar's entries run the module's behaviours, where it has them, in place of the
+    // client's own methods.
+    void BindToolBar() {
+        const std::pair<const wchar_t*, const char*> entries[] = {
+            {L"ShowClipboardItems", "CClipboardExport::ToolsShowClipboardItems"},
+            {L"ClearClipboardItems", "CClipboardExport::ToolsClearClipboardItems"},
+        };
+        for (const auto& [method, name] : entries) {
+            for (const KrExport& e : m_module.Exports()) {
+                if (e.name != name || CallableAs(e.signature) != EntryKind::Behavior) continue;
+                KrBindToolBarBehavior(method, m_module.Function<HRESULT(IKrPlmBehaviorParameter*)>(e.signature));
+                break;
+            }
+        }
+    }
+
+    // {"toolbar": "ClearClipboardItems"}: the user uses an entry of the clipboard toolbar.
+    void ToolBar(const json& step) {
+        const std::string method = Text(step, "toolbar");
+        if (method != "ShowClipboardItems" && method != "ClearClipboardItems")
+            Fail("toolbar", "the toolbar's entries are ShowClipboardItems and ClearClipboardItems");
+        HRESULT hr = KrRunToolBarMethod(Wide(method));
+        m_out << "> toolbar " << method << " -> " << Hex(hr) << (hr == S_OK ? " (S_OK)" : "") << "\n";
+    }
+
+    // {"drag": [["City bike", "Frame assembly", "Fork"]], "onto": ["City bike", "Wheel assembly"]}: the
+    // user drags nodes of the tree (they become its selection) onto a node of it; the next "run" is the
+    // behaviour of the drop, on that node.
+    void Drag(const json& step) {
+        if (!m_tree) Fail("drag", "choose a tree first");
+        if (!step["drag"].is_array() || step["drag"].empty()) Fail("drag", "a list of nodes");
+        if (!step.contains("onto")) Fail("onto", "the node the nodes are dropped on");
+        std::vector<CComPtr<IKrUITreeViewNode>> nodes;
+        std::string shown;
+        for (size_t i = 0; i < step["drag"].size(); ++i) {
+            nodes.push_back(NodeAt(m_tree, step["drag"][i], "drag[" + std::to_string(i) + "]"));
+            shown += (i ? ", " : "") + Narrow(KrLabelOf(nodes.back()));
+        }
+        auto target = NodeAt(m_tree, step["onto"], "onto");
+        std::vector<IKrUITreeViewNode*> raw(nodes.begin(), nodes.end());
+        if (FAILED(KrSelectNodes(m_tree, raw))) Fail("drag", "the nodes cannot be selected");
+        std::vector<IUnknown*> dragged(nodes.begin(), nodes.end());
+        KrSetDragDropData(KrMakeDragData(KR_CLIPBOARD_DATA_ITEMS, dragged));
+        m_window = CComPtr<IUnknown>(target);
+        m_out << "-- dragged in " << Narrow(m_treeName) << ": " << shown << " onto " << Narrow(KrLabelOf(target))
+              << "\n";
+    }
+
+    // {"drop-files": ["inbox/notes.txt"], "onto": ["Folders", "Projects"]}: the user drops files (below
+    // the data root) from the shell onto a node of the tree, or without "onto" onto the list shown; the
+    // next "run" is the behaviour of the drop there.
+    void DropFiles(const json& step) {
+        if (!step["drop-files"].is_array()) Fail("drop-files", "a list of files below the data root");
+        const std::wstring config = KrCurrentPlatform().Folders().appConfig;
+        const std::string rootConfig = config.empty() ? std::string() : KrResolvePath(config);
+        if (rootConfig.empty()) Fail("drop-files", "the client has no data root");
+        const std::filesystem::path root = std::filesystem::path(rootConfig).parent_path();
+        std::vector<std::wstring> paths;
+        std::string shown;
+        for (const json& file : step["drop-files"]) {
+            if (!file.is_string() || !IsPlainRelativePath(file.get<std::string>()))
+                Fail("drop-files", "a path below the data root (no \"..\", no root or drive)");
+            const std::filesystem::path native = root / file.get<std::string>();
+            if (!std::filesystem::is_regular_file(native)) Fail("drop-files", "no file " + file.get<std::string>());
+            paths.push_back(KrNativeToWindows(native.string()));
+            shown += (shown.empty() ? "" : ", ") + file.get<std::string>();
+        }
+        std::string where;
+        if (step.contains("onto")) {
+            if (!m_tree) Fail("onto", "choose a tree first");
+            auto target = NodeAt(m_tree, step["onto"], "onto");
+            m_window = CComPtr<IUnknown>(target);
+            where = Narrow(KrLabelOf(target));
+        } else {
+            if (!m_list) Fail("drop-files", "show a list first, or give the node \"onto\"");
+            m_window = CComPtr<IUnknown>(m_list);
+            where = "the list";
+        }
+        KrSetDragDropData(KrMakeFileDropData(paths));
+        m_out << "-- dropped files from the shell: " << shown << " onto " << where << "\n";
     }
 
     // Another user deletes the node's object: it goes to the recycle bin with its place, and the
@@ -603,6 +692,7 @@ private:
         KrClearUiEvents();
         KrClearShownErrors();
         KrClearShellExecuteCalls();
+        KrClearForegroundCalls();
         KrTakeProgressRecords();  // what earlier steps showed is not this behaviour's
         m_dialogPrints.clear();
         size_t logBefore = KrLogLines().size();
@@ -668,6 +758,9 @@ private:
         for (const KrShellExecuteCall& c : KrShellExecuteCalls())
             m_out << "   shell " << Narrow(c.verb) << ": " << Narrow(DataRootRelative(c.file))
                   << (c.parameters.empty() ? "" : " " + Narrow(c.parameters)) << "\n";
+        std::string foreground;
+        for (const KrForegroundCall& c : KrForegroundCalls()) foreground += (foreground.empty() ? "" : ", ") + Narrow(c.call);
+        if (!foreground.empty()) m_out << "   main window: " << foreground << "\n";
         auto lines = KrLogLines();
         for (size_t i = logBefore; i < lines.size(); ++i) m_out << "   log: " << Narrow(lines[i].text);
 

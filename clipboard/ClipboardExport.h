@@ -5,6 +5,7 @@
 #include <atlbase.h>
 #include <KrPlatform.h>
 #include <MetaModelAccess.h>
+#include <afxstr.h>
 
 #include <functional>
 #include <list>
@@ -32,12 +33,57 @@ public:
     static HRESULT CreateBehaviorParamInputObj(IKrOtlObjectSet* pDestSet, IKrMetaLink* pMetaLink,
                                                IKrOtlObjectSet** ppInput);
 
+    // A drop onto a tree node: dragged nodes or list items are copied, cut or referenced under it
+    // as the user chooses; files from the shell are imported into a folder node.
+    static HRESULT TreeDrop(IKrPlmBehaviorParameter* pParam);
+    // Files from the shell dropped on a document list become documents of the list's object.
+    static HRESULT DocListDrop(IKrPlmBehaviorParameter* pParam);
+
+    // The clipboard toolbar's combo box: the names of the clipboard's objects, or nothing.
+    static HRESULT ToolsShowClipboardItems(IKrPlmBehaviorParameter* pParam);
+    static HRESULT ToolsClearClipboardItems(IKrPlmBehaviorParameter* pParam);
+    // Shows the first object of the global clipboard in the main window's tree bar.
+    static HRESULT LocateObjectFromGlobalClipboard();
+
 protected:
     // S_OK when every clipboard object still exists; else the clipboard is emptied (E_PLM_SHOWN
     // after message 4050 for a deleted object).
     static HRESULT CheckClipboardData(IKrUIClipboardPtr& pClipboard);
 
 private:
+    // The objects and links behind the selected nodes of a tree (appended; a node without an
+    // object set ends the walk).
+    static HRESULT GetCurSelObjs(IKrUITreeViewPtr& pTreeView, std::list<IKrOtlObjectPtr>& lstObjs,
+                                 std::list<IKrOtlLinkPtr>& lstLinks);
+    // The tree view or list view a popup menu item was opened on.
+    static HRESULT GetTreeViewbyMenuItem(IKrUIWndPtr& pMenuItem, IKrUITreeViewPtr& pTreeView);
+    static HRESULT GetListViewbyMenuItem(IKrUIWndPtr& pMenuItem, IKrUIListViewPtr& pListView);
+    // The properties of an object's or link's info set.
+    static HRESULT GetProperyVal(IKrOtlAttribute* pOwner, VARIANT* pVal);
+    // The default link attributes of an assembly: "AssemblyQuantity" 1 and "reference" false.
+    static HRESULT CreateAssemblyDefaultVal(short nValue, VARIANT* pVal);
+    // The related class of the list view's first item definition.
+    static HRESULT GetListViewClassName(IKrUIListView* pListView, BSTR* pbstrClassName);
+
+    static HRESULT TreeDropBody(IKrPlmBehaviorParameter* pParam);
+    static HRESULT DocListDropBody(IKrPlmBehaviorParameter* pParam);
+    static HRESULT IsListDocDropToDocTreeNode(IKrUITreeViewNode* pDestNode, IKrOtlObject* pDragObject,
+                                              int& nFound, IKrMetaLinkPtr& pMetaLink, BSTR* pbstrRole);
+    static HRESULT TreeDropCopyTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink, LPCWSTR pszRole,
+                                  IKrUITreeViewNode* pDestNode);
+    static HRESULT TreeDropCutTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink,
+                                 IKrUITreeViewNode* pDestNode, LPCWSTR pszRole, CComVariant& varItems);
+    static HRESULT TreeDropReferenceTo(IKrPlmBehaviorParameter* pParam, IKrMetaLinkPtr& pMetaLink,
+                                       LPCWSTR pszRole, IKrUITreeViewNode* pDestNode, CComVariant& varItems);
+    // The paths of the files that the drag data's OLE data object carries (CF_HDROP), appended.
+    static HRESULT GetOleDropFile(IKrUIClipboardData* pData, std::list<CString>& lstFiles);
+    // Imports the files into the folder the node shows (other nodes: nothing, S_OK).
+    static HRESULT InputFolderFile(IKrUITreeViewNode* pDestNode, std::list<CString>& lstFiles);
+    // The attach tool of the owner turns the files into documents of the class and role; the
+    // records of the documents it attached, in the order it made them.
+    static HRESULT AttachDroppedFiles(IKrOtlObject* pOwner, std::list<CString>& lstFiles, const CString& strClass,
+                                      const CString& strRole, std::list<CAdapt<IKrOtlLinkedObjectPtr>>& lstAttached);
+
     static HRESULT TreePasteBody(IKrPlmBehaviorParameter* pParam);
     static HRESULT ListPasteBody(IKrPlmBehaviorParameter* pParam);
     // The steps of a paste. The clipboard and its data (null data: nothing to paste).

@@ -65,3 +65,15 @@
 #define IDS_BOM_PRODUCE_NUMBER 4031
 #define IDS_BOM_OUTPUT_WAIT 4057
 #define IDS_BOM_DESIGNER_FAIL 4056
+
+// Drag and drop: the operation dialog of a drop of nodes, the document-type dialog of a file drop.
+#define IDD_SELECT_OP_TYPE 30038
+#define IDC_OP_HIDDEN_COMBO 30039
+#define IDC_OP_COPY 30040
+#define IDC_OP_CUT 30041
+#define IDC_OP_REFERENCE 30042
+#define IDD_SELECT_DOC_TYPE 4064
+#define IDC_DOC_TYPE_GROUP 4049
+#define IDS_DROP_NOT_HERE 4058
+#define IDS_CUT_RELEASED 4034
+#define IDS_CUT_LOCKED 4035

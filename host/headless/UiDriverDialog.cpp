@@ -48,6 +48,9 @@ void Collect(HWND parent, bool visibleOnly, std::vector<HWND>& out) {
             Collect(child, visibleOnly, out);
         } else {
             out.push_back(child);
+            // Controls made at run time inside a group box are the user's to use as well.
+            if (IsClass(child, L"Button") && (::GetWindowLongW(child, GWL_STYLE) & 0x0F) == BS_GROUPBOX)
+                Collect(child, visibleOnly, out);
         }
     }
 }

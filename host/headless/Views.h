@@ -107,6 +107,12 @@ void KrResetClipboards();
 void KrSetDragDropData(IKrUIClipboardData* pData);
 // New clipboard data holding the items and the action (as a drag of them carries).
 CComPtr<IKrUIClipboardData> KrMakeClipboardData(std::initializer_list<IUnknown*> items, LONG action);
+// The data of a drop with these type flags (KR_CLIPBOARD_DATA_ITEMS, KR_CLIPBOARD_DATA_FILES): the
+// dragged client items (each must be an IKrUIClipboardItem) and the shell's data object (may be null).
+CComPtr<IKrUIClipboardData> KrMakeDragData(LONG type, std::span<IUnknown* const> items, IDataObject* pFiles = nullptr);
+// A drop of files from the shell: type KR_CLIPBOARD_DATA_FILES with a data object that offers the
+// paths as CF_HDROP.
+CComPtr<IKrUIClipboardData> KrMakeFileDropData(std::span<const std::wstring> paths);
 
 // --- Behaviour parameters.
 

@@ -164,6 +164,8 @@ public:
                    IKrOtlLink* pLink);
     HRESULT ToObject(IKrOtlObject** ppObject) const;
     HRESULT ToLink(IKrOtlLink** ppLink) const;
+    // The objects the set holds (none, or its one object), appended.
+    HRESULT ToObjects(std::list<CAdapt<CComPtr<IKrOtlObject>>>& lstObjects) const;
 
     IKrOtlObjectSet* GetObjectSet() const { return m_pObjSet; }
     operator IKrOtlObjectSet*() const { return m_pObjSet; }

@@ -8,6 +8,9 @@
 
 #include <windows.h>
 #include <atlbase.h>
+#include <afxstr.h>
+
+#include <list>
 
 #include "KrPlatform.h"
 
@@ -68,4 +71,33 @@ public:
 
     // Set by the client when its main window opens, cleared when it closes.
     CComMainWnd* m_pMainWnd = nullptr;
+};
+
+// The folder tree's own operations on one of its folder nodes.
+class KR_EXPORT CFolderTree {
+public:
+    explicit CFolderTree(IKrUITreeView* pTreeView);
+    virtual ~CFolderTree();
+
+    // Imports the files into the folder the node shows: one new document per file (named after the
+    // file, its "FileName" the path) joined to the folder, in list order, in one transaction; the
+    // node then shows them. A path that names no file (or a folder) imports nothing and answers
+    // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND); E_INVALIDARG for a node that shows no folder.
+    HRESULT InputFile(IKrUITreeViewNode* pNode, std::list<CString>& lstFiles);
+
+private:
+    CComPtr<IKrUITreeView> m_pTreeView;
+};
+
+// A document list of the client.
+class KR_EXPORT CDocListCtrl {
+public:
+    explicit CDocListCtrl(IKrUIListView* pListView);
+    virtual ~CDocListCtrl();
+
+    // The object whose documents the list shows (null when it shows no object's).
+    HRESULT GetContainedObject(IKrOtlObject** ppObject);
+
+private:
+    CComPtr<IKrUIListView> m_pListView;
 };

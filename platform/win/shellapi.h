@@ -13,3 +13,20 @@ HINSTANCE WINAPI ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, L
 }  // extern "C"
 
 #define ShellExecute ShellExecuteW
+
+// The files of a shell drop: a DROPFILES header in global memory, followed by the paths, each
+// ending in a zero, the last followed by one more zero.
+typedef struct _DROPFILES {
+    DWORD pFiles;  // offset of the first path from the start of the structure
+    POINT pt;
+    BOOL fNC;
+    BOOL fWide;  // the paths are wide strings
+} DROPFILES, *LPDROPFILES;
+
+extern "C" {
+// iFile 0xFFFFFFFF: the number of files. lpszFile null: the length of that path in characters,
+// without the zero. Else copies at most cch - 1 characters and a zero and answers the characters
+// copied; 0 for an index past the last file.
+UINT WINAPI DragQueryFileW(HDROP hDrop, UINT iFile, LPWSTR lpszFile, UINT cch);
+}
+#define DragQueryFile DragQueryFileW

@@ -789,6 +789,9 @@ HWND WINAPI GetFocus(void);
 HWND WINAPI GetActiveWindow(void);
 HWND WINAPI SetActiveWindow(HWND hWnd);
 HWND WINAPI GetForegroundWindow(void);
+// The thread that made the window (and, when asked, its process).
+DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
+BOOL WINAPI AttachThreadInput(DWORD idAttach, DWORD idAttachTo, BOOL fAttach);
 BOOL WINAPI SetForegroundWindow(HWND hWnd);
 BOOL WINAPI BringWindowToTop(HWND hWnd);
 HWND WINAPI GetCapture(void);

@@ -40,6 +40,15 @@ HRESULT COtlObjectSetRef::ToLink(IKrOtlLink** ppLink) const {
     return m_pObjSet->to_link(ppLink);
 }
 
+HRESULT COtlObjectSetRef::ToObjects(std::list<CAdapt<CComPtr<IKrOtlObject>>>& lstObjects) const {
+    if (!m_pObjSet) return E_POINTER;
+    CComPtr<IKrOtlObject> pObject;
+    HRESULT hr = m_pObjSet->to_object(&pObject);
+    if (FAILED(hr)) return hr;
+    if (pObject) lstObjects.push_back(pObject);
+    return S_OK;
+}
+
 COtlLookupRef::COtlLookupRef(IKrOtlLookup* pLookup) : m_pLookup(pLookup) {}
 COtlLookupRef::~COtlLookupRef() = default;
 

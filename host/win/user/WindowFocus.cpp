@@ -1,5 +1,6 @@
 // The keyboard focus, the active window and the mouse capture. There is no keyboard or mouse:
 // keys are never down and the cursor rests at the origin.
+#include "host/win/user/Foreground.h"
 #include "host/win/user/Window.h"
 
 namespace {
@@ -68,6 +69,7 @@ HWND WINAPI GetForegroundWindow(void) { return GetActiveWindow(); }
 
 BOOL WINAPI SetForegroundWindow(HWND hWnd) {
     if (!IsWindow(hWnd)) return FALSE;
+    KrRecordForegroundCall(L"SetForegroundWindow", hWnd);
     SetActiveWindow(hWnd);
     return TRUE;
 }

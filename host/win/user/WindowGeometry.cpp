@@ -3,6 +3,7 @@
 // painted, so invalidating and updating only succeed.
 #include <algorithm>
 
+#include "host/win/user/Foreground.h"
 #include "host/win/user/Window.h"
 
 namespace {
@@ -58,6 +59,12 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
     }
     w->rect = r;
     if (!(uFlags & SWP_NOZORDER)) PlaceInZOrder(hWnd, hWndInsertAfter);
+    // The topmost band of top-level windows.
+    if (!(uFlags & SWP_NOZORDER) && (hWndInsertAfter == HWND_TOPMOST || hWndInsertAfter == HWND_NOTOPMOST)) {
+        bool topmost = hWndInsertAfter == HWND_TOPMOST;
+        w->exStyle = topmost ? (w->exStyle | WS_EX_TOPMOST) : (w->exStyle & ~static_cast<DWORD>(WS_EX_TOPMOST));
+        KrRecordForegroundCall(topmost ? L"SetWindowPos(HWND_TOPMOST)" : L"SetWindowPos(HWND_NOTOPMOST)", hWnd);
+    }
     bool moved = r.left != old.left || r.top != old.top;
     bool sized = (r.right - r.left) != (old.right - old.left) || (r.bottom - r.top) != (old.bottom - old.top);
     if (moved) SendMessageW(hWnd, WM_MOVE, 0, MAKELPARAM(r.left, r.top));

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/win/user/Foreground.h"
 #include "host/win/user/Window.h"
 
 namespace {
@@ -194,6 +195,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow) {
         }
     }
     if ((w = KrWindowFind(hWnd))) {
+        if (nCmdShow == SW_MAXIMIZE) KrRecordForegroundCall(L"ShowWindow(SW_MAXIMIZE)", hWnd);
         if (nCmdShow == SW_MAXIMIZE) w->style = (w->style | WS_MAXIMIZE) & ~static_cast<DWORD>(WS_MINIMIZE);
         if (nCmdShow == SW_MINIMIZE || nCmdShow == SW_SHOWMINIMIZED || nCmdShow == SW_SHOWMINNOACTIVE)
             w->style = (w->style | WS_MINIMIZE) & ~static_cast<DWORD>(WS_MAXIMIZE);
