@@ -1,5 +1,6 @@
 // The attach tools: which tool the factory makes, the documents they make from files with their
 // links and stored files, the retrieve prompt's answers, and the name and type taken from a path.
+#include <filesystem>
 #include <type_traits>
 
 #include "AttachScene.h"
@@ -10,6 +11,7 @@
 #include "frame/ArrHelper.h"
 #include "host/com/ComObject.h"
 #include "host/plm/objects/Objects.h"
+#include "host/testing/PlatformFaults.h"
 #include "resource.h"
 
 namespace {
@@ -408,6 +410,56 @@ TEST_F(PartToolPromptTest, EmptyListAsksNothing) {
     EXPECT_EQ(S_OK, tool->AttachDocument(paths, L"Part", L"", 1));
     EXPECT_TRUE(KrUiEvents().empty());
     EXPECT_TRUE(Records(*tool).empty());
+}
+
+// Every platform call of an attach failed in turn: the owner gets both documents or none, each
+// stored document has its file and no file is left in the store for a document that was not
+// stored.
+TEST(AttachFaultTest, EachFailedCallAttachesAllOrNothing) {
+    for (int flag : {0, 1}) {
+        int calls = 0;
+        for (int k = 0; k == 0 || k <= calls; ++k) {
+            SCOPED_TRACE(testing::Message() << "flag " << flag << ", call " << k);
+            AttachScene scene;
+            ASSERT_TRUE(scene.Ready());
+            const Id product = scene.m_product.product;
+            const size_t before = scene.Children(product, L"ProductDocument").size();
+            std::list<CString> paths{scene.File("in/a.txt", "a").c_str(), scene.File("in/b.txt", "b").c_str()};
+            HRESULT hr = S_OK;
+            size_t records = 0;
+            CComPtr<IKrOtlObject> owner = scene.m_world.Object(product);
+            {
+                KrPlatformFaults faults(scene.m_world.Db(), k);
+                CObjToolFactory factory;
+                CObjTool* tool = nullptr;
+                hr = factory.Create(owner, tool);
+                if (SUCCEEDED(hr)) {
+                    hr = tool->AttachDocument(paths, L"Document", L"DocumentInProduct", flag);
+                    records = Records(*tool).size();
+                }
+                if (k == 0) calls = faults.Calls();
+            }
+            auto after = scene.Children(product, L"ProductDocument");
+            const size_t made = after.size() - before;
+            EXPECT_TRUE(made == 0 || made == 2) << made;
+            if (hr == S_OK) {
+                EXPECT_EQ(2u, made);
+                EXPECT_EQ(2u, records);
+            }
+            if (made == 0) {
+                EXPECT_EQ(0u, records);
+            }
+            for (size_t i = before; i < after.size(); ++i)
+                EXPECT_TRUE(scene.m_folder.Exists("system/vault/" + std::to_string(after[i])));
+            size_t folders = 0;
+            if (std::filesystem::exists(scene.m_folder.Path() / "system" / "vault"))
+                for ([[maybe_unused]] const auto& entry :
+                     std::filesystem::directory_iterator(scene.m_folder.Path() / "system" / "vault"))
+                    ++folders;
+            EXPECT_EQ(made, folders);
+        }
+        EXPECT_GT(calls, 5);
+    }
 }
 
 }  // namespace

@@ -64,13 +64,29 @@ std::wstring KrDocumentFileType(std::wstring_view path) {
     return dot == std::wstring::npos ? std::wstring() : name.substr(dot + 1);
 }
 
-HRESULT KrStoreDocumentFile(const std::wstring& storeFolder, kr::store::Id document, const std::wstring& sourcePath) {
+KrStoredFiles::~KrStoredFiles() {
+    if (m_keep) return;
+    for (auto it = m_files.rbegin(); it != m_files.rend(); ++it) {
+        DeleteFileW(it->first.c_str());
+        RemoveDirectoryW(it->second.c_str());  // only when it is empty
+    }
+}
+
+void KrStoredFiles::Add(std::wstring file, std::wstring folder) { m_files.emplace_back(std::move(file), std::move(folder)); }
+
+HRESULT KrStoreDocumentFile(const std::wstring& storeFolder, kr::store::Id document, const std::wstring& sourcePath,
+                            KrStoredFiles& copied) {
     const std::wstring name = KrDocumentFileName(sourcePath);
     if (name.empty() || name == L"." || name == L".." || storeFolder.empty()) return E_INVALIDARG;
     CreateDirectoryW(storeFolder.c_str(), nullptr);
     const std::wstring folder = storeFolder + L"\\" + std::to_wstring(document);
     if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return LastError();
     const std::wstring target = folder + L"\\" + name;
-    if (!CopyFileW(sourcePath.c_str(), target.c_str(), FALSE)) return LastError();
+    if (!CopyFileW(sourcePath.c_str(), target.c_str(), FALSE)) {
+        const HRESULT hr = LastError();
+        RemoveDirectoryW(folder.c_str());
+        return hr;
+    }
+    copied.Add(target, folder);
     return S_OK;
 }

@@ -35,6 +35,7 @@ IUnknown* Identity(IUnknown* p) {
 }
 
 struct Merge {
+    KrStoredFiles& copied;
     kr::store::Database& db;
     const kr::store::Model* model;
     bool keep;
@@ -104,7 +105,7 @@ struct Merge {
         if (!file.empty()) {
             // The trial copies nothing; it only sees that the file is there.
             if (keep) {
-                hr = KrStoreDocumentFile(store, id, file);
+                hr = KrStoreDocumentFile(store, id, file, copied);
             } else {
                 hr = GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES ? HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)
                      : store.empty()                                               ? E_INVALIDARG
@@ -188,7 +189,8 @@ HRESULT KrMergeGraph(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGra
     if (targetId == kNoId) return S_FALSE;
     if (auto live = db->LiveObject(targetId); !live) return Answer(live);
 
-    Merge merge{*db, KrCurrentPlatform().Model(), keep, {}, {}, {}};
+    KrStoredFiles copied;
+    Merge merge{copied, *db, KrCurrentPlatform().Model(), keep, {}, {}, {}};
     merge.stored[Identity(target)] = targetId;
     kr::store::Transaction transaction(*db);
     if (!transaction.status()) return KrHresultOf(transaction.status());
@@ -198,6 +200,7 @@ HRESULT KrMergeGraph(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGra
     }
     if (!keep) return S_OK;  // the trial's changes are rolled back
     if (auto committed = transaction.Commit(); !committed) return KrHresultOf(committed);
+    copied.Keep();
     for (auto& [object, id] : merge.objects) CComQIPtr<IKrOtlIdentifier>(object)->set_id(id);
     for (auto& [link, id] : merge.links) KrLinkImpl(link)->Stored(id);
     return S_OK;
