@@ -12,6 +12,7 @@
 #include "host/com/ComObject.h"
 #include "host/plm/objects/Objects.h"
 #include "host/testing/PlatformFaults.h"
+#include "host/testing/Resources.h"
 #include "resource.h"
 
 namespace {
@@ -378,6 +379,45 @@ TEST_F(PartToolPromptTest, PromptShowsTheFullPath) {
     EXPECT_EQ(L"Do you want to modify part properties and create structure with retrieving the file <" +
                   std::wstring(paths.front()) + L"> information?",
               shown);
+}
+
+TEST_F(PartToolPromptTest, PromptComesInTheUILanguage) {
+    ASSERT_TRUE(m_scene.Ready());
+    struct Case {
+        LANGID language;
+        const wchar_t* caption;
+        const wchar_t* before;  // the question up to the path
+        const wchar_t* yes;
+    } cases[] = {
+        {0x0409, L"Retrieve information of the drawing",
+         L"Do you want to modify part properties and create structure with retrieving the file <", L"&Yes"},
+        {0x0804, L"是否提取文件", L"是否提取文件<", L"是(&Y)"},
+        {0x0404, L"是否提取檔案", L"是否提取檔案<", L"是(&Y)"},
+    };
+    for (const Case& c : cases) {
+        KrUILanguageScope language(c.language);
+        auto paths = Drawings(1);
+        std::wstring caption, question, yes;
+        KrScriptedDriver driver;
+        driver.ExpectDialog(IDD_ASK_RETRIEVE)
+            .Do(L"read the prompt",
+                [&](KrUiDialog& dlg) {
+                    caption = dlg.Caption();
+                    question = dlg.Text(IDC_ASK_RETRIEVE_MESSAGE);
+                    yes = dlg.Text(IDYES);
+                    return true;
+                })
+            .Click(IDNO);
+        KrUiDriverScope scope(driver);
+        CObjToolFactory factory;
+        CObjTool* tool = nullptr;
+        ASSERT_EQ(S_OK, factory.Create(m_scene.m_world.Object(m_scene.m_product.part), tool));
+        ASSERT_EQ(S_OK, tool->AttachDocument(paths, L"drawing", L"", 1));
+        EXPECT_EQ(c.caption, caption);
+        EXPECT_EQ(0u, question.find(c.before + std::wstring(paths.front()) + L">")) << c.language;
+        EXPECT_EQ(c.yes, yes);
+        EXPECT_TRUE(driver.Problems().empty());
+    }
 }
 
 TEST_F(PartToolPromptTest, BadInfoFileStopsAndKeepsEarlierDocuments) {
