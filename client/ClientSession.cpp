@@ -9,6 +9,7 @@
 #include "host/plm/services/PartCopyCallback.h"
 #include "host/plm/session/Platform.h"
 #include "host/win/kernel/PathLayer.h"
+#include "host/win/user/ShellFolders.h"
 #include "host/report/ReportRule.h"
 
 namespace fs = std::filesystem;
@@ -35,6 +36,11 @@ void KrOpenClientSession(const KrDataRoot& root, const std::string& sampleFolder
     folders.systemConfig = Wide(root.systemConfigFolder);
     folders.templateServer = Wide(root.serverFolder);
     platform.SetFolders(std::move(folders));
+    // The user's documents folder is a folder of the data root too.
+    fs::path documents = fs::path(root.root) / "Documents";
+    std::error_code ec;
+    fs::create_directories(documents, ec);
+    KrSetShellFolder(0x0005 /* CSIDL_PERSONAL */, KrNativeToWindows(documents.string()));
 }
 
 void KrCloseClientSession() { KrCurrentPlatform().Close(); }

@@ -302,6 +302,14 @@ private:
         if (step.contains("user")) return User(step);
         if (step.contains("tree")) return Tree(step);
         if (step.contains("list")) return List(step);
+        if (step.contains("print") && step.contains("property")) {
+            // {"print": "tree", "property": "IdentityNo"}: each node with that property of its object.
+            if (Text(step, "print") != "tree") Fail("property", "a property is printed with the tree only");
+            m_printProperty = Wide(Text(step, "property"));
+            Print("tree");
+            m_printProperty.clear();
+            return;
+        }
         if (step.contains("print"))
             return Text(step, "print") == "file"   ? PrintFile(step)
                    : Text(step, "print") == "xslt" ? PrintFile(step, true)
@@ -1052,8 +1060,17 @@ private:
         else m_tree->get_root_node(&level);
         std::vector<std::wstring> labels = KrDisplayedLabels(m_tree, parent);
         for (const std::wstring& label : labels) {
-            m_out << std::string(depth * 2, ' ') << Narrow(label) << "\n";
             auto node = FindIn(level, label);
+            m_out << std::string(depth * 2, ' ') << Narrow(label);
+            if (!m_printProperty.empty() && node) {
+                kr::store::Id object = KrShownObjectOf(node).object;
+                auto value = object != kr::store::kNoId
+                                 ? KrCurrentPlatform().Database()->GetProperty(object, m_printProperty)
+                                 : kr::store::Result<kr::store::Value>(
+                                       kr::store::Status(kr::store::Code::NoProperty, ""));
+                if (value) m_out << " [" << Narrow(kr::store::FormatValue(*value)) << "]";
+            }
+            m_out << "\n";
             if (node) PrintNodes(node, depth + 1);
         }
     }
@@ -1064,6 +1081,7 @@ private:
     std::ostream& m_out;
     std::string m_place;
     std::wstring m_treeName;
+    std::wstring m_printProperty;  // printed beside each node's label, when set
     CComPtr<IKrUITreeView> m_tree;
     CComPtr<IKrUIListView> m_list;
     CComPtr<IUnknown> m_window;

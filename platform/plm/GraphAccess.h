@@ -9,6 +9,8 @@
 
 #include "KrPlatform.h"
 
+#include <list>
+
 // A composite link tree of the model by its tree type (1: the product structure).
 class KR_EXPORT CMetaCompositeLinkTreeRef {
 public:
@@ -19,6 +21,9 @@ public:
     HRESULT Create(LONG nTreeType);
     // The tree object that IKrOtlObjectGraph::put_graph_path takes (null before Create).
     IDispatch* GetLinkTree() const { return m_pTree; }
+    // The tree's nodes (steps) that lead to objects of the class (or of a class derived from it),
+    // in the tree's order, appended; nFlag is 0. What IKrOtlGraphCriteria::put_link_tree_node takes.
+    HRESULT GetNodeBy(LPCWSTR pszClass, int nFlag, std::list<CAdapt<CComPtr<IDispatch>>>& lstNode) const;
 
 private:
     CComPtr<IDispatch> m_pTree;

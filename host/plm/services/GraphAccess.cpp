@@ -3,21 +3,8 @@
 #include <GraphAccess.h>
 
 #include "host/com/ComObject.h"
+#include "host/plm/services/GraphPath.h"
 #include "host/plm/session/Platform.h"
-
-namespace {
-
-// The model's composite link tree of one type, as the graph path that graphs are given.
-class KrCompositeLinkTree final : public KrComObject<IDispatch> {
-public:
-    explicit KrCompositeLinkTree(LONG type) : m_type(type) {}
-    LONG Type() const { return m_type; }
-
-private:
-    LONG m_type;
-};
-
-}  // namespace
 
 CMetaCompositeLinkTreeRef::CMetaCompositeLinkTreeRef() = default;
 CMetaCompositeLinkTreeRef::~CMetaCompositeLinkTreeRef() = default;
@@ -27,6 +14,36 @@ HRESULT CMetaCompositeLinkTreeRef::Create(LONG nTreeType) {
     // nodes to the target by their own links and does not walk the path.
     if (KrCurrentPlatform().Model() == nullptr) return E_UNEXPECTED;
     m_pTree.Attach(new KrCompositeLinkTree(nTreeType));
+    return S_OK;
+}
+
+namespace {
+
+void StepsTo(const kr::store::Model& model, LONG type, const std::vector<kr::store::CompositeStep>& steps,
+             std::wstring_view cls, std::list<CAdapt<CComPtr<IDispatch>>>& out) {
+    for (const kr::store::CompositeStep& step : steps) {
+        const kr::store::LinkClassDef* link = model.FindLinkClass(step.linkClass);
+        if (link != nullptr && model.IsDescendentOrSelfClass(cls, link->b.className)) {
+            CComPtr<IDispatch> node;
+            node.Attach(new KrCompositeLinkTreeNode(type, &step));
+            out.push_back(CAdapt<CComPtr<IDispatch>>(node));
+        }
+        StepsTo(model, type, step.steps, cls, out);
+    }
+}
+
+}  // namespace
+
+// The steps whose link class leads to the class at its end B, depth first in the tree's order.
+HRESULT CMetaCompositeLinkTreeRef::GetNodeBy(LPCWSTR pszClass, int,
+                                             std::list<CAdapt<CComPtr<IDispatch>>>& lstNode) const {
+    if (!m_pTree) return E_POINTER;
+    const kr::store::Model* model = KrCurrentPlatform().Model();
+    if (model == nullptr) return E_UNEXPECTED;
+    LONG type = static_cast<KrCompositeLinkTree*>(m_pTree.p)->Type();
+    const kr::store::CompositeLinkTree* tree = model->FindCompositeTreeOfType(type);
+    if (tree == nullptr) return S_OK;
+    StepsTo(*model, type, tree->steps, pszClass ? pszClass : L"", lstNode);
     return S_OK;
 }
 

@@ -174,7 +174,29 @@ struct Merge {
     }
 };
 
+bool HoldsNewObjects(IKrOtlObjectGraphNode* pNode) {
+    CComPtr<IKrOtlObject> object;
+    if (SUCCEEDED(pNode->get_contained_object(&object)) && object && KrIdOf(object) == kNoId) return true;
+    CComVariant next;
+    if (FAILED(pNode->get_next_nodes(&next)) || next.vt == VT_EMPTY) return false;
+    std::vector<CComPtr<IDispatch>> elements;
+    if (FAILED(KrArrayFromVariant(&next, elements))) return false;
+    for (const auto& element : elements) {
+        CComQIPtr<IKrOtlObjectGraphNode> child(element);
+        if (child && HoldsNewObjects(child)) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool KrGraphHoldsNewObjects(IKrOtlObjectGraph* pGraph) {
+    KrObjectGraph* graph = KrObjectGraphImpl(pGraph);
+    if (graph == nullptr) return false;
+    for (const auto& entry : graph->Entries())
+        if (HoldsNewObjects(entry)) return true;
+    return false;
+}
 
 HRESULT KrMergeGraph(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph, bool keep) {
     if (pTargetNode == nullptr || pGraph == nullptr) return E_POINTER;

@@ -110,11 +110,16 @@ HRESULT KrObjectGraph::attach(VARIANT*, IKrOtlObjectGraphNode* pTargetNode, IKrO
     return Attach(pTargetNode, pGraph, true);
 }
 
+// A merge of stored objects attaches what is not there yet: an entry already joined to the target by
+// a stored link of its class and roles keeps that link (its link in memory then names it), where an
+// attach declines. A graph that brings objects in memory has them stored (GraphMerge.cpp).
 HRESULT KrObjectGraph::try_merge(LONG, IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph) {
-    return KrMergeGraph(pTargetNode, pGraph, false);
+    if (KrGraphHoldsNewObjects(pGraph)) return KrMergeGraph(pTargetNode, pGraph, false);
+    return Attach(pTargetNode, pGraph, false, true);
 }
 HRESULT KrObjectGraph::merge(LONG, IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph) {
-    return KrMergeGraph(pTargetNode, pGraph, true);
+    if (KrGraphHoldsNewObjects(pGraph)) return KrMergeGraph(pTargetNode, pGraph, true);
+    return Attach(pTargetNode, pGraph, true, true);
 }
 
 void KrObjectGraph::SetRecycle(Id entry, std::wstring role) {
@@ -122,7 +127,8 @@ void KrObjectGraph::SetRecycle(Id entry, std::wstring role) {
     m_recycleRole = std::move(role);
 }
 
-HRESULT KrObjectGraph::Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph, bool keep) {
+HRESULT KrObjectGraph::Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph, bool keep,
+                              bool merge) {
     if (pTargetNode == nullptr || pGraph == nullptr) return E_POINTER;
     KrObjectGraph* attached = KrObjectGraphImpl(pGraph);
     if (attached == nullptr) return E_INVALIDARG;
@@ -157,13 +163,30 @@ HRESULT KrObjectGraph::Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGr
         targetAtA = targetAtA && newLink.a == target;
         targetAtB = targetAtB && newLink.b == target;
     }
+    // What a merge finds stored already.
+    std::vector<Id> existing(links.size(), kNoId);
+    if (merge) {
+        for (size_t i = 0; i < links.size(); ++i) {
+            kr::store::LinkQuery query;
+            query.a = links[i].a;
+            query.b = links[i].b;
+            query.linkClass = links[i].linkClass;
+            query.roleA = links[i].roleA;
+            query.roleB = links[i].roleB;
+            auto found = db->FindLinks(query);
+            if (!found) return KrHresultOf(found.status());
+            if (!found->empty()) existing[i] = found->front().id;
+        }
+    }
     // A trial need not store the links when none of them can change the answer for another: with
     // the target at the same end of each, a path that closes a cycle through one new link would
     // have to pass the target before it, and so closes one without it. A restore changes the
     // database first and is tried for real.
     if (!keep && attached->m_recycleEntry == kNoId && (targetAtA || targetAtB)) {
-        for (const kr::store::NewLink& newLink : links)
-            if (auto s = db->CheckNewLink(newLink); !s) return Declines(s.code()) ? S_FALSE : KrHresultOf(s);
+        for (size_t i = 0; i < links.size(); ++i) {
+            if (existing[i] != kNoId) continue;
+            if (auto s = db->CheckNewLink(links[i]); !s) return Declines(s.code()) ? S_FALSE : KrHresultOf(s);
+        }
         return S_OK;
     }
 
@@ -187,6 +210,10 @@ HRESULT KrObjectGraph::Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGr
         if (!restored) return Declines(restored.code()) ? S_FALSE : KrHresultOf(restored.status());
     }
     for (size_t i = 0; i < links.size(); ++i) {
+        if (existing[i] != kNoId) {
+            made.emplace_back(static_cast<KrObjectGraphNode*>(attached->m_entries[i].p)->Link(), existing[i]);
+            continue;
+        }
         auto id = db->CreateLink(links[i]);
         if (!id) return Declines(id.code()) ? S_FALSE : KrHresultOf(id.status());
         made.emplace_back(static_cast<KrObjectGraphNode*>(attached->m_entries[i].p)->Link(), *id);

@@ -52,8 +52,10 @@ public:
     const std::vector<CComPtr<IKrOtlObjectGraphNode>>& Entries() const { return m_entries; }
 
 private:
-    // Attaches inside a savepoint; keep false rolls it back (the trial). S_FALSE: declined.
-    HRESULT Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph, bool keep);
+    // Attaches inside a savepoint; keep false rolls it back (the trial). S_FALSE: declined. merge:
+    // entries joined to the target already keep their stored links.
+    HRESULT Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph, bool keep,
+                   bool merge = false);
 
     std::vector<CComPtr<IKrOtlObjectGraphNode>> m_entries;
     CComPtr<IDispatch> m_path;
@@ -70,3 +72,5 @@ KrObjectGraph* KrObjectGraphImpl(IUnknown* p);
 // false: the trial, which stores nothing and answers as the merge would (S_FALSE: the database
 // declines).
 HRESULT KrMergeGraph(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph, bool keep);
+// Whether a node of the graph (at any depth) holds an object that is not stored.
+bool KrGraphHoldsNewObjects(IKrOtlObjectGraph* pGraph);

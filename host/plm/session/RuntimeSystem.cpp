@@ -7,6 +7,20 @@
 #include "host/plm/meta/ParamValues.h"
 #include "host/plm/session/Platform.h"
 #include "host/plm/session/PlatformCodes.h"
+#include "host/plm/session/ServerTime.h"
+
+namespace {
+KrServerClock& ServerClock() {
+    static KrServerClock clock;
+    return clock;
+}
+}  // namespace
+
+KrServerClock KrSetServerClock(KrServerClock clock) {
+    KrServerClock before = std::move(ServerClock());
+    ServerClock() = std::move(clock);
+    return before;
+}
 
 CPlmSystemRef::CPlmSystemRef() : m_bCreated(false) {}
 CPlmSystemRef::~CPlmSystemRef() = default;
@@ -35,6 +49,10 @@ HRESULT CPlmSystemRef::GetCurUser(IKrCslPerson** ppUser) const {
 
 HRESULT CPlmSystemRef::GetServerTime(double& dTime) const {
     if (!m_bCreated) return E_UNEXPECTED;
+    if (ServerClock()) {
+        dTime = ServerClock()();
+        return S_OK;
+    }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

@@ -321,6 +321,33 @@ TEST_F(ObjectTest, ATrialAttachAnswersAsTheAttachDoesAndStoresNothing) {
     }
 }
 
+// A merge attaches what is not there yet and keeps the links that are; its trial stores nothing.
+TEST_F(ObjectTest, AMergeKeepsTheLinksThereAndAttachesTheRest) {
+    const kr::store::Id fork = world.Make(L"Assembly", L"Fork");
+    const kr::store::Id spare = world.Make(L"Part", L"Spare");
+    const kr::store::Id kept = world.Link(L"AssemblyStructure", fork, spare, {{L"AssemblyQuantity", 4}});
+    CComPtr<IKrOtlObjectGraph> target,
+        graph = GraphOf(world, L"AssemblyStructure", {{fork, spare}, {fork, p.part}}, fork);
+    ASSERT_EQ(target.CoCreateInstance(CLSID_KrOtlObjectGraph), S_OK);
+    CComPtr<IKrOtlObjectGraphNode> node;
+    ASSERT_EQ(node.CoCreateInstance(CLSID_KrOtlObjectGraphNode), S_OK);
+    node->put_contained_object(world.Object(fork));
+
+    const auto before = world.Db().CountLinks(L"AssemblyStructure").value();
+    EXPECT_EQ(target->try_merge(0, node, graph), S_OK);
+    EXPECT_EQ(world.Db().CountLinks(L"AssemblyStructure").value(), before);
+    EXPECT_EQ(target->merge(0, node, graph), S_OK);
+    auto children = world.Db().ChildLinks(fork, L"AssemblyStructure").value();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[0].id, kept);
+    EXPECT_EQ(children[0].b, spare);
+    EXPECT_EQ(children[1].b, p.part);
+    EXPECT_EQ(world.Db().GetProperty(kept, L"AssemblyQuantity").value(), kr::store::Value(4));
+    // Merged again: everything is there already.
+    EXPECT_EQ(target->merge(0, node, graph), S_OK);
+    EXPECT_EQ(world.Db().ChildLinks(fork, L"AssemblyStructure").value().size(), 2u);
+}
+
 TEST_F(ObjectTest, ACopiedObjectSetSharesObjectAndLinkButNotRelatedData) {
     CComPtr<IKrOtlObjectSet> set = world.ObjectSet(p.part, p.assemblyPart);
     CComPtr<IKrPropertySet> related;
