@@ -9,7 +9,6 @@
 
 #include <list>
 #include <comdef.h>
-#include <KrPlatform.h>
 
 class AFX_EXT_CLASS CToolsExport {
 public:

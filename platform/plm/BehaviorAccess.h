@@ -27,9 +27,4 @@ public:
     static HRESULT UpdatePrdFolderInfo(IKrOtlObject* pObject);
 };
 
-// The document store that new documents' files go to.
-class KR_EXPORT CQuarnHelper {
-public:
-    // The store that takes new files now; nReserved is 0. E_UNEXPECTED without an open session.
-    static HRESULT GetAvailableQuarn(IKrOtlQuarn** ppQuarn, int nReserved);
-};
+// The document store (CQuarnHelper) is declared with the object model's wrappers.

@@ -1,5 +1,5 @@
-// CBehaviorParameterHelper, CTreeViewHelper and CQuarnHelper: a behaviour's window, the trees'
-// update after a change below an object, and the document store of new files.
+// CBehaviorParameterHelper and CTreeViewHelper: a behaviour's window and the trees' update after a
+// change below an object.
 #include <BehaviorAccess.h>
 
 #include <vector>
@@ -54,17 +54,3 @@ HRESULT CTreeViewHelper::UpdatePrdFolderInfo(IKrOtlObject* pObject) {
     return KrShowStructureChangeBelow(id);
 }
 
-namespace {
-
-// The session's one document store: the files of documents live below the data root.
-class KrQuarn final : public KrComObject<IKrOtlQuarn> {};
-
-}  // namespace
-
-HRESULT CQuarnHelper::GetAvailableQuarn(IKrOtlQuarn** ppQuarn, int) {
-    if (ppQuarn == nullptr) return E_POINTER;
-    *ppQuarn = nullptr;
-    if (!KrCurrentPlatform().IsOpen()) return E_UNEXPECTED;
-    *ppQuarn = new KrQuarn;
-    return S_OK;
-}
