@@ -1019,9 +1019,34 @@ private:
             m_out << "   list:";
             for (const std::wstring& label : KrItemLabels(m_list)) m_out << " [" << Narrow(label) << "]";
             m_out << "\n";
+        } else if (what == "properties") {
+            // The stored properties of the list's owner and of each item's object, those the model
+            // keeps for the platform (creator, creation date) left out.
+            if (!m_list) Fail("print", "choose a list first");
+            PrintProperties(KrShownObjectOf(m_list).object, "owner");
+            for (const std::wstring& label : KrItemLabels(m_list))
+                PrintProperties(KrShownObjectOf(KrFindItem(m_list, label)).object, Narrow(label));
         } else {
-            Fail("print", "print what? clipboard, toolbar, tree, list, templates or file");
+            Fail("print", "print what? clipboard, toolbar, tree, list, properties, templates or file");
         }
+    }
+
+    void PrintProperties(kr::store::Id id, const std::string& what) {
+        kr::store::Database* db = KrCurrentPlatform().Database();
+        auto object = db->GetObject(id);
+        auto properties = db->GetProperties(id);
+        if (!object || !properties) {
+            m_out << "   " << what << ": no object\n";
+            return;
+        }
+        const kr::store::Model* model = KrCurrentPlatform().Model();
+        m_out << "   " << what << " (" << Narrow(object->className) << "):";
+        for (const kr::store::Property& p : *properties) {
+            const kr::store::PropertyDef* def = model ? model->FindProperty(object->className, p.name) : nullptr;
+            if (def && def->internal) continue;
+            m_out << " " << Narrow(p.name) << "=" << Narrow(kr::store::FormatValue(p.value)) << ";";
+        }
+        m_out << "\n";
     }
 
     // Typed text that starts with "{data}" starts with the data root's folder instead.

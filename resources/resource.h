@@ -4,6 +4,12 @@
 // Strings.
 #define IDS_KRTOOLS_NAME 1
 
+// Attach tools: the retrieve prompt.
+#define IDD_ASK_RETRIEVE 4037
+#define IDC_ASK_RETRIEVE_APPLY_ALL 4024
+#define IDC_ASK_RETRIEVE_MESSAGE 201
+#define IDS_ASK_RETRIEVE 4036
+
 // Clipboard.
 #define IDS_CLIPBOARD_CUT 4026
 
@@ -100,10 +106,5 @@
 #define IDS_CUT_RELEASED 4034
 #define IDS_CUT_LOCKED 4035
 
-// Attach tools: the retrieve prompt.
-#define IDD_ASK_RETRIEVE 4037
-#define IDC_ASK_RETRIEVE_APPLY_ALL 4024
-#define IDC_ASK_RETRIEVE_MESSAGE 201
-#define IDS_ASK_RETRIEVE 4036
 #define IDS_BOM_TOTAL_PAGES 4053
 #define IDS_BOM_PAGE_NUMBER 4054

@@ -27,3 +27,4 @@ public:
     static HRESULT UpdatePrdFolderInfo(IKrOtlObject* pObject);
 };
 
+// The document store (CQuarnHelper) is declared with the object model's wrappers.

@@ -93,6 +93,29 @@ TEST_F(Scenario, PrintsAGridAndTicksItsCheckCells) {
     EXPECT_NE(run.output.find("\n     1. [x] | Part | "), std::string::npos) << run.output;
 }
 
+// Files dropped on a part's drawing list become its drawings; "Apply all" on the first prompt
+// retrieves both, and the list's properties show what the info file gave the part and the drawing.
+TEST_F(Scenario, DroppedDrawingsRetrievedForAllAndTheirPropertiesPrinted) {
+    Outcome run = Run(R"(
+        {"user": "admin"},
+        {"tree": "TreeViewPrdTree"},
+        {"list": "ListViewDrawing", "of": ["City bike", "Frame assembly", "Fork"]},
+        {"drop-files": ["inbox/fork/Fork.dwg", "inbox/fork/Fork blade.dwg"]},
+        {"run": "CClipboardExport::DocListDrop", "user": [{"dialog": 4037, "do": [{"check": 4024}, {"click": 6}]}]},
+        {"print": "properties"})");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("   dialog 4037 \"Retrieve information of the drawing\" -> 1\n   owner (Part): Name=Fork;"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Material=Chromoly steel;"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("\n   Fork.dwg (drawing): Name=Fork.dwg; FileName=Fork.dwg; Sheet=A2; Scale=1:2;\n"
+                              "   Fork blade.dwg (drawing): Name=Fork blade.dwg; FileName=Fork blade.dwg;\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("creator="), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("dialog 4037", run.output.find("dialog 4037") + 1), std::string::npos) << run.output;
+}
+
 // A script that does not fit what the user was shown stops the scenario with the place and the reason.
 TEST_F(Scenario, ScriptsThatCannotBeFollowedAreErrors) {
     struct Case {

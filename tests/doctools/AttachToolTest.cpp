@@ -1,5 +1,6 @@
 // The attach tools: which tool the factory makes, the documents they make from files with their
 // links and stored files, the retrieve prompt's answers, and the name and type taken from a path.
+#include <filesystem>
 #include <type_traits>
 
 #include "AttachScene.h"
@@ -7,7 +8,11 @@
 #include "doctools/ObjTool.h"
 #include "doctools/ObjToolFactory.h"
 #include "doctools/PartTool.h"
+#include "frame/ArrHelper.h"
+#include "host/com/ComObject.h"
 #include "host/plm/objects/Objects.h"
+#include "host/testing/PlatformFaults.h"
+#include "host/testing/Resources.h"
 #include "resource.h"
 
 namespace {
@@ -19,6 +24,30 @@ class ProbeTool : public CObjTool {
 public:
     using CObjTool::CObjTool;
     using CObjTool::CreateDocObj;
+    using CObjTool::MergeToObjImmediately;
+};
+
+// A lot-input result as the platform's tool gives one.
+class FakeResult final : public KrComObject<IKrToolLotinputResult> {
+public:
+    FakeResult(std::wstring cls, std::wstring role, std::wstring name) : m_class(cls), m_role(role) {
+        KrNewPropertySet(&m_set);
+        CComVariant value(name.c_str());
+        m_set->define_property(CComBSTR(L"Name"), &value);
+    }
+    void Add(FakeResult* related) { m_related.push_back(CAdapt<CComPtr<IKrToolLotinputResult>>(related)); }
+
+    HRESULT STDMETHODCALLTYPE get_class_name(BSTR* p) override { return CComBSTR(m_class.c_str()).CopyTo(p); }
+    HRESULT STDMETHODCALLTYPE get_class_role(BSTR* p) override { return CComBSTR(m_role.c_str()).CopyTo(p); }
+    HRESULT STDMETHODCALLTYPE get_obj_property_set(IKrPropertySet** pp) override { return m_set.CopyTo(pp); }
+    HRESULT STDMETHODCALLTYPE get_related_result(VARIANT* p) override {
+        return CArrHelper::List2Var(m_related, p);
+    }
+
+private:
+    std::wstring m_class, m_role;
+    CComPtr<IKrPropertySet> m_set;
+    std::list<CAdapt<CComPtr<IKrToolLotinputResult>>> m_related;
 };
 
 std::wstring Text(IKrPropertySet* set, const wchar_t* name) {
@@ -123,6 +152,76 @@ TEST_F(AttachToolTest, ObjectToolRetrievingMakesLinkedDocumentsWithStoredFiles) 
         ASSERT_EQ(3u, documents.size());
         EXPECT_EQ(product, KrIdOf(documents.front().m_T));
     }
+}
+
+TEST_F(AttachToolTest, ObjectToolImmediatelyMergesNewDocumentsUnderTheOwner) {
+    ASSERT_TRUE(m_scene.Ready());
+    const Id product = m_scene.m_product.product;
+    const auto before = m_scene.Children(product, L"ProductDocument");
+    std::list<CString> paths{m_scene.File("now/plan.pdf", "plan").c_str(), m_scene.File("now/readme", "r").c_str()};
+    CObjToolFactory factory;
+    CObjTool* tool = nullptr;
+    ASSERT_EQ(S_OK, factory.Create(m_scene.m_world.Object(product), tool));
+    ASSERT_EQ(S_OK, tool->AttachDocument(paths, L"Document", L"DocumentInProduct", 0));
+    auto after = m_scene.Children(product, L"ProductDocument");
+    ASSERT_EQ(before.size() + 2, after.size());
+    auto records = Records(*tool);
+    ASSERT_EQ(2u, records.size());
+    const char* names[] = {"plan.pdf", "readme"};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(after[before.size() + i], records[i].document);
+        EXPECT_EQ(L"ProductWithDocuments", records[i].ownerRole);
+        auto link = m_scene.m_world.Db().GetLink(records[i].link);
+        ASSERT_TRUE(link);
+        EXPECT_EQ(L"ProductDocument", link->linkClass);
+        const std::wstring name(names[i], names[i] + std::strlen(names[i]));
+        EXPECT_EQ(name, m_scene.Property(records[i].document, L"Name"));
+        EXPECT_EQ(name, m_scene.Property(records[i].document, L"FileName"));
+        EXPECT_EQ(L"admin", m_scene.Property(records[i].document, L"creator"));
+        EXPECT_FALSE(m_scene.m_folder.Read("system/vault/" + std::to_string(records[i].document) + "/" + names[i]).empty());
+    }
+    EXPECT_EQ(L"pdf", m_scene.Property(records[0].document, L"filetype"));
+    EXPECT_EQ(L"3", m_scene.Property(records[0].document, L"filetypeno"));
+    EXPECT_EQ(L"", m_scene.Property(records[1].document, L"filetypeno"));
+
+    // A missing file stops before anything is merged.
+    std::list<CString> bad{m_scene.File("now/ok.txt").c_str(), m_scene.m_folder.Windows("now/gone.txt").c_str()};
+    EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), tool->AttachDocument(bad, L"Document", L"DocumentInProduct", 0));
+    EXPECT_EQ(after, m_scene.Children(product, L"ProductDocument"));
+    EXPECT_EQ(2u, Records(*tool).size());
+}
+
+TEST_F(AttachToolTest, LotInputResultsBecomeAStructureBelowTheOwner) {
+    ASSERT_TRUE(m_scene.Ready());
+    const Id assembly = m_scene.m_product.assembly;
+    CComPtr<FakeResult> root;
+    root.Attach(new FakeResult(L"Assembly", L"", L"root"));
+    CComPtr<FakeResult> part, inner, drawing, other;
+    part.Attach(new FakeResult(L"Part", L"ComponentInAssembly", L"Clamp"));
+    inner.Attach(new FakeResult(L"drawing", L"DrawingInPart", L"Clamp drawing"));
+    drawing.Attach(new FakeResult(L"drawing", L"DocumentInProduct", L"Frame drawing"));
+    other.Attach(new FakeResult(L"Folder", L"FolderInFolder", L"ignored"));
+    part->Add(inner);
+    root->Add(drawing);
+    root->Add(part);
+    root->Add(other);
+    const auto parts = m_scene.Children(assembly, L"AssemblyStructure");
+    const auto documents = m_scene.Children(assembly, L"ProductDocument");
+    ProbeTool tool(m_scene.m_world.Object(assembly));
+    ASSERT_EQ(S_OK, tool.MergeToObjImmediately(root));
+
+    auto partsAfter = m_scene.Children(assembly, L"AssemblyStructure");
+    ASSERT_EQ(parts.size() + 1, partsAfter.size());
+    const Id clamp = partsAfter.back();
+    EXPECT_EQ(L"Clamp", m_scene.Property(clamp, L"Name"));
+    auto clampDrawings = m_scene.Children(clamp, L"PartDrawing");
+    ASSERT_EQ(1u, clampDrawings.size());
+    EXPECT_EQ(L"Clamp drawing", m_scene.Property(clampDrawings[0], L"Name"));
+    auto documentsAfter = m_scene.Children(assembly, L"ProductDocument");
+    ASSERT_EQ(documents.size() + 1, documentsAfter.size());
+    EXPECT_EQ(L"Frame drawing", m_scene.Property(documentsAfter.back(), L"Name"));
+    // Only parts and drawings are taken; the records are not changed by this family.
+    EXPECT_TRUE(Records(tool).empty());
 }
 
 TEST_F(AttachToolTest, MissingFileAttachesNothing) {
@@ -282,6 +381,45 @@ TEST_F(PartToolPromptTest, PromptShowsTheFullPath) {
               shown);
 }
 
+TEST_F(PartToolPromptTest, PromptComesInTheUILanguage) {
+    ASSERT_TRUE(m_scene.Ready());
+    struct Case {
+        LANGID language;
+        const wchar_t* caption;
+        const wchar_t* before;  // the question up to the path
+        const wchar_t* yes;
+    } cases[] = {
+        {0x0409, L"Retrieve information of the drawing",
+         L"Do you want to modify part properties and create structure with retrieving the file <", L"&Yes"},
+        {0x0804, L"是否提取文件", L"是否提取文件<", L"是(&Y)"},
+        {0x0404, L"是否提取檔案", L"是否提取檔案<", L"是(&Y)"},
+    };
+    for (const Case& c : cases) {
+        KrUILanguageScope language(c.language);
+        auto paths = Drawings(1);
+        std::wstring caption, question, yes;
+        KrScriptedDriver driver;
+        driver.ExpectDialog(IDD_ASK_RETRIEVE)
+            .Do(L"read the prompt",
+                [&](KrUiDialog& dlg) {
+                    caption = dlg.Caption();
+                    question = dlg.Text(IDC_ASK_RETRIEVE_MESSAGE);
+                    yes = dlg.Text(IDYES);
+                    return true;
+                })
+            .Click(IDNO);
+        KrUiDriverScope scope(driver);
+        CObjToolFactory factory;
+        CObjTool* tool = nullptr;
+        ASSERT_EQ(S_OK, factory.Create(m_scene.m_world.Object(m_scene.m_product.part), tool));
+        ASSERT_EQ(S_OK, tool->AttachDocument(paths, L"drawing", L"", 1));
+        EXPECT_EQ(c.caption, caption);
+        EXPECT_EQ(0u, question.find(c.before + std::wstring(paths.front()) + L">")) << c.language;
+        EXPECT_EQ(c.yes, yes);
+        EXPECT_TRUE(driver.Problems().empty());
+    }
+}
+
 TEST_F(PartToolPromptTest, BadInfoFileStopsAndKeepsEarlierDocuments) {
     ASSERT_TRUE(m_scene.Ready());
     const Id part = m_scene.m_world.Make(L"Part", L"Holder");
@@ -312,6 +450,56 @@ TEST_F(PartToolPromptTest, EmptyListAsksNothing) {
     EXPECT_EQ(S_OK, tool->AttachDocument(paths, L"Part", L"", 1));
     EXPECT_TRUE(KrUiEvents().empty());
     EXPECT_TRUE(Records(*tool).empty());
+}
+
+// Every platform call of an attach failed in turn: the owner gets both documents or none, each
+// stored document has its file and no file is left in the store for a document that was not
+// stored.
+TEST(AttachFaultTest, EachFailedCallAttachesAllOrNothing) {
+    for (int flag : {0, 1}) {
+        int calls = 0;
+        for (int k = 0; k == 0 || k <= calls; ++k) {
+            SCOPED_TRACE(testing::Message() << "flag " << flag << ", call " << k);
+            AttachScene scene;
+            ASSERT_TRUE(scene.Ready());
+            const Id product = scene.m_product.product;
+            const size_t before = scene.Children(product, L"ProductDocument").size();
+            std::list<CString> paths{scene.File("in/a.txt", "a").c_str(), scene.File("in/b.txt", "b").c_str()};
+            HRESULT hr = S_OK;
+            size_t records = 0;
+            CComPtr<IKrOtlObject> owner = scene.m_world.Object(product);
+            {
+                KrPlatformFaults faults(scene.m_world.Db(), k);
+                CObjToolFactory factory;
+                CObjTool* tool = nullptr;
+                hr = factory.Create(owner, tool);
+                if (SUCCEEDED(hr)) {
+                    hr = tool->AttachDocument(paths, L"Document", L"DocumentInProduct", flag);
+                    records = Records(*tool).size();
+                }
+                if (k == 0) calls = faults.Calls();
+            }
+            auto after = scene.Children(product, L"ProductDocument");
+            const size_t made = after.size() - before;
+            EXPECT_TRUE(made == 0 || made == 2) << made;
+            if (hr == S_OK) {
+                EXPECT_EQ(2u, made);
+                EXPECT_EQ(2u, records);
+            }
+            if (made == 0) {
+                EXPECT_EQ(0u, records);
+            }
+            for (size_t i = before; i < after.size(); ++i)
+                EXPECT_TRUE(scene.m_folder.Exists("system/vault/" + std::to_string(after[i])));
+            size_t folders = 0;
+            if (std::filesystem::exists(scene.m_folder.Path() / "system" / "vault"))
+                for ([[maybe_unused]] const auto& entry :
+                     std::filesystem::directory_iterator(scene.m_folder.Path() / "system" / "vault"))
+                    ++folders;
+            EXPECT_EQ(made, folders);
+        }
+        EXPECT_GT(calls, 5);
+    }
 }
 
 }  // namespace

@@ -36,9 +36,9 @@ HRESULT CQuarnHelper::GetAvailableQuarn(IKrOtlQuarn** ppQuarn, int /*nReserved*/
     *ppQuarn = nullptr;
     KrPlatform& platform = KrCurrentPlatform();
     if (!platform.IsOpen()) return E_UNEXPECTED;
+    // Without a system folder the store takes no files (KrStoreDocumentFile refuses them).
     const std::wstring& system = platform.Folders().system;
-    if (system.empty()) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-    *ppQuarn = new KrQuarn(system + L"\\vault");
+    *ppQuarn = new KrQuarn(system.empty() ? std::wstring() : system + L"\\vault");
     return S_OK;
 }
 
@@ -64,13 +64,30 @@ std::wstring KrDocumentFileType(std::wstring_view path) {
     return dot == std::wstring::npos ? std::wstring() : name.substr(dot + 1);
 }
 
-HRESULT KrStoreDocumentFile(const std::wstring& storeFolder, kr::store::Id document, const std::wstring& sourcePath) {
+KrStoredFiles::~KrStoredFiles() {
+    if (m_keep) return;
+    for (auto it = m_files.rbegin(); it != m_files.rend(); ++it) {
+        DeleteFileW(it->first.c_str());
+        RemoveDirectoryW(it->second.c_str());  // only when it is empty
+    }
+}
+
+void KrStoredFiles::Add(std::wstring file, std::wstring folder) { m_files.emplace_back(std::move(file), std::move(folder)); }
+
+HRESULT KrStoreDocumentFile(const std::wstring& storeFolder, kr::store::Id document, const std::wstring& sourcePath,
+                            KrStoredFiles& copied) {
     const std::wstring name = KrDocumentFileName(sourcePath);
-    if (name.empty() || name == L"." || name == L".." || storeFolder.empty()) return E_INVALIDARG;
+    if (name.empty() || name == L"." || name == L"..") return E_INVALIDARG;
+    if (storeFolder.empty()) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     CreateDirectoryW(storeFolder.c_str(), nullptr);
     const std::wstring folder = storeFolder + L"\\" + std::to_wstring(document);
     if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return LastError();
     const std::wstring target = folder + L"\\" + name;
-    if (!CopyFileW(sourcePath.c_str(), target.c_str(), FALSE)) return LastError();
+    if (!CopyFileW(sourcePath.c_str(), target.c_str(), FALSE)) {
+        const HRESULT hr = LastError();
+        RemoveDirectoryW(folder.c_str());
+        return hr;
+    }
+    copied.Add(target, folder);
     return S_OK;
 }

@@ -5,6 +5,8 @@
 #include <KrPlatform.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "host/plm/store/Records.h"
 
@@ -18,6 +20,25 @@ std::wstring KrDocumentFileName(std::wstring_view path);
 // the name has none.
 std::wstring KrDocumentFileType(std::wstring_view path);
 
-// Copies the file into the store's folder of the document. E_INVALIDARG for a name that is no
-// plain file name ("", ".", ".."), the Win32 error of a file that cannot be read or written.
-HRESULT KrStoreDocumentFile(const std::wstring& storeFolder, kr::store::Id document, const std::wstring& sourcePath);
+// The files that one operation copied into the store: removed again (with their documents'
+// folders) when the operation ends without Keep, since their documents were not stored.
+class KrStoredFiles {
+public:
+    KrStoredFiles() = default;
+    ~KrStoredFiles();
+    KrStoredFiles(const KrStoredFiles&) = delete;
+    KrStoredFiles& operator=(const KrStoredFiles&) = delete;
+
+    void Add(std::wstring file, std::wstring folder);
+    void Keep() { m_keep = true; }
+
+private:
+    std::vector<std::pair<std::wstring, std::wstring>> m_files;
+    bool m_keep = false;
+};
+
+// Copies the file into the store's folder of the document, noting it in copied. E_INVALIDARG for a
+// name that is no plain file name ("", ".", ".."), the Win32 error of a file that cannot be read or
+// written.
+HRESULT KrStoreDocumentFile(const std::wstring& storeFolder, kr::store::Id document, const std::wstring& sourcePath,
+                            KrStoredFiles& copied);

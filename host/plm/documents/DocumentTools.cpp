@@ -45,6 +45,7 @@ private:
 
 // What every call needs: the open database, the model and the document store.
 struct Session {
+    KrStoredFiles copied;
     kr::store::Database* db = nullptr;
     const kr::store::Model* model = nullptr;
     std::wstring store;
@@ -128,7 +129,7 @@ HRESULT MakeDocument(Session& s, const std::wstring& cls, const std::wstring& pa
     doc = *created;
     auto linked = s.db->CreateLink(LinkOf(link, owner, doc, docEnd));
     if (!linked) return KrHresultOf(linked.status());
-    return KrStoreDocumentFile(s.store, doc, path);
+    return KrStoreDocumentFile(s.store, doc, path, s.copied);
 }
 
 // What the info file says about the part: its properties and the parts below it.
@@ -160,8 +161,9 @@ HRESULT ReadInfo(Session& s, const std::wstring& path, const std::wstring& partC
     return hr;
 }
 
-HRESULT Commit(kr::store::Transaction& transaction) {
+HRESULT Commit(Session& s, kr::store::Transaction& transaction) {
     if (auto st = transaction.Commit(); !st) return KrHresultOf(st);
+    s.copied.Keep();
     return S_OK;
 }
 
@@ -240,7 +242,7 @@ public:
                 if (FAILED(hr)) return hr;
             }
         }
-        return Commit(transaction);
+        return Commit(s, transaction);
     }
 
     HRESULT STDMETHODCALLTYPE input_file_to_part(IKrOtlObject* pPart, BSTR bstrDocType, BSTR bstrPath, LONG, LONG,
@@ -295,7 +297,7 @@ private:
             hr = ApplyToPart(s, part, info);
             if (FAILED(hr)) return hr;
         }
-        hr = Commit(transaction);
+        hr = Commit(s, transaction);
         if (FAILED(hr)) return hr;
         return MasterOf(doc, ppMaster);
     }
@@ -345,7 +347,7 @@ public:
             if (FAILED(hr)) return hr;
             docs.push_back(doc);
         }
-        hr = Commit(transaction);
+        hr = Commit(s, transaction);
         if (FAILED(hr)) return hr;
         if (docs.empty()) return S_OK;
 

@@ -1,5 +1,5 @@
-// CBehaviorParameterHelper and CTreeViewHelper: a behaviour's window, the trees'
-// update after a change below an object.
+// CBehaviorParameterHelper and CTreeViewHelper: a behaviour's window and the trees' update after a
+// change below an object.
 #include <BehaviorAccess.h>
 
 #include <vector>

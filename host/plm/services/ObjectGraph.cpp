@@ -110,12 +110,15 @@ HRESULT KrObjectGraph::attach(VARIANT*, IKrOtlObjectGraphNode* pTargetNode, IKrO
     return Attach(pTargetNode, pGraph, true);
 }
 
-// A merge attaches what is not there yet: an entry already joined to the target by a stored link of
-// its class and roles keeps that link (its link in memory then names it), where an attach declines.
+// A merge of stored objects attaches what is not there yet: an entry already joined to the target by
+// a stored link of its class and roles keeps that link (its link in memory then names it), where an
+// attach declines. A graph that brings objects in memory has them stored (GraphMerge.cpp).
 HRESULT KrObjectGraph::try_merge(LONG, IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph) {
+    if (KrGraphHoldsNewObjects(pGraph)) return KrMergeGraph(pTargetNode, pGraph, false);
     return Attach(pTargetNode, pGraph, false, true);
 }
 HRESULT KrObjectGraph::merge(LONG, IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph) {
+    if (KrGraphHoldsNewObjects(pGraph)) return KrMergeGraph(pTargetNode, pGraph, true);
     return Attach(pTargetNode, pGraph, true, true);
 }
 

@@ -49,6 +49,8 @@ public:
     // The recycle-bin entry this graph restores, and the role its object takes under the target.
     void SetRecycle(kr::store::Id entry, std::wstring role);
 
+    const std::vector<CComPtr<IKrOtlObjectGraphNode>>& Entries() const { return m_entries; }
+
 private:
     // Attaches inside a savepoint; keep false rolls it back (the trial). S_FALSE: declined. merge:
     // entries joined to the target already keep their stored links.
@@ -63,3 +65,12 @@ private:
 };
 
 KrObjectGraph* KrObjectGraphImpl(IUnknown* p);
+
+// The merge of a graph of new objects and links under the target node (GraphMerge.cpp): every
+// object and link of the graph that is not stored yet is stored, all or nothing; a document whose
+// information names its file ("*FileName") and store ("*Quarn") gets its file copied there. keep
+// false: the trial, which stores nothing and answers as the merge would (S_FALSE: the database
+// declines).
+HRESULT KrMergeGraph(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGraph* pGraph, bool keep);
+// Whether a node of the graph (at any depth) holds an object that is not stored.
+bool KrGraphHoldsNewObjects(IKrOtlObjectGraph* pGraph);
