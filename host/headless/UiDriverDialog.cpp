@@ -217,7 +217,8 @@ bool KrUiDialog::Type(int id, std::wstring_view text) {
     std::wstring what = L"Type(" + std::to_wstring(id) + L")";
     HWND control = Find(id);
     if (!Usable(control, what)) return false;
-    bool edit = IsClass(control, L"Edit");
+    // The control kit's text editor takes typing as an edit does.
+    bool edit = IsClass(control, L"Edit") || IsClass(control, L"BCGPEditCtrl");
     if (edit) {
         if (::GetWindowLongW(control, GWL_STYLE) & ES_READONLY)
             return Fail(what + L": the edit is read-only");
