@@ -13,7 +13,7 @@
 namespace {
 
 // Where the control draws its rows and check boxes (see host/win/ControlListView.cpp).
-constexpr int kRowHeight = 16;
+constexpr int kRowHeight = 17;  // a row of 16-pixel images and its gap
 constexpr int kCheckX = 4;
 constexpr int kTextX = 40;
 

@@ -254,7 +254,14 @@ public:
         if (pCrc == nullptr) return E_POINTER;
         *pCrc = 0;
         int fd = OpenAsSpelt(bstrFolder, bstrName);
-        if (fd >= 0) return KrStoreOpenedFileCrc(fd, *pCrc);
+        if (fd >= 0) {
+            struct stat info {};
+            if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+                ::close(fd);
+                return kNoFileCrc;
+            }
+            return KrStoreOpenedFileCrc(fd, *pCrc);
+        }
         KrStoreEntry folder, file;
         HRESULT hr = ExistingFolder(bstrFolder, folder);
         if (SUCCEEDED(hr) && !KrIsStoreName(Text(bstrName))) hr = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kRowHeight = 16;
+constexpr int kRowHeight = 17;  // a row of 16-pixel images and its gap
 constexpr int kCheckWidth = 16;
 
 struct Column {
