@@ -169,9 +169,7 @@ CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType) 
     return NULL;
 }
 CImageList* CListCtrl::GetImageList(int) const { return NULL; }
-BOOL CListCtrl::Scroll(CSize size) {
-    return Send<BOOL>(m_hWnd, LVM_SCROLL, static_cast<WPARAM>(size.cx), size.cy);
-}
+BOOL CListCtrl::Scroll(CSize size) { return Send<BOOL>(m_hWnd, LVM_SCROLL, static_cast<WPARAM>(size.cx), size.cy); }
 int CListCtrl::GetTopIndex() const { return Send(m_hWnd, LVM_GETTOPINDEX); }
 int CListCtrl::GetCountPerPage() const { return Send(m_hWnd, LVM_GETCOUNTPERPAGE); }
 
@@ -214,7 +212,5 @@ BOOL CImageList::DeleteImageList() {
 }
 int CImageList::GetImageCount() const { return ImageList_GetImageCount(m_hImageList); }
 int CImageList::Add(HICON hIcon) { return ImageList_ReplaceIcon(m_hImageList, -1, hIcon); }
-int CImageList::Replace(int nImage, HICON hIcon) {
-    return ImageList_ReplaceIcon(m_hImageList, nImage, hIcon);
-}
+int CImageList::Replace(int nImage, HICON hIcon) { return ImageList_ReplaceIcon(m_hImageList, nImage, hIcon); }
 BOOL CImageList::Remove(int nImage) { return ImageList_Remove(m_hImageList, nImage); }
