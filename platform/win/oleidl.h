@@ -9,21 +9,8 @@ typedef WORD CLIPFORMAT;
 #define CF_UNICODETEXT 13
 #define CF_HDROP 15
 
-// Global memory: a block that GlobalLock hands out as a pointer until GlobalUnlock.
-#define GMEM_FIXED 0x0000
-#define GMEM_MOVEABLE 0x0002
-#define GMEM_ZEROINIT 0x0040
-#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
-#define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
-
-extern "C" {
-HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
-LPVOID WINAPI GlobalLock(HGLOBAL hMem);
-BOOL WINAPI GlobalUnlock(HGLOBAL hMem);
-SIZE_T WINAPI GlobalSize(HGLOBAL hMem);
-// Null when freed, else the handle back.
-HGLOBAL WINAPI GlobalFree(HGLOBAL hMem);
-}
+// The global memory that carries a medium's data.
+#include "winbase.h"
 
 typedef struct tagDVTARGETDEVICE DVTARGETDEVICE;
 

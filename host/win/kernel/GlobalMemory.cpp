@@ -1,11 +1,12 @@
-// kernel32's global memory: a block with its size in front, handed out as its own handle. The
-// handle stays valid until GlobalFree; locks are not counted (nothing moves here).
+// kernel32's global memory: a block with its size and lock count in front, handed out as its own
+// handle. The handle stays valid until GlobalFree; nothing moves, so a lock only counts.
 #include <windows.h>
 #include <oleidl.h>
 
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -14,6 +15,7 @@ namespace {
 
 struct alignas(std::max_align_t) GlobalBlock {
     SIZE_T size;
+    LONG locks;
     unsigned magic;
 };
 constexpr unsigned kMagic = 0x6b72676d;  // "krgm"
@@ -28,12 +30,12 @@ GlobalBlock* BlockOf(HGLOBAL hMem) {
 extern "C" {
 
 HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes) {
-    void* raw = std::malloc(sizeof(GlobalBlock) + dwBytes);
+    void* raw = std::malloc(sizeof(GlobalBlock) + (dwBytes ? dwBytes : 1));
     if (raw == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    auto* block = new (raw) GlobalBlock{dwBytes, kMagic};
+    auto* block = new (raw) GlobalBlock{dwBytes, 0, kMagic};
     if (uFlags & GMEM_ZEROINIT) std::memset(block + 1, 0, dwBytes);
     return block;
 }
@@ -44,12 +46,19 @@ LPVOID WINAPI GlobalLock(HGLOBAL hMem) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
+    ++block->locks;
     return block + 1;
 }
 
+// TRUE while locks are left, FALSE after the last one (as Windows answers).
 BOOL WINAPI GlobalUnlock(HGLOBAL hMem) {
-    if (BlockOf(hMem) == nullptr) SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;  // no lock is left: as Windows answers for the last unlock
+    GlobalBlock* block = BlockOf(hMem);
+    if (block == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (block->locks > 0) --block->locks;
+    return block->locks > 0;
 }
 
 SIZE_T WINAPI GlobalSize(HGLOBAL hMem) {
