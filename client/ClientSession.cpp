@@ -7,6 +7,7 @@
 #include "ModuleLoader.h"
 #include "host/headless/SessionFiles.h"
 #include "host/plm/services/PartCopyCallback.h"
+#include "host/win/kernel/WindowsFolder.h"
 #include "host/plm/session/Platform.h"
 #include "host/win/kernel/PathLayer.h"
 #include "host/report/ReportRule.h"
@@ -35,6 +36,8 @@ void KrOpenClientSession(const KrDataRoot& root, const std::string& sampleFolder
     folders.systemConfig = Wide(root.systemConfigFolder);
     folders.templateServer = Wide(root.serverFolder);
     platform.SetFolders(std::move(folders));
+    // The data root's stand-in for the Windows folder: its fonts folder and its registry.
+    KrSetWindowsFolder(Wide((fs::path(root.root) / "windows").string()));
 }
 
 void KrCloseClientSession() { KrCurrentPlatform().Close(); }

@@ -10,6 +10,11 @@ extern "C" {
 HINSTANCE WINAPI ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
                                LPCWSTR lpDirectory, INT nShowCmd);
 
+// Special folders. CSIDL_FONTS: the system's fonts folder.
+#define CSIDL_FONTS 0x0014
+BOOL WINAPI SHGetSpecialFolderPathW(HWND hwnd, LPWSTR pszPath, int csidl, BOOL fCreate);
+
 }  // extern "C"
+#define SHGetSpecialFolderPath SHGetSpecialFolderPathW
 
 #define ShellExecute ShellExecuteW

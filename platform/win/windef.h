@@ -65,6 +65,7 @@ typedef WCHAR OLECHAR;
 typedef WORD LANGID;
 typedef DWORD LCID;
 typedef DWORD COLORREF;
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
 typedef int32_t HRESULT;
 typedef int32_t SCODE;
 typedef DWORD* LPDWORD;
