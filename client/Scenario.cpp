@@ -4,6 +4,7 @@
 #include <atlbase.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -87,8 +88,11 @@ std::wstring ListCell(HWND list, int row, int column) {
     return text;
 }
 
-// A list view: one line per row with every column, and the tick where the rows have check boxes.
-std::string ListViewText(HWND list, int id) {
+// A list view: one line per row with every column, and the tick where the rows have check boxes; a
+// row the control kit draws otherwise than black on white tells how ("marked" for its background,
+// its text colour as #RRGGBB).
+std::string ListViewText(KrUiDialog& dlg, HWND list, int id) {
+    const std::vector<KrUiListRow> shown = dlg.ListRows(id);
     int columns = 0;
     for (;; ++columns) {
         LVCOLUMNW column{};
@@ -107,6 +111,17 @@ std::string ListViewText(HWND list, int id) {
         }
         for (int c = 0; c < std::max(columns, 1); ++c)
             out << (c ? " |" : "") << " " << Narrow(ListCell(list, r, c));
+        if (static_cast<size_t>(r) < shown.size()) {
+            const KrUiListRow& row = shown[static_cast<size_t>(r)];
+            if (row.backColor != 0x00FFFFFF) out << "  (marked)";
+            if (row.textColor != 0) {
+                char colour[16];
+                std::snprintf(colour, sizeof(colour), "#%02X%02X%02X", static_cast<unsigned>(GetRValue(row.textColor)),
+                              static_cast<unsigned>(GetGValue(row.textColor)),
+                              static_cast<unsigned>(GetBValue(row.textColor)));
+                out << "  (text " << colour << ")";
+            }
+        }
         out << "\n";
     }
     return out.str();
@@ -135,8 +150,8 @@ std::string TreeViewText(KrUiDialog& dlg, int id) {
 std::optional<std::string> ControlText(KrUiDialog& dlg, int id) {
     std::optional<KrUiControl> control = dlg.Control(id);
     if (!control) return std::nullopt;
-    if (control->className == L"SysListView32") return ListViewText(control->hwnd, id);
     if (control->className == L"SysTreeView32") return TreeViewText(dlg, id);
+    if (control->className == L"SysListView32") return ListViewText(dlg, control->hwnd, id);
     if (control->className == L"ComboBox" || control->className == L"ListBox") return ComboText(*control);
     std::string check =
         (control->className == L"Button" && control->check == BST_CHECKED) ? " (checked)" : "";
@@ -144,6 +159,16 @@ std::optional<std::string> ControlText(KrUiDialog& dlg, int id) {
 }
 
 // The control kit's grid of the dialog: its columns, then one line per row, a check cell as [x] or [ ].
+// The dialog's toolbar buttons: command, tooltip and whether it can be clicked.
+std::string ToolBarText(KrUiDialog& dlg) {
+    std::ostringstream out;
+    out << "   toolbar:";
+    for (const KrUiToolButton& b : dlg.ToolBarButtons())
+        out << " [" << b.command << " " << Narrow(b.tooltip) << (b.enabled ? "" : ", greyed") << "]";
+    out << "\n";
+    return out.str();
+}
+
 std::optional<std::string> GridText(KrUiDialog& dlg) {
     const int rows = dlg.GridRowCount();
     if (rows < 0) return std::nullopt;
@@ -763,6 +788,8 @@ private:
     // (or [4035, 1, false]), {"select-row": [4035, 1]}, {"type": [1001, "text"]}, {"grid-check": [row,
     // column]} (or [row, column, false]), {"grid-choose": [row, column, "option"]}, "OK", "Cancel", and
     // a wizard's "Next", "Back" and "Finish" (or {"press": "OK"}), and {"print": [4035, 4039]} or {"print": "grid"} for what the dialog shows.
+    // {"add-row": [30031, 2]} adds a row to a list's selection; {"toolbar": 32803} clicks a toolbar
+    // button and {"print": "toolbar"} shows the buttons.
     void Action(KrScriptedDriver::DialogScript& d, const json& a, const std::string& where) {
         if (a.is_string()) return Press(d, a.get<std::string>(), where);
         if (!a.is_object() || a.size() != 1)
@@ -816,6 +843,17 @@ private:
             const char* what = "[row, column, option text]";
             d.GridChoose(arg(0, integer, what).get<int>(), arg(1, integer, what).get<int>(),
                          Wide(arg(2, text, what).get<std::string>()));
+        } else if (kind == "add-row") {
+            // A click with Ctrl: the row joins the list's selection.
+            const char* what = "[list id, row]";
+            int id = arg(0, integer, what).get<int>(), row = arg(1, integer, what).get<int>();
+            d.Do(L"add-row(" + std::to_wstring(id) + L", " + std::to_wstring(row) + L")",
+                 [=](KrUiDialog& dlg) { return dlg.ToggleRowSelection(id, row); });
+        } else if (kind == "toolbar") {
+            if (!integer(v)) Fail(where + ".toolbar", "the command id of a toolbar button");
+            int command = v.get<int>();
+            d.Do(L"toolbar(" + std::to_wstring(command) + L")",
+                 [=](KrUiDialog& dlg) { return dlg.ClickToolBar(static_cast<UINT>(command)); });
         } else if (kind == "press") {
             if (!v.is_string()) Fail(where + ".press", "\"OK\" or \"Cancel\"");
             Press(d, v.get<std::string>(), where);
@@ -855,6 +893,13 @@ private:
     }
 
     void PrintInDialog(KrScriptedDriver::DialogScript& d, const json& v, const std::string& where) {
+        if (v.is_string() && v.get<std::string>() == "toolbar") {
+            d.Do(L"print(toolbar)", [this](KrUiDialog& dlg) {
+                m_dialogPrints.emplace_back(KrUiEvents().size(), ToolBarText(dlg));
+                return true;
+            });
+            return;
+        }
         if (v.is_string() && v.get<std::string>() == "grid") {
             d.Do(L"print(grid)", [this](KrUiDialog& dlg) {
                 std::optional<std::string> text = GridText(dlg);
@@ -868,7 +913,7 @@ private:
             for (const json& id : v)
                 if (id.is_number_integer() && FitsIn<int>(id)) ids.push_back(id.get<int>());
         if (ids.empty() || ids.size() != v.size())
-            Fail(where + ".print", "a list of control ids, or \"grid\"");
+            Fail(where + ".print", "a list of control ids, \"grid\" or \"toolbar\"");
         for (int id : ids) {
             d.Do(L"print(" + std::to_wstring(id) + L")", [this, id](KrUiDialog& dlg) {
                 std::optional<std::string> text = ControlText(dlg, id);

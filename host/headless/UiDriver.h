@@ -74,6 +74,25 @@ struct KrUiMenu {
 };
 KrUiMenu KrUiMenuOf(HMENU menu);
 
+// A row of a list view as the user sees it: its first column's text, its image, whether it is
+// selected, and the colours the control kit draws it with (CBCGPListCtrl; else 0 on 0xFFFFFF).
+struct KrUiListRow {
+    std::wstring text;
+    LPARAM data = 0;
+    int image = 0;
+    bool selected = false;
+    COLORREF textColor = 0x00000000;
+    COLORREF backColor = 0x00FFFFFF;
+};
+
+// A toolbar button: its command, whether it can be clicked (after the toolbar asked its owner for
+// the states, as it does when the application is idle) and its tooltip.
+struct KrUiToolButton {
+    UINT command = 0;
+    bool enabled = false;
+    std::wstring tooltip;
+};
+
 // A dialog (or property sheet) that is open for the user. Actions return false, with the reason in
 // LastError(), when the user could not do them: no such control, hidden, disabled, read-only, not
 // the right kind, a character the control refused, or the dialog is closed already.
@@ -112,6 +131,18 @@ public:
     // (as a mouse click does: LVN_ITEMCHANGED, then NM_CLICK to the dialog).
     bool CheckRow(int id, int row, bool checked = true);
     bool SelectRow(int id, int row);
+    // A click with Ctrl held: the row joins the selection or leaves it.
+    bool ToggleRowSelection(int id, int row);
+    // The list view's vertical scroll bar (WM_VSCROLL with an SB_ code, the thumb's position for
+    // SB_THUMBTRACK/SB_THUMBPOSITION), and the mouse wheel over it (delta: 120 a notch away from
+    // the user, -120 towards).
+    bool ScrollList(int id, UINT code, int position = 0);
+    bool TurnWheel(int id, int delta);
+    int ListTopRow(int id) const;  // -1: no such list view
+    std::vector<KrUiListRow> ListRows(int id) const;
+    // The buttons of the dialog's toolbars, in order, and a click on one of them.
+    std::vector<KrUiToolButton> ToolBarButtons() const;
+    bool ClickToolBar(UINT command);
     // The control kit's grids of the dialog (and of the page it shows), numbered in dialog order.
     // Rows and columns count from 0; what is not there reads as empty.
     int GridRowCount(size_t grid = 0) const;  // -1: no such grid

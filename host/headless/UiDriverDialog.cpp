@@ -216,8 +216,18 @@ bool KrUiDialog::Type(int id, std::wstring_view text) {
     Pumped pumped;
     std::wstring what = L"Type(" + std::to_wstring(id) + L")";
     HWND control = Find(id);
+    // Controls may share an id (the control kit's editor can have the id of the dialog's OK
+    // button): the user types into the one that takes text.
+    if (control && !IsClass(control, L"Edit") && !IsClass(control, L"BCGPEditCtrl") &&
+        !IsClass(control, L"ComboBox")) {
+        std::vector<HWND> handles;
+        Collect(m_hwnd, true, handles);
+        for (HWND h : handles)
+            if (::GetDlgCtrlID(h) == id && (IsClass(h, L"Edit") || IsClass(h, L"BCGPEditCtrl"))) control = h;
+    }
     if (!Usable(control, what)) return false;
-    bool edit = IsClass(control, L"Edit");
+    // The control kit's text editor takes typing as an edit does.
+    bool edit = IsClass(control, L"Edit") || IsClass(control, L"BCGPEditCtrl");
     if (edit) {
         if (::GetWindowLongW(control, GWL_STYLE) & ES_READONLY)
             return Fail(what + L": the edit is read-only");

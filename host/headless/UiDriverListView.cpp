@@ -4,6 +4,7 @@
 #include <string>
 
 #include <afxwin.h>
+#include <BCGPEdit.h>
 
 #include "host/headless/UiDriverListView.h"
 #include "host/mfc/WndInternal.h"
@@ -12,7 +13,7 @@
 namespace {
 
 // Where the control draws its rows and check boxes (see host/win/ControlListView.cpp).
-constexpr int kRowHeight = 16;
+constexpr int kRowHeight = 17;  // a row of 16-pixel images and its gap
 constexpr int kCheckX = 4;
 constexpr int kTextX = 40;
 
@@ -22,10 +23,13 @@ bool IsListView(HWND hwnd) {
     return ::wcscasecmp(name, L"SysListView32") == 0;
 }
 
-void ClickAt(HWND control, int x, int row) {
-    LPARAM at = MAKELPARAM(x, row * kRowHeight + kRowHeight / 2);
+// The user scrolls the row into view first.
+void ClickAt(HWND control, int x, int row, WPARAM keys = 0) {
+    ::SendMessageW(control, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+    int top = static_cast<int>(::SendMessageW(control, LVM_GETTOPINDEX, 0, 0));
+    LPARAM at = MAKELPARAM(x, (row - top) * kRowHeight + kRowHeight / 2);
     KrMfcPumpMessages();
-    ::SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
     if (::IsWindow(control)) ::SendMessageW(control, WM_LBUTTONUP, 0, at);
     KrMfcPumpMessages();
 }
@@ -86,4 +90,70 @@ bool KrUiDialog::SelectRow(int id, int row) {
         return Fail(what + L": no such row");
     ClickAt(control, kTextX, row);
     return true;
+}
+
+bool KrUiDialog::ToggleRowSelection(int id, int row) {
+    std::wstring what = L"ToggleRowSelection(" + std::to_wstring(id) + L", " + std::to_wstring(row) + L")";
+    HWND control = Find(id);
+    KrMfcPumpMessages();
+    if (!Usable(control, what)) return false;
+    if (!IsListView(control)) return Fail(what + L": not a list view");
+    if (row < 0 || row >= static_cast<int>(::SendMessageW(control, LVM_GETITEMCOUNT, 0, 0)))
+        return Fail(what + L": no such row");
+    ClickAt(control, kTextX, row, MK_CONTROL);
+    return true;
+}
+
+bool KrUiDialog::ScrollList(int id, UINT code, int position) {
+    std::wstring what = L"ScrollList(" + std::to_wstring(id) + L", " + std::to_wstring(code) + L")";
+    HWND control = Find(id);
+    KrMfcPumpMessages();
+    if (!Usable(control, what)) return false;
+    if (!IsListView(control)) return Fail(what + L": not a list view");
+    ::SendMessageW(control, WM_VSCROLL, MAKEWPARAM(code, static_cast<WORD>(position)), 0);
+    KrMfcPumpMessages();
+    return true;
+}
+
+bool KrUiDialog::TurnWheel(int id, int delta) {
+    std::wstring what = L"TurnWheel(" + std::to_wstring(id) + L", " + std::to_wstring(delta) + L")";
+    HWND control = Find(id);
+    KrMfcPumpMessages();
+    if (!Usable(control, what)) return false;
+    ::SendMessageW(control, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<short>(delta))), 0);
+    KrMfcPumpMessages();
+    return true;
+}
+
+int KrUiDialog::ListTopRow(int id) const {
+    HWND control = Find(id);
+    if (!control || !IsListView(control)) return -1;
+    return static_cast<int>(::SendMessageW(control, LVM_GETTOPINDEX, 0, 0));
+}
+
+std::vector<KrUiListRow> KrUiDialog::ListRows(int id) const {
+    std::vector<KrUiListRow> rows;
+    HWND control = Find(id);
+    if (!control || !IsListView(control)) return rows;
+    auto* list = dynamic_cast<CBCGPListCtrl*>(CWnd::FromHandlePermanent(control));
+    std::vector<std::wstring> texts = KrListViewRows(control);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        KrUiListRow row;
+        row.text = texts[i];
+        LVITEMW item{};
+        item.mask = LVIF_PARAM | LVIF_IMAGE | LVIF_STATE;
+        item.iItem = static_cast<int>(i);
+        item.stateMask = LVIS_SELECTED;
+        ::SendMessageW(control, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        row.data = item.lParam;
+        row.image = item.iImage;
+        row.selected = (item.state & LVIS_SELECTED) != 0;
+        // What the kit draws the row's first cell with.
+        if (list) {
+            row.textColor = list->OnGetCellTextColor(static_cast<int>(i), 0);
+            row.backColor = list->OnGetCellBkColor(static_cast<int>(i), 0);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }

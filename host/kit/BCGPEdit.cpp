@@ -157,3 +157,6 @@ void CBCGPEdit::OnBrowse() {
 
 CBCGPListCtrl::CBCGPListCtrl() = default;
 CBCGPListCtrl::~CBCGPListCtrl() = default;
+
+COLORREF CBCGPListCtrl::OnGetCellTextColor(int, int) { return 0x00000000; }
+COLORREF CBCGPListCtrl::OnGetCellBkColor(int, int) { return 0x00FFFFFF; }

@@ -1,7 +1,7 @@
 // CImage: PNG and BMP pictures, recognised by their headers; the bitmap stands for the file.
 #include <atlimage.h>
 
-#include "host/mfc/ImageFiles.h"
+#include "host/win/user/ImageFiles.h"
 
 CImage::~CImage() { Destroy(); }
 

@@ -160,3 +160,58 @@ int CListCtrl::HitTest(CPoint pt, UINT* pFlags) const {
     if (pFlags) *pFlags = info.flags;
     return nItem;
 }
+
+CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType) {
+    ::SendMessageW(m_hWnd, LVM_SETIMAGELIST, static_cast<WPARAM>(nImageListType),
+                   reinterpret_cast<LPARAM>(pImageList ? pImageList->m_hImageList : NULL));
+    // MFC hands back a temporary object for the list replaced; no temporary image lists are kept
+    // here, and the module does not use the answer.
+    return NULL;
+}
+CImageList* CListCtrl::GetImageList(int) const { return NULL; }
+BOOL CListCtrl::Scroll(CSize size) { return Send<BOOL>(m_hWnd, LVM_SCROLL, static_cast<WPARAM>(size.cx), size.cy); }
+int CListCtrl::GetTopIndex() const { return Send(m_hWnd, LVM_GETTOPINDEX); }
+int CListCtrl::GetCountPerPage() const { return Send(m_hWnd, LVM_GETCOUNTPERPAGE); }
+
+// CImageList ------------------------------------------------------------------------------------
+
+IMPLEMENT_DYNCREATE(CImageList, CObject)
+
+CImageList::CImageList() : m_hImageList(NULL) {}
+CImageList::~CImageList() { DeleteImageList(); }
+
+BOOL CImageList::Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow) {
+    DeleteImageList();
+    m_hImageList = ImageList_Create(cx, cy, nFlags, nInitial, nGrow);
+    return m_hImageList != NULL;
+}
+BOOL CImageList::Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask) {
+    return Create(MAKEINTRESOURCEW(nBitmapID), cx, nGrow, crMask);
+}
+BOOL CImageList::Create(LPCTSTR lpszBitmapID, int cx, int nGrow, COLORREF crMask) {
+    DeleteImageList();
+    HINSTANCE hInst = AfxFindResourceHandle(lpszBitmapID, RT_BITMAP);
+    m_hImageList = ImageList_LoadImageW(hInst, lpszBitmapID, cx, nGrow, crMask, IMAGE_BITMAP, 0);
+    return m_hImageList != NULL;
+}
+BOOL CImageList::Attach(HIMAGELIST hImageList) {
+    if (m_hImageList || !hImageList) return FALSE;
+    m_hImageList = hImageList;
+    return TRUE;
+}
+HIMAGELIST CImageList::Detach() {
+    HIMAGELIST h = m_hImageList;
+    m_hImageList = NULL;
+    return h;
+}
+BOOL CImageList::DeleteImageList() {
+    if (!m_hImageList) return FALSE;
+    BOOL ok = ImageList_Destroy(m_hImageList);
+    m_hImageList = NULL;
+    return ok;
+}
+int CImageList::GetImageCount() const { return ImageList_GetImageCount(m_hImageList); }
+int CImageList::Add(HICON hIcon) { return ImageList_ReplaceIcon(m_hImageList, -1, hIcon); }
+int CImageList::Add(HBITMAP hbmImage, COLORREF crMask) { return ImageList_AddMasked(m_hImageList, hbmImage, crMask); }
+int CImageList::Replace(int nImage, HICON hIcon) { return ImageList_ReplaceIcon(m_hImageList, nImage, hIcon); }
+BOOL CImageList::Remove(int nImage) { return ImageList_Remove(m_hImageList, nImage); }

@@ -1,5 +1,4 @@
-// CTreeCtrl and CImageList: each method is the message the tree view answers, or the image-list
-// call.
+// CTreeCtrl: each method is the message the tree view answers.
 #include <string>
 
 #include <afxcmn.h>
@@ -16,25 +15,6 @@ HTREEITEM Item(LRESULT value) { return reinterpret_cast<HTREEITEM>(value); }
 LPARAM Arg(HTREEITEM item) { return reinterpret_cast<LPARAM>(item); }
 
 }  // namespace
-
-CImageList::~CImageList() { DeleteImageList(); }
-
-BOOL CImageList::Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow) {
-    DeleteImageList();
-    m_hImageList = ::ImageList_Create(cx, cy, nFlags, nInitial, nGrow);
-    return m_hImageList != NULL;
-}
-
-BOOL CImageList::DeleteImageList() {
-    if (!m_hImageList) return FALSE;
-    BOOL ok = ::ImageList_Destroy(m_hImageList);
-    m_hImageList = NULL;
-    return ok;
-}
-
-int CImageList::GetImageCount() const { return ::ImageList_GetImageCount(m_hImageList); }
-int CImageList::Add(HBITMAP hbmImage, COLORREF crMask) { return ::ImageList_AddMasked(m_hImageList, hbmImage, crMask); }
-int CImageList::Add(HICON hIcon) { return ::ImageList_ReplaceIcon(m_hImageList, -1, hIcon); }
 
 BOOL CTreeCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
     return CWnd::Create(WC_TREEVIEWW, NULL, dwStyle, rect, pParentWnd, nID);

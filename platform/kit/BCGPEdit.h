@@ -55,4 +55,9 @@ class BCGCBPRODLLEXPORT CBCGPListCtrl : public CListCtrl {
 public:
     CBCGPListCtrl();
     ~CBCGPListCtrl() override;
+
+    // The colours the kit draws a cell with, asked for each cell as it is drawn. The list's own:
+    // black text (0x00000000) on white (0x00FFFFFF).
+    virtual COLORREF OnGetCellTextColor(int nRow, int nColumn);
+    virtual COLORREF OnGetCellBkColor(int nRow, int nColumn);
 };

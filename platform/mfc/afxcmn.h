@@ -14,6 +14,34 @@ struct __POSITION {};
 typedef __POSITION* POSITION;
 #endif
 
+// An image list. Nothing is drawn here: the list knows its image size and count.
+class KR_EXPORT CImageList : public CObject {
+    DECLARE_DYNCREATE(CImageList)
+public:
+    CImageList();
+    ~CImageList() override;
+    CImageList(const CImageList&) = delete;
+    CImageList& operator=(const CImageList&) = delete;
+
+    HIMAGELIST m_hImageList;
+    operator HIMAGELIST() const { return m_hImageList; }
+    HIMAGELIST GetSafeHandle() const { return m_hImageList; }
+
+    BOOL Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow);
+    // From a bitmap resource of the current resource chain, cut into images cx pixels wide.
+    BOOL Create(UINT nBitmapID, int cx, int nGrow, COLORREF crMask);
+    BOOL Create(LPCTSTR lpszBitmapID, int cx, int nGrow, COLORREF crMask);
+    BOOL Attach(HIMAGELIST hImageList);
+    HIMAGELIST Detach();
+    BOOL DeleteImageList();
+
+    int GetImageCount() const;
+    int Add(HICON hIcon);
+    int Add(HBITMAP hbmImage, COLORREF crMask);
+    int Replace(int nImage, HICON hIcon);
+    BOOL Remove(int nImage);
+};
+
 class KR_EXPORT CListCtrl : public CWnd {
     DECLARE_DYNAMIC(CListCtrl)
 public:
@@ -59,25 +87,16 @@ public:
     // The row at a point of the client area (-1: none), and where on it (LVHT_ flags).
     int HitTest(LVHITTESTINFO* pHitTestInfo) const;
     int HitTest(CPoint pt, UINT* pFlags = NULL) const;
+
+    // nImageList: LVSIL_NORMAL, LVSIL_SMALL or LVSIL_STATE. The list does not own the image list.
+    CImageList* SetImageList(CImageList* pImageList, int nImageListType);
+    CImageList* GetImageList(int nImageList) const;
+    // Scrolls by pixels (report view: whole rows, dy rounded to rows).
+    BOOL Scroll(CSize size);
+    int GetTopIndex() const;
+    int GetCountPerPage() const;
 };
 
-class KR_EXPORT CImageList : public CObject {
-public:
-    CImageList() = default;
-    ~CImageList() override;
-    CImageList(const CImageList&) = delete;
-    CImageList& operator=(const CImageList&) = delete;
-
-    BOOL Create(int cx, int cy, UINT nFlags, int nInitial, int nGrow);
-    BOOL DeleteImageList();
-    HIMAGELIST GetSafeHandle() const { return m_hImageList; }
-    operator HIMAGELIST() const { return m_hImageList; }
-    int GetImageCount() const;
-    int Add(HBITMAP hbmImage, COLORREF crMask);
-    int Add(HICON hIcon);
-
-    HIMAGELIST m_hImageList = NULL;
-};
 
 class KR_EXPORT CTreeCtrl : public CWnd {
     DECLARE_DYNAMIC(CTreeCtrl)

@@ -560,6 +560,11 @@ public:
     void UnlockWindowUpdate();
     void DragAcceptFiles(BOOL bAccept = TRUE);
     BOOL EnableToolTips(BOOL bEnable = TRUE);
+    // The window's standard scroll bars (SB_HORZ, SB_VERT).
+    BOOL GetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, UINT nMask = SIF_ALL);
+    BOOL SetScrollInfo(int nBar, LPSCROLLINFO lpScrollInfo, BOOL bRedraw = TRUE);
+    int GetScrollPos(int nBar) const;
+    void ShowScrollBar(UINT nBar, BOOL bShow = TRUE);
     HICON SetIcon(HICON hIcon, BOOL bBigIcon);
     HICON GetIcon(BOOL bBigIcon) const;
     UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse,

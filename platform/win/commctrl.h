@@ -373,24 +373,6 @@ typedef struct tagTVHITTESTINFO {
     HTREEITEM hItem;
 } TVHITTESTINFO, *LPTVHITTESTINFO;
 
-// Image lists: images of one size, added from bitmaps (with a mask colour) or icons.
-#define ILC_MASK 0x00000001
-#define ILC_COLOR 0x00000000
-#define ILC_COLOR4 0x00000004
-#define ILC_COLOR8 0x00000008
-#define ILC_COLOR16 0x00000010
-#define ILC_COLOR24 0x00000018
-#define ILC_COLOR32 0x00000020
-extern "C" {
-HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int cInitial, int cGrow);
-BOOL WINAPI ImageList_Destroy(HIMAGELIST himl);
-int WINAPI ImageList_GetImageCount(HIMAGELIST himl);
-int WINAPI ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask);
-int WINAPI ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask);
-int WINAPI ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon);
-BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy);
-}
-#define ImageList_AddIcon(himl, hicon) ImageList_ReplaceIcon(himl, -1, hicon)
 
 // ---------------------------------------------------------------------------------------------
 // List view
@@ -569,3 +551,95 @@ typedef struct tagNMITEMACTIVATE {
     (int)SendMessageW((hwnd), LVM_GETNEXTITEM, (WPARAM)(int)(i), MAKELPARAM((flags), 0))
 #define ListView_SetExtendedListViewStyle(hwnd, ex) \
     (DWORD)SendMessageW((hwnd), LVM_SETEXTENDEDLISTVIEWSTYLE, 0, (LPARAM)(ex))
+
+// The list view's images and scrolling.
+#define LVM_GETIMAGELIST (LVM_FIRST + 2)
+#define LVM_SETIMAGELIST (LVM_FIRST + 3)
+#define LVM_SCROLL (LVM_FIRST + 20)
+#define LVM_GETTOPINDEX (LVM_FIRST + 39)
+#define LVM_GETCOUNTPERPAGE (LVM_FIRST + 40)
+#define LVSIL_NORMAL 0
+#define LVSIL_SMALL 1
+#define LVSIL_STATE 2
+
+// Image lists. Nothing is drawn here: a list keeps the size and the number of its images.
+#define ILC_MASK 0x00000001
+#define ILC_COLOR 0x00000000
+#define ILC_COLOR4 0x00000004
+#define ILC_COLOR8 0x00000008
+#define ILC_COLOR16 0x00000010
+#define ILC_COLOR24 0x00000018
+#define ILC_COLOR32 0x00000020
+extern "C" {
+HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int cInitial, int cGrow);
+BOOL WINAPI ImageList_Destroy(HIMAGELIST himl);
+int WINAPI ImageList_GetImageCount(HIMAGELIST himl);
+BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy);
+// A bitmap resource (uType IMAGE_BITMAP) cut into images cx pixels wide; null when the instance
+// has no such bitmap.
+HIMAGELIST WINAPI ImageList_LoadImageW(HINSTANCE hi, LPCWSTR lpbmp, int cx, int cGrow, COLORREF crMask,
+                                       UINT uType, UINT uFlags);
+// Adds an icon (i -1) or replaces image i; the index of the image, -1 on failure.
+int WINAPI ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon);
+BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i);
+// Adds a bitmap (its mask from a colour, or a mask bitmap); the index of the image, -1 on failure.
+int WINAPI ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask);
+int WINAPI ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask);
+}  // extern "C"
+#define ImageList_AddIcon(himl, hicon) ImageList_ReplaceIcon((himl), -1, (hicon))
+
+// Tooltips: the text a tool asks its owner for (TTN_NEEDTEXTW through WM_NOTIFY); idFrom is the
+// tool's id (a toolbar button's command), or its window with TTF_IDISHWND.
+#define TTN_FIRST (0U - 520U)
+#define TTN_GETDISPINFOW (TTN_FIRST - 10)
+#define TTN_NEEDTEXTW TTN_GETDISPINFOW
+#define TTN_NEEDTEXT TTN_NEEDTEXTW
+#define TTF_IDISHWND 0x0001
+typedef struct tagNMTTDISPINFOW {
+    NMHDR hdr;
+    LPWSTR lpszText;
+    WCHAR szText[80];
+    HINSTANCE hinst;
+    UINT uFlags;
+    LPARAM lParam;
+} NMTTDISPINFOW, *LPNMTTDISPINFOW, NMTTDISPINFO, TOOLTIPTEXTW, TOOLTIPTEXT;
+
+// Toolbars ("ToolbarWindow32"): buttons by command id, each with its image and state. A click on
+// an enabled button sends WM_COMMAND (BN_CLICKED) with its id to the parent.
+#define TOOLBARCLASSNAMEW L"ToolbarWindow32"
+#define TBSTYLE_BUTTON 0x0000
+#define TBSTYLE_SEP 0x0001
+#define TBSTYLE_TOOLTIPS 0x0100
+#define TBSTYLE_WRAPABLE 0x0200
+#define TBSTYLE_FLAT 0x0800
+#define TBSTYLE_LIST 0x1000
+#define TBSTATE_CHECKED 0x01
+#define TBSTATE_PRESSED 0x02
+#define TBSTATE_ENABLED 0x04
+#define TBSTATE_HIDDEN 0x08
+#define TB_ENABLEBUTTON (WM_USER + 1)
+#define TB_CHECKBUTTON (WM_USER + 2)
+#define TB_ISBUTTONENABLED (WM_USER + 9)
+#define TB_ISBUTTONCHECKED (WM_USER + 10)
+#define TB_SETSTATE (WM_USER + 17)
+#define TB_GETSTATE (WM_USER + 18)
+#define TB_DELETEBUTTON (WM_USER + 22)
+#define TB_GETBUTTON (WM_USER + 23)
+#define TB_BUTTONCOUNT (WM_USER + 24)
+#define TB_COMMANDTOINDEX (WM_USER + 25)
+#define TB_BUTTONSTRUCTSIZE (WM_USER + 30)
+#define TB_SETBUTTONSIZE (WM_USER + 31)
+#define TB_SETBITMAPSIZE (WM_USER + 32)
+#define TB_GETITEMRECT (WM_USER + 29)
+#define TB_ADDBUTTONSW (WM_USER + 68)
+#define TB_ADDBUTTONS TB_ADDBUTTONSW
+typedef struct _TBBUTTON {
+    int iBitmap;
+    int idCommand;
+    BYTE fsState;
+    BYTE fsStyle;
+    BYTE bReserved[6];
+    DWORD_PTR dwData;
+    INT_PTR iString;
+} TBBUTTON, *PTBBUTTON, *LPTBBUTTON;
+typedef const TBBUTTON* LPCTBBUTTON;

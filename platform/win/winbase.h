@@ -67,3 +67,18 @@ DWORD WINAPI ExpandEnvironmentStringsW(LPCWSTR lpSrc, LPWSTR lpDst, DWORD nSize)
 #define GetModuleHandle GetModuleHandleW
 #define GetEnvironmentVariable GetEnvironmentVariableW
 #define ExpandEnvironmentStrings ExpandEnvironmentStringsW
+
+// Global memory blocks: a handle that GlobalLock turns into the block's bytes.
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+#define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
+extern "C" {
+HGLOBAL WINAPI GlobalAlloc(UINT uFlags, SIZE_T dwBytes);
+LPVOID WINAPI GlobalLock(HGLOBAL hMem);
+BOOL WINAPI GlobalUnlock(HGLOBAL hMem);
+SIZE_T WINAPI GlobalSize(HGLOBAL hMem);
+// Null when the block was freed; else the handle.
+HGLOBAL WINAPI GlobalFree(HGLOBAL hMem);
+}  // extern "C"

@@ -65,7 +65,12 @@ typedef WCHAR OLECHAR;
 typedef WORD LANGID;
 typedef DWORD LCID;
 typedef DWORD COLORREF;
-#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
+// A colour as 0x00BBGGRR.
+#define RGB(r, g, b) \
+    ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
+#define GetRValue(rgb) ((BYTE)(rgb))
+#define GetGValue(rgb) ((BYTE)(((WORD)(rgb)) >> 8))
+#define GetBValue(rgb) ((BYTE)((rgb) >> 16))
 typedef int32_t HRESULT;
 typedef int32_t SCODE;
 typedef DWORD* LPDWORD;

@@ -1057,3 +1057,30 @@ inline int MessageBox(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType) 
 inline int MessageBoxEx(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType, WORD wLanguageId) {
     return MessageBoxExW(hWnd, lpText, lpCaption, uType, wLanguageId);
 }
+
+// Scroll bars of a window (the standard ones, SB_HORZ and SB_VERT). A control that scrolls keeps
+// its range and position here; GetScrollInfo reads what it set.
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_DISABLENOSCROLL 0x0008
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+typedef struct tagSCROLLINFO {
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+} SCROLLINFO, *LPSCROLLINFO;
+typedef const SCROLLINFO* LPCSCROLLINFO;
+// Asks the windows it is sent to for the states of their commands (MFC's control bars answer it).
+#define WM_IDLEUPDATECMDUI 0x0363
+extern "C" {
+BOOL WINAPI GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi);
+int WINAPI SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw);
+int WINAPI GetScrollPos(HWND hWnd, int nBar);
+BOOL WINAPI ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
+}  // extern "C"

@@ -8,7 +8,7 @@
 
 #include "TemplateFixture.h"
 #include "host/headless/Platform.h"
-#include "host/mfc/ImageFiles.h"
+#include "host/win/user/ImageFiles.h"
 #include "host/win/kernel/WindowsFolder.h"
 #include "host/win/user/ShellExecute.h"
 #include "host/win/user/WindowHost.h"
@@ -365,6 +365,24 @@ TEST_F(TemplateManagerTest, LocalFilesOpenWithTheirProgramOnlyWhenTheyAreNoProgr
     EXPECT_EQ(calls[0].verb, L"open");
     EXPECT_NE(calls[0].file.find(L"readme.txt\""), std::wstring::npos);
     EXPECT_EQ(Messages().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TemplateManagerTest, UploadsOfTheComparisonArePublishedOnClose) {
+    Manager([](KrUiDialog& dlg) {
+        return dlg.ClickTreeItem(kServer, L"Platform\\SysCfg") && dlg.ClickTreeItem(kLocal, L"Platform\\SysCfg") &&
+               Enabled(dlg, IDC_TEMPLATE_COMPARE) && dlg.Click(IDC_TEMPLATE_COMPARE) && dlg.PressOK();
+    });
+    m_user.ExpectDialog(IDD_TEMPLATE_PATH_DIFF)
+        .Do(L"upload all", [](KrUiDialog& dlg) { return dlg.ClickToolBar(ID_TPD_UPLOAD_ALL); })
+        .Close();
+    m_user.AnswerMessageBox(IDOK, L"Upload finish");
+    Run();
+    EXPECT_EQ(Read("server/template/^QelClient/SysCfg/Display/Columns.xml"), "<c changed='1'/>");
+    EXPECT_EQ(VersionIn("server/template/^QelClient/TemplateVersion.xml"), "1.03.005");
 }
 
 }  // namespace

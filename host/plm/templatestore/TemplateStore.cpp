@@ -28,6 +28,9 @@ std::wstring_view Text(BSTR text) {
     return text ? std::wstring_view(text, SysStringLen(text)) : std::wstring_view();
 }
 
+// get_file_crc of a name that is no file of the folder (a subfolder, or not there).
+constexpr HRESULT kNoFileCrc = static_cast<HRESULT>(0x83050004u);
+
 bool IsFileKind(KrStoreKind kind) { return kind == KrStoreKind::File || kind == KrStoreKind::Other; }
 
 std::string ParentOf(const std::string& native) {
@@ -251,10 +254,24 @@ public:
         if (pCrc == nullptr) return E_POINTER;
         *pCrc = 0;
         int fd = OpenAsSpelt(bstrFolder, bstrName);
-        if (fd >= 0) return KrStoreOpenedFileCrc(fd, *pCrc);
-        KrStoreEntry file;
-        HRESULT hr = ExistingFile(bstrFolder, bstrName, file);
+        if (fd >= 0) {
+            struct stat info {};
+            if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+                ::close(fd);
+                return kNoFileCrc;
+            }
+            return KrStoreOpenedFileCrc(fd, *pCrc);
+        }
+        KrStoreEntry folder, file;
+        HRESULT hr = ExistingFolder(bstrFolder, folder);
+        if (SUCCEEDED(hr) && !KrIsStoreName(Text(bstrName))) hr = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
         if (FAILED(hr)) return hr;
+        hr = m_resolver.Child(folder, Text(bstrName), file);
+        // A subfolder, or a name the folder does not hold, has no CRC: a comparison of folders
+        // passes over it.
+        if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) return kNoFileCrc;
+        if (FAILED(hr)) return hr;
+        if (file.kind == KrStoreKind::Folder || file.kind == KrStoreKind::Missing) return kNoFileCrc;
         return KrStoreFileCrc(file.native, *pCrc);
     }
 

@@ -3,6 +3,10 @@
 // user's clicks send the parent through WM_NOTIFY. Setting a state by message notifies as well,
 // as the real control does. Rows are kRowHeight pixels high from the top of the client area; a
 // click in the first kCheckWidth pixels of a row with check boxes toggles its box.
+//
+// With LVS_SORTASCENDING (or LVS_SORTDESCENDING) a new row goes where its text belongs among the
+// rows, compared without regard to case, after the rows that compare equal. The rows scroll by
+// whole rows: the vertical scroll bar's position is the top row, its page the rows that fit.
 #include <algorithm>
 #include <cwctype>
 #include <string>
@@ -15,7 +19,7 @@
 
 namespace {
 
-constexpr int kRowHeight = 16;
+constexpr int kRowHeight = 17;  // a row of 16-pixel images and its gap
 constexpr int kCheckWidth = 16;
 
 struct Column {
@@ -35,7 +39,55 @@ struct ListViewState : KrWindowState {
     std::vector<Column> columns;
     std::vector<Row> rows;
     DWORD extended = 0;
+    HIMAGELIST images[3]{};  // LVSIL_NORMAL, LVSIL_SMALL, LVSIL_STATE
+    int top = 0;             // the first row shown
 };
+
+int RowsPerPage(HWND hwnd) {
+    RECT rc{};
+    GetClientRect(hwnd, &rc);
+    return std::max(1, static_cast<int>(rc.bottom - rc.top) / kRowHeight);
+}
+
+// The top row inside what can be scrolled to, and the scroll bar after it.
+void SetTop(HWND hwnd, ListViewState& s, int top) {
+    int page = RowsPerPage(hwnd);
+    int last = std::max(0, static_cast<int>(s.rows.size()) - page);
+    s.top = std::clamp(top, 0, last);
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMin = 0;
+    si.nMax = std::max(0, static_cast<int>(s.rows.size()) - 1);
+    si.nPage = static_cast<UINT>(page);
+    si.nPos = s.top;
+    SetScrollInfo(hwnd, SB_VERT, &si, TRUE);
+}
+
+int CompareText(std::wstring_view a, std::wstring_view b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        wint_t x = std::towlower(a[i]), y = std::towlower(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// Where a sorted list puts a row of this text: a binary search over the rows as they stand.
+int SortedPosition(const ListViewState& s, std::wstring_view text, bool descending) {
+    int lo = 0, hi = static_cast<int>(s.rows.size());
+    while (lo < hi) {
+        int mid = lo + (hi - lo) / 2;
+        const Row& row = s.rows[static_cast<size_t>(mid)];
+        int c = CompareText(text, row.texts.empty() ? std::wstring_view() : std::wstring_view(row.texts[0]));
+        if (descending ? c > 0 : c < 0) {
+            hi = mid;
+        } else {
+            lo = mid + 1;
+        }
+    }
+    return lo;
+}
 
 bool Valid(const ListViewState& s, INT_PTR index) {
     return index >= 0 && index < static_cast<INT_PTR>(s.rows.size());
@@ -159,14 +211,18 @@ int FindItem(const ListViewState& s, INT_PTR start, const LVFINDINFOW* find) {
     return -1;
 }
 
-void Click(HWND hwnd, ListViewState& s, LPARAM lParam, UINT code) {
+void Click(HWND hwnd, ListViewState& s, WPARAM keys, LPARAM lParam, UINT code) {
     int x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
-    int index = y >= 0 ? y / kRowHeight : -1;
+    int index = y >= 0 ? s.top + y / kRowHeight : -1;
     if (!Valid(s, index)) index = -1;
     if (code == NM_CLICK) {
         if (index >= 0 && (s.extended & LVS_EX_CHECKBOXES) && x >= 0 && x < kCheckWidth) {
             UINT image = (s.rows[static_cast<size_t>(index)].state & LVIS_STATEIMAGEMASK) >> 12;
             ChangeState(hwnd, s, index, INDEXTOSTATEIMAGEMASK(image == 2 ? 1u : 2u), LVIS_STATEIMAGEMASK);
+        } else if ((keys & MK_CONTROL) && index >= 0 && !(KrControlStyle(hwnd) & LVS_SINGLESEL)) {
+            // A click with Ctrl adds the row to the selection or takes it out.
+            UINT selected = s.rows[static_cast<size_t>(index)].state & LVIS_SELECTED;
+            SetState(hwnd, s, index, (selected ? 0u : LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         } else {
             // A plain click selects only the row clicked (nothing, below the rows).
             for (int i = 0; i < static_cast<int>(s.rows.size()); ++i)
@@ -246,6 +302,9 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             auto* item = reinterpret_cast<const LVITEMW*>(lParam);
             if (!item || item->iItem < 0 || item->iSubItem != 0) return -1;
             int at = std::min(item->iItem, static_cast<int>(s->rows.size()));
+            DWORD sort = KrControlStyle(hwnd) & (LVS_SORTASCENDING | LVS_SORTDESCENDING);
+            if (sort && (item->mask & LVIF_TEXT))
+                at = SortedPosition(*s, item->pszText ? item->pszText : L"", sort == LVS_SORTDESCENDING);
             Row row;
             if (s->extended & LVS_EX_CHECKBOXES) row.state = INDEXTOSTATEIMAGEMASK(1);
             s->rows.insert(s->rows.begin() + at, std::move(row));
@@ -257,6 +316,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                 s->rows[static_cast<size_t>(at)].state =
                     (s->rows[static_cast<size_t>(at)].state & ~mask) | (item->state & mask);
             }
+            SetTop(hwnd, *s, s->top);
             return at;
         }
         case LVM_SETITEMW: {
@@ -293,6 +353,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             nm.iItem = static_cast<int>(index);
             nm.lParam = s->rows[static_cast<size_t>(index)].data;
             s->rows.erase(s->rows.begin() + index);
+            SetTop(hwnd, *s, s->top);
             SendNotify(hwnd, nm.hdr, LVN_DELETEITEM);
             return TRUE;
         }
@@ -300,6 +361,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             NMLISTVIEW nm{};
             nm.iItem = -1;
             s->rows.clear();
+            SetTop(hwnd, *s, 0);
             SendNotify(hwnd, nm.hdr, LVN_DELETEALLITEMS);
             return TRUE;
         }
@@ -345,8 +407,55 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         case LVM_GETEXTENDEDLISTVIEWSTYLE:
             return s->extended;
-        case LVM_ENSUREVISIBLE:
-            return Valid(*s, index) ? TRUE : FALSE;
+        case LVM_ENSUREVISIBLE: {
+            if (!Valid(*s, index)) return FALSE;
+            int page = RowsPerPage(hwnd), row = static_cast<int>(index);
+            if (row < s->top) SetTop(hwnd, *s, row);
+            if (row >= s->top + page) SetTop(hwnd, *s, row - page + 1);
+            return TRUE;
+        }
+        case LVM_SETIMAGELIST:
+        case LVM_GETIMAGELIST: {
+            if (wParam > LVSIL_STATE) return 0;
+            HIMAGELIST old = s->images[wParam];
+            if (msg == LVM_SETIMAGELIST) s->images[wParam] = reinterpret_cast<HIMAGELIST>(lParam);
+            return reinterpret_cast<LRESULT>(old);
+        }
+        case LVM_SCROLL: {
+            // Report view scrolls by whole rows: dy pixels, rounded to the nearest row.
+            int dy = static_cast<int>(lParam);
+            int rows = (dy >= 0 ? dy + kRowHeight / 2 : dy - kRowHeight / 2) / kRowHeight;
+            SetTop(hwnd, *s, s->top + rows);
+            return TRUE;
+        }
+        case LVM_GETTOPINDEX:
+            return s->top;
+        case LVM_GETCOUNTPERPAGE:
+            return RowsPerPage(hwnd);
+        case WM_VSCROLL: {
+            int page = RowsPerPage(hwnd);
+            switch (LOWORD(wParam)) {
+                case SB_LINEUP: SetTop(hwnd, *s, s->top - 1); break;
+                case SB_LINEDOWN: SetTop(hwnd, *s, s->top + 1); break;
+                case SB_PAGEUP: SetTop(hwnd, *s, s->top - page); break;
+                case SB_PAGEDOWN: SetTop(hwnd, *s, s->top + page); break;
+                case SB_THUMBTRACK:
+                case SB_THUMBPOSITION: SetTop(hwnd, *s, static_cast<short>(HIWORD(wParam))); break;
+                case SB_TOP: SetTop(hwnd, *s, 0); break;
+                case SB_BOTTOM: SetTop(hwnd, *s, static_cast<int>(s->rows.size())); break;
+                default: break;
+            }
+            return 0;
+        }
+        case WM_MOUSEWHEEL: {
+            // Three rows a notch; towards the user (a negative delta) goes down.
+            int delta = static_cast<short>(HIWORD(wParam));
+            SetTop(hwnd, *s, s->top - delta * 3 / WHEEL_DELTA);
+            return 0;
+        }
+        case WM_SIZE:
+            SetTop(hwnd, *s, s->top);
+            return 0;
         case LVM_FINDITEMW:
             return FindItem(*s, index, reinterpret_cast<const LVFINDINFOW*>(lParam));
         case LVM_SORTITEMS: {
@@ -365,7 +474,7 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             info->iItem = -1;
             info->iSubItem = 0;
             int x = info->pt.x, y = info->pt.y;
-            int row = y >= 0 ? y / kRowHeight : -1;
+            int row = y >= 0 ? s->top + y / kRowHeight : -1;
             if (x < 0) {
                 info->flags = LVHT_TOLEFT;
             } else if (y < 0) {
@@ -381,10 +490,10 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         case WM_LBUTTONDOWN:
             SetFocus(hwnd);
-            Click(hwnd, *s, lParam, NM_CLICK);
+            Click(hwnd, *s, wParam, lParam, NM_CLICK);
             return 0;
         case WM_LBUTTONDBLCLK:
-            Click(hwnd, *s, lParam, NM_DBLCLK);
+            Click(hwnd, *s, wParam, lParam, NM_DBLCLK);
             return 0;
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;

@@ -41,6 +41,9 @@ struct KrWindow {
     UINT templateId{};  // the dialog template the window was made from, 0 if none
     bool destroying{};
     std::unique_ptr<KrWindowState> state;
+    // The standard scroll bars (SB_HORZ, SB_VERT) as the window's code set them; WS_HSCROLL and
+    // WS_VSCROLL tell whether they are shown.
+    SCROLLINFO scroll[2]{};
 };
 
 // The table of windows.

@@ -199,8 +199,11 @@ TEST_F(TemplateStoreTest, FilesTravelWholeInBothDirections) {
     EXPECT_EQ(m_store->get_file_crc(CComBSTR(L"up.bin"), CComBSTR(L"template\\^qelClient\\forms\\"), &crc),
               S_OK);
     EXPECT_EQ(crc, crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(bytes.size())));
-    EXPECT_EQ(m_store->get_file_crc(CComBSTR(L"forms"), CComBSTR(L"template\\^qelClient"), &crc),
-              HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    // A subfolder and a name the folder does not hold have no CRC.
+    const HRESULT noCrc = static_cast<HRESULT>(0x83050004u);
+    EXPECT_EQ(m_store->get_file_crc(CComBSTR(L"forms"), CComBSTR(L"template\\^qelClient"), &crc), noCrc);
+    EXPECT_EQ(m_store->get_file_crc(CComBSTR(L"none.bin"), CComBSTR(L"template\\^qelClient\\forms\\"), &crc),
+              noCrc);
 
     EXPECT_EQ(m_store->delete_file(CComBSTR(L"template\\^qelClient\\forms"), CComBSTR(L"up.BIN")), S_OK);
     EXPECT_FALSE(m_root.Exists("server/template/^qelClient/forms/Up.bin"));

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "host/mfc/ImageFiles.h"
+#include "host/win/user/ImageFiles.h"
 
 #include <cstdint>
 #include <map>
