@@ -132,6 +132,7 @@ LSTATUS Save(const std::wstring& path, const Hive& hive) {
         for (const auto& [name, value] : values)
             out += "V\t" + KrToUtf8(key) + "\t" + KrToUtf8(name) + "\t" + std::to_string(value.type) + "\t" +
                    Hex(value.data) + "\n";
+    CreateDirectoryW(KrWindowsFolder().c_str(), nullptr);  // a Windows folder is always there
     const std::wstring temp = path + L".tmp";
     HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return static_cast<LSTATUS>(GetLastError());
