@@ -386,3 +386,23 @@ TEST_F(TemplateManagerTest, UploadsOfTheComparisonArePublishedOnClose) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TemplateManagerTest, AStoreNameThatWouldLeaveItsFolderIsNotDownloaded) {
+    Write("server/template/^Fonts/..\\..\\evil.ttf", kFontBytes);
+    Manager([](KrUiDialog& dlg) {
+        return dlg.TreeItem(kServer, L"Fonts\\..\\..\\evil.ttf").has_value() &&
+               dlg.ClickTreeItem(kServer, L"Fonts\\..\\..\\evil.ttf") && dlg.Click(IDC_TEMPLATE_DOWNLOAD) &&
+               dlg.PressEscape();
+    });
+    m_user.AnswerMessageBox(IDOK);  // the error display
+    Run();
+    EXPECT_FALSE(Exists("evil.ttf"));
+    EXPECT_FALSE(Exists("sys/evil.ttf"));
+    EXPECT_FALSE(Exists("windows/evil.ttf"));
+    EXPECT_EQ(KrShownErrors().size(), 1u);
+    for (const std::wstring& text : Messages()) EXPECT_EQ(text.find(L"Download finish"), std::wstring::npos);
+}
+
+}  // namespace
