@@ -333,19 +333,24 @@ TEST_F(TemplateManagerTest, EditingTheLabelOfARootOrAFileChangesNothing) {
 TEST_F(TemplateManagerTest, StoreCommandsNeedTheRight) {
     KrCurrentUserScope guest(L"guest");
     Manager([](KrUiDialog& dlg) {
+        // The three commands, then a rename by a click on the selected folder's label.
         return dlg.RightClickTreeItem(kServer, L"Platform") && !dlg.TreeEditOpen(kServer) &&
                dlg.RightClickTreeItem(kServer, L"Platform\\Forms") &&
-               dlg.RightClickTreeItem(kServer, L"Fonts\\ARIAL.TTF") && dlg.PressEscape();
+               dlg.RightClickTreeItem(kServer, L"Fonts\\ARIAL.TTF") && dlg.ClickTreeItem(kServer, L"Platform\\Forms") &&
+               dlg.ClickTreeItem(kServer, L"Platform\\Forms") && dlg.EndTreeEdit(kServer, L"Other") &&
+               dlg.TreeItem(kServer, L"Platform\\Forms").has_value() && dlg.PressEscape();
     });
     for (const wchar_t* command : {L"New Folder", L"Delete Path", L"Delete"}) {
         m_user.ChooseMenuItem(command);
         m_user.AnswerMessageBox(IDOK, L"no right");
     }
+    m_user.AnswerMessageBox(IDOK, L"no right");
     Run();
-    ASSERT_EQ(KrShownErrors().size(), 3u);
+    ASSERT_EQ(KrShownErrors().size(), 4u);
     for (const auto& shown : KrShownErrors()) EXPECT_EQ(shown.records[0].code, kNoRight);
     EXPECT_TRUE(Exists("server/template/^QelClient/Forms/f.xml"));
     EXPECT_TRUE(Exists("server/template/^Fonts/ARIAL.TTF"));
+    EXPECT_FALSE(Exists("server/template/^QelClient/Other"));
 }
 
 TEST_F(TemplateManagerTest, LocalFilesOpenWithTheirProgramOnlyWhenTheyAreNoProgramsThemselves) {
