@@ -135,11 +135,16 @@ BOOL CTemplateManagerDlg::OnInitDialog() {
         int nId;
         int nMode;
         int nPercent;
-    } const kLayout[] = {{IDC_TEMPLATE_NOTE, 0, 0},          {IDC_TEMPLATE_LOCAL_LABEL, 0, 50},
-                         {IDC_TEMPLATE_TREE_SERVER, 3, 50},  {IDC_TEMPLATE_TREE_SERVER, 4, 100},
-                         {IDC_TEMPLATE_DOWNLOAD, 0, 50},     {IDC_TEMPLATE_UPLOAD, 0, 50},
-                         {IDC_TEMPLATE_COMPARE, 0, 50},      {IDC_TEMPLATE_TREE_LOCAL, 0, 50},
-                         {IDC_TEMPLATE_TREE_LOCAL, 3, 50},   {IDC_TEMPLATE_TREE_LOCAL, 4, 100},
+    } const kLayout[] = {{IDC_TEMPLATE_NOTE, 0, 0},
+                         {IDC_TEMPLATE_LOCAL_LABEL, 0, 50},
+                         {IDC_TEMPLATE_TREE_SERVER, 3, 50},
+                         {IDC_TEMPLATE_TREE_SERVER, 4, 100},
+                         {IDC_TEMPLATE_DOWNLOAD, 0, 50},
+                         {IDC_TEMPLATE_UPLOAD, 0, 50},
+                         {IDC_TEMPLATE_COMPARE, 0, 50},
+                         {IDC_TEMPLATE_TREE_LOCAL, 0, 50},
+                         {IDC_TEMPLATE_TREE_LOCAL, 3, 50},
+                         {IDC_TEMPLATE_TREE_LOCAL, 4, 100},
                          {IDOK, 0, 100}};
     for (const auto& layout : kLayout) {
         CWnd* pWnd = GetDlgItem(layout.nId);
@@ -170,7 +175,8 @@ int CTemplateManagerDlg::LoadImageW(const CString& strPath, CImageList& imageLis
         return hIcon != NULL ? imageList.Add(hIcon) : -1;
     }
     if (strType.CompareNoCase(L"bmp") == 0) {
-        HBITMAP hBitmap = static_cast<HBITMAP>(::LoadImageW(NULL, strPath, IMAGE_BITMAP, 16, 16, LR_LOADFROMFILE));
+        HBITMAP hBitmap =
+            static_cast<HBITMAP>(::LoadImageW(NULL, strPath, IMAGE_BITMAP, 16, 16, LR_LOADFROMFILE));
         if (hBitmap == NULL) return -1;
         int nIndex = imageList.Add(hBitmap, RGB(0xFF, 0xFF, 0xFF));
         ::DeleteObject(hBitmap);
@@ -510,7 +516,8 @@ void CTemplateManagerDlg::GetSubFolder(const CString& strFolder, std::list<CStri
 void CTemplateManagerDlg::GetLocalFolder(HTREEITEM hServerItem, const CString& strRelPath,
                                          std::list<CString>& lstNames) {
     if (hServerItem == NULL) return;
-    for (HTREEITEM h = m_treeServer.GetChildItem(hServerItem); h != NULL; h = m_treeServer.GetNextSiblingItem(h)) {
+    for (HTREEITEM h = m_treeServer.GetChildItem(hServerItem); h != NULL;
+         h = m_treeServer.GetNextSiblingItem(h)) {
         const CString strText = m_treeServer.GetItemText(h);
         if (CFileHelper::IsDirectoryOrFile(m_strPlatformLocal + L"\\" + strRelPath + strText) == 1)
             lstNames.push_back(strText);
@@ -549,7 +556,8 @@ void CTemplateManagerDlg::InitLocalTree() {
         if (hSecond != NULL) hServerFonts = m_treeServer.GetNextSiblingItem(hSecond);
     }
 
-    auto addEntry = [this](HTREEITEM hParent, const CString& strPath, const CString& strName, BOOL bFoldersOnly) {
+    auto addEntry = [this](HTREEITEM hParent, const CString& strPath, const CString& strName,
+                           BOOL bFoldersOnly) {
         CFileFind finder;
         if (!finder.FindFile(strPath)) return;
         finder.FindNextFile();
@@ -567,7 +575,8 @@ void CTemplateManagerDlg::InitLocalTree() {
     GetSubFolder(m_strPlatformLocal, lstLocal);
     GetLocalFolder(hServerPlatform, CString(), lstNames);
     MergeFolder(lstLocal, lstNames);
-    for (const CString& strName : lstNames) addEntry(hPlatform, m_strPlatformLocal + L"\\" + strName, strName, FALSE);
+    for (const CString& strName : lstNames)
+        addEntry(hPlatform, m_strPlatformLocal + L"\\" + strName, strName, FALSE);
     m_treeLocal.Expand(hPlatform, TVE_EXPAND);
 
     std::list<CString> lstApp;
@@ -581,7 +590,8 @@ void CTemplateManagerDlg::InitLocalTree() {
     if (hServerFonts != NULL) {
         std::list<CString> lstFonts;
         GetSubFolder(m_strFontsLocal, lstFonts);
-        for (const CString& strName : lstFonts) addEntry(hFonts, m_strFontsLocal + L"\\" + strName, strName, TRUE);
+        for (const CString& strName : lstFonts)
+            addEntry(hFonts, m_strFontsLocal + L"\\" + strName, strName, TRUE);
     }
 }
 
@@ -763,7 +773,8 @@ void CTemplateManagerDlg::OnBtnDownload() {
             }
             if (EndsWithNoCase(strFile, L"TTF")) {
                 CString strRoot = strLocal;
-                if (!strRoot.IsEmpty() && strRoot[strRoot.GetLength() - 1] == L'\\') strRoot.Delete(strRoot.GetLength() - 1);
+                if (!strRoot.IsEmpty() && strRoot[strRoot.GetLength() - 1] == L'\\')
+                    strRoot.Delete(strRoot.GetLength() - 1);
                 if (!InstallFont(strRoot + L"\\" + strRel + strFile, strFile)) return S_OK;
             }
         }
@@ -840,7 +851,8 @@ long CTemplateManagerDlg::CheckRight(int& bAllowed) {
         return S_OK;
     }
     short nAnswer = 0;
-    hr = security.CheckDomainBehaviorMethod(L"PrdStrMgrInQuarn", L"TemplateMgrBehavior", L"UploadTemplate", &nAnswer);
+    hr = security.CheckDomainBehaviorMethod(L"PrdStrMgrInQuarn", L"TemplateMgrBehavior", L"UploadTemplate",
+                                            &nAnswer);
     if (FAILED(hr)) return hr;
     bAllowed = nAnswer != 0 ? TRUE : FALSE;
     return S_OK;
@@ -989,7 +1001,8 @@ void CTemplateManagerDlg::OnTemplateDelfile() {
         GetUnitOf(m_treeServer, hItem, strLocal, strServer);
         CDalTemplateQuarnMgr quarnMgr((CComBSTR(strLocal)), CComBSTR(strServer));
         GetSelPath(m_treeServer, m_treeServer.GetParentItem(hItem), strRel);
-        HRESULT hr = quarnMgr.RemoveFile(CComBSTR(strServer + L"\\" + strRel), CComBSTR(m_treeServer.GetItemText(hItem)));
+        HRESULT hr = quarnMgr.RemoveFile(CComBSTR(strServer + L"\\" + strRel),
+                                         CComBSTR(m_treeServer.GetItemText(hItem)));
         if (FAILED(hr)) {
             Report(hr, __LINE__);
             return S_OK;

@@ -25,8 +25,10 @@ void CTemplateManagerDlg::OnTemplatemanagerBtnPathdiff() {
         CString strLocalRel, strServerRel;
         const CString strLocalLabel = GetSelPath(m_treeLocal, m_treeLocal.GetSelectedItem(), strLocalRel);
         const CString strServerLabel = GetSelPath(m_treeServer, m_treeServer.GetSelectedItem(), strServerRel);
-        const CString strLocalPath = strLocalRoot.IsEmpty() ? strLocalRel : strLocalRoot + L"\\" + strLocalRel;
-        const CString strServerPath = strServerRoot.IsEmpty() ? strServerRel : strServerRoot + L"\\" + strServerRel;
+        const CString strLocalPath =
+            strLocalRoot.IsEmpty() ? strLocalRel : strLocalRoot + L"\\" + strLocalRel;
+        const CString strServerPath =
+            strServerRoot.IsEmpty() ? strServerRel : strServerRoot + L"\\" + strServerRel;
         if (strServerLabel.CompareNoCase(strLocalLabel) != 0) {
             QELUIMsgBox(IDS_TPD_SAME, 0);
             return S_OK;

@@ -23,10 +23,12 @@ bool IsTreeView(HWND hwnd) {
 }
 
 HTREEITEM NextItem(HWND tree, HTREEITEM item, UINT code) {
-    return reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
+    return reinterpret_cast<HTREEITEM>(
+        ::SendMessageW(tree, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(item)));
 }
 
-void Collect(HWND tree, HTREEITEM first, const std::wstring& prefix, int depth, std::vector<KrUiTreeItem>& out) {
+void Collect(HWND tree, HTREEITEM first, const std::wstring& prefix, int depth,
+             std::vector<KrUiTreeItem>& out) {
     const HTREEITEM selected = NextItem(tree, nullptr, TVGN_CARET);
     for (HTREEITEM h = first; h; h = NextItem(tree, h, TVGN_NEXT)) {
         wchar_t text[512] = {};

@@ -48,12 +48,23 @@ void CQELUIDialogBase::OnSize(UINT nType, int cx, int cy) {
         const int mx = dx * layout.nPercent / 100;
         const int my = dy * layout.nPercent / 100;
         switch (layout.nMode) {
-            case 0: rect.OffsetRect(mx, 0); break;
-            case 1: rect.OffsetRect(0, my); break;
-            case 2: rect.OffsetRect(mx, my); break;
-            case 3: rect.right += mx; break;
-            case 4: rect.bottom += my; break;
-            default: break;
+            case 0:
+                rect.OffsetRect(mx, 0);
+                break;
+            case 1:
+                rect.OffsetRect(0, my);
+                break;
+            case 2:
+                rect.OffsetRect(mx, my);
+                break;
+            case 3:
+                rect.right += mx;
+                break;
+            case 4:
+                rect.bottom += my;
+                break;
+            default:
+                break;
         }
         ::MoveWindow(layout.hwnd, rect.left, rect.top, rect.Width(), rect.Height(), TRUE);
     }

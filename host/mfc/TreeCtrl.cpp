@@ -45,7 +45,9 @@ HTREEITEM CTreeCtrl::InsertItem(LPCTSTR lpszItem, HTREEITEM hParent, HTREEITEM h
     return InsertItem(&insert);
 }
 
-BOOL CTreeCtrl::DeleteItem(HTREEITEM hItem) { return static_cast<BOOL>(Send(m_hWnd, TVM_DELETEITEM, 0, Arg(hItem))); }
+BOOL CTreeCtrl::DeleteItem(HTREEITEM hItem) {
+    return static_cast<BOOL>(Send(m_hWnd, TVM_DELETEITEM, 0, Arg(hItem)));
+}
 BOOL CTreeCtrl::DeleteAllItems() { return static_cast<BOOL>(Send(m_hWnd, TVM_DELETEITEM, 0, TVI_ROOT)); }
 BOOL CTreeCtrl::Expand(HTREEITEM hItem, UINT nCode) {
     return static_cast<BOOL>(Send(m_hWnd, TVM_EXPAND, nCode, Arg(hItem)));
@@ -67,8 +69,8 @@ BOOL CTreeCtrl::GetItem(TVITEM* pItem) const {
 BOOL CTreeCtrl::SetItem(TVITEM* pItem) {
     return static_cast<BOOL>(Send(m_hWnd, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(pItem)));
 }
-BOOL CTreeCtrl::SetItem(HTREEITEM hItem, UINT nMask, LPCTSTR lpszItem, int nImage, int nSelectedImage, UINT nState,
-                        UINT nStateMask, LPARAM lParam) {
+BOOL CTreeCtrl::SetItem(HTREEITEM hItem, UINT nMask, LPCTSTR lpszItem, int nImage, int nSelectedImage,
+                        UINT nState, UINT nStateMask, LPARAM lParam) {
     TVITEM item{};
     item.mask = nMask;
     item.hItem = hItem;

@@ -30,7 +30,8 @@ protected:
     void SetUp() override {
         TemplateTest::SetUp();
         for (const char* image : {"file.png", "folder_open.png", "folder_close.png"})
-            Write(std::string("app/syscfg/UICfg/Images/") + image, "\x89PNG\r\n\x1a\n" + std::string(20, 'x'));
+            Write(std::string("app/syscfg/UICfg/Images/") + image,
+                  "\x89PNG\r\n\x1a\n" + std::string(20, 'x'));
         Write("server/template/^QelClient/TemplateVersion.xml", VersionXml("1.03.004"));
         Write("server/template/^QelClient/readme.txt", "top");
         Write("server/template/^QelClient/SysCfg/Display/Columns.xml", "<c/>");
@@ -65,7 +66,8 @@ protected:
     void Run() {
         KrUiDriverScope scope(m_user);
         EXPECT_EQ(CTemplateMgrExport::TemplateMgr(nullptr), S_OK);
-        EXPECT_TRUE(m_user.Problems().empty()) << (m_user.Problems().empty() ? "" : Narrow(m_user.Problems()[0]));
+        EXPECT_TRUE(m_user.Problems().empty())
+            << (m_user.Problems().empty() ? "" : Narrow(m_user.Problems()[0]));
         EXPECT_EQ(m_user.Pending(), 0u);
     }
 
@@ -76,7 +78,9 @@ protected:
         for (const KrUiTreeItem& item : dlg.TreeItems(tree)) paths.push_back(item.path);
         return paths;
     }
-    static bool Enabled(KrUiDialog& dlg, int id) { return ::IsWindowEnabled(::GetDlgItem(dlg.Handle(), id)) != FALSE; }
+    static bool Enabled(KrUiDialog& dlg, int id) {
+        return ::IsWindowEnabled(::GetDlgItem(dlg.Handle(), id)) != FALSE;
+    }
     static std::vector<std::wstring> Messages() {
         std::vector<std::wstring> texts;
         for (const KrUiEvent& e : KrUiEvents())
@@ -96,14 +100,16 @@ protected:
 
 TEST_F(TemplateManagerTest, TheTreesShowTheUnitsFirstLevelsWithTheirImages) {
     Manager([](KrUiDialog& dlg) {
-        EXPECT_EQ(Paths(dlg, kServer),
-                  (std::vector<std::wstring>{L"Platform", L"Platform\\Forms", L"Platform\\SysCfg", L"Application",
-                                             L"Fonts", L"Fonts\\ARIAL.TTF", L"Fonts\\Broken.ttf"}));
+        EXPECT_EQ(
+            Paths(dlg, kServer),
+            (std::vector<std::wstring>{L"Platform", L"Platform\\Forms", L"Platform\\SysCfg", L"Application",
+                                       L"Fonts", L"Fonts\\ARIAL.TTF", L"Fonts\\Broken.ttf"}));
         // Platform: the server's folders found locally first, then the local-only ones; no
         // "~~" or dot folders, no files of the root.
-        EXPECT_EQ(Paths(dlg, kLocal), (std::vector<std::wstring>{L"Platform", L"Platform\\SysCfg", L"Platform\\Local",
-                                                                 L"Platform\\update", L"Application", L"Application\\syscfg",
-                                                                 L"Application\\template", L"Fonts"}));
+        EXPECT_EQ(Paths(dlg, kLocal),
+                  (std::vector<std::wstring>{L"Platform", L"Platform\\SysCfg", L"Platform\\Local",
+                                             L"Platform\\update", L"Application", L"Application\\syscfg",
+                                             L"Application\\template", L"Fonts"}));
         for (const KrUiTreeItem& item : dlg.TreeItems(kServer)) {
             const bool file = item.data == CTemplateManagerDlg::KIND_FILE;
             EXPECT_EQ(item.image, file ? 0 : 2) << Narrow(item.path);
@@ -118,7 +124,8 @@ TEST_F(TemplateManagerTest, TheTreesShowTheUnitsFirstLevelsWithTheirImages) {
         if (images.size() == 3) {
             EXPECT_NE(images[2].find(L"folder_close.png"), std::wstring::npos);
         }
-        for (int id : {IDC_TEMPLATE_DOWNLOAD, IDC_TEMPLATE_UPLOAD, IDC_TEMPLATE_COMPARE}) EXPECT_FALSE(Enabled(dlg, id));
+        for (int id : {IDC_TEMPLATE_DOWNLOAD, IDC_TEMPLATE_UPLOAD, IDC_TEMPLATE_COMPARE})
+            EXPECT_FALSE(Enabled(dlg, id));
         return dlg.PressEscape();
     });
     Run();
@@ -163,7 +170,8 @@ TEST_F(TemplateManagerTest, SelectingItemsLoadsFoldersOnceAndSetsTheButtons) {
         EXPECT_TRUE(dlg.TreeItem(kServer, L"Platform\\SysCfg\\Print").has_value());
         EXPECT_TRUE(dlg.TreeItem(kLocal, L"Platform\\SysCfg\\Display").has_value());
         EXPECT_TRUE(dlg.ClickTreeItem(kServer, L"Platform\\SysCfg\\Display"));
-        EXPECT_EQ(dlg.TreeItem(kServer, L"Platform\\SysCfg\\Display\\Columns.xml")->data, CTemplateManagerDlg::KIND_FILE);
+        EXPECT_EQ(dlg.TreeItem(kServer, L"Platform\\SysCfg\\Display\\Columns.xml")->data,
+                  CTemplateManagerDlg::KIND_FILE);
         // Fonts below the fonts root: only TTF names.
         EXPECT_FALSE(dlg.TreeItem(kServer, L"Fonts\\notes.txt").has_value());
         return dlg.PressEnter() && dlg.IsOpen() && dlg.PressEscape();
@@ -182,8 +190,7 @@ TEST_F(TemplateManagerTest, UploadsArePublishedByCloseAndNotByEscape) {
                 rest = at == std::wstring_view::npos ? std::wstring_view() : rest.substr(at + 1);
                 if (!dlg.ClickTreeItem(kLocal, opened)) return false;
             }
-            return dlg.Click(IDC_TEMPLATE_UPLOAD) &&
-                   (close ? dlg.PressOK() : dlg.PressEscape());
+            return dlg.Click(IDC_TEMPLATE_UPLOAD) && (close ? dlg.PressOK() : dlg.PressEscape());
         });
         m_user.AnswerMessageBox(IDOK, L"Upload finish");
         Run();
@@ -202,7 +209,8 @@ TEST_F(TemplateManagerTest, UploadsArePublishedByCloseAndNotByEscape) {
 TEST_F(TemplateManagerTest, UploadNeedsTheRight) {
     KrCurrentUserScope guest(L"guest");
     Manager([](KrUiDialog& dlg) {
-        return dlg.ClickTreeItem(kLocal, L"Platform\\Local") && dlg.Click(IDC_TEMPLATE_UPLOAD) && dlg.PressOK();
+        return dlg.ClickTreeItem(kLocal, L"Platform\\Local") && dlg.Click(IDC_TEMPLATE_UPLOAD) &&
+               dlg.PressOK();
     });
     m_user.AnswerMessageBox(IDOK, L"no right");
     Run();
@@ -215,8 +223,9 @@ TEST_F(TemplateManagerTest, UploadNeedsTheRight) {
 TEST_F(TemplateManagerTest, DownloadsAFolderAndInstallsADownloadedFont) {
     Manager([](KrUiDialog& dlg) {
         return dlg.ClickTreeItem(kServer, L"Platform\\Forms") && dlg.Click(IDC_TEMPLATE_DOWNLOAD) &&
-               dlg.TreeItem(kLocal, L"Platform\\Forms").has_value() && dlg.ClickTreeItem(kServer, L"Fonts\\ARIAL.TTF") &&
-               dlg.Click(IDC_TEMPLATE_DOWNLOAD) && dlg.PressEscape();
+               dlg.TreeItem(kLocal, L"Platform\\Forms").has_value() &&
+               dlg.ClickTreeItem(kServer, L"Fonts\\ARIAL.TTF") && dlg.Click(IDC_TEMPLATE_DOWNLOAD) &&
+               dlg.PressEscape();
     });
     m_user.AnswerMessageBox(IDOK, L"Download finish");
     m_user.AnswerMessageBox(IDOK, L"Download finish");
@@ -230,13 +239,14 @@ TEST_F(TemplateManagerTest, DownloadsAFolderAndInstallsADownloadedFont) {
     for (const KrBroadcast& b : KrBroadcasts()) EXPECT_EQ(b.message, static_cast<UINT>(WM_FONTCHANGE));
     // Registered, in the hive file that the next client reads.
     HKEY key = nullptr;
-    ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts", 0,
-                              KEY_READ, &key),
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Fonts",
+                              0, KEY_READ, &key),
               ERROR_SUCCESS);
     wchar_t data[64] = {};
     DWORD size = sizeof data, type = 0;
-    EXPECT_EQ(::RegQueryValueExW(key, L"ARIAL (TrueType)", nullptr, &type, reinterpret_cast<BYTE*>(data), &size),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        ::RegQueryValueExW(key, L"ARIAL (TrueType)", nullptr, &type, reinterpret_cast<BYTE*>(data), &size),
+        ERROR_SUCCESS);
     EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
     EXPECT_EQ(std::wstring(data), L"ARIAL.TTF");
     EXPECT_EQ(size, 10 * sizeof(wchar_t));
@@ -252,7 +262,7 @@ TEST_F(TemplateManagerTest, AFontThatCannotBeCopiedOrLoadedIsReported) {
                dlg.ClickTreeItem(kServer, L"Fonts\\Broken.ttf") && dlg.Click(IDC_TEMPLATE_DOWNLOAD) &&
                dlg.PressEscape();
     });
-    m_user.AnswerMessageBox(IDYES, L"ARIAL.TTF");                        // replace it?
+    m_user.AnswerMessageBox(IDYES, L"ARIAL.TTF");  // replace it?
     m_user.AnswerMessageBox(IDOK, L"安装字库失败!");
     m_user.AnswerMessageBox(IDOK, L"安装字库失败!");
     m_user.AnswerMessageBox(IDOK, L"Download finish");
@@ -270,7 +280,8 @@ TEST_F(TemplateManagerTest, AFontThatCannotBeCopiedOrLoadedIsReported) {
 TEST_F(TemplateManagerTest, AnInstalledFontIsKeptWhenTheUserSaysNo) {
     Write("windows/Fonts/ARIAL.TTF", "mine");
     Manager([](KrUiDialog& dlg) {
-        return dlg.ClickTreeItem(kServer, L"Fonts\\ARIAL.TTF") && dlg.Click(IDC_TEMPLATE_DOWNLOAD) && dlg.PressEscape();
+        return dlg.ClickTreeItem(kServer, L"Fonts\\ARIAL.TTF") && dlg.Click(IDC_TEMPLATE_DOWNLOAD) &&
+               dlg.PressEscape();
     });
     m_user.AnswerMessageBox(IDNO, L"ARIAL.TTF");
     m_user.AnswerMessageBox(IDOK, L"Download finish");
@@ -286,20 +297,24 @@ TEST_F(TemplateManagerTest, TheServerMenusFollowTheItemUnderTheMouse) {
     });
     for (int i = 0; i < 4; ++i) m_user.ChooseMenuItem(L"");
     Run();
-    EXPECT_EQ(Menus(), (std::vector<std::wstring>{L"Refresh", L"Refresh|-|New Folder|[Delete Path]|-|[Rename]",
-                                                  L"Refresh|-|New Folder|Delete Path|-|Rename", L"Delete"}));
+    EXPECT_EQ(Menus(),
+              (std::vector<std::wstring>{L"Refresh", L"Refresh|-|New Folder|[Delete Path]|-|[Rename]",
+                                         L"Refresh|-|New Folder|Delete Path|-|Rename", L"Delete"}));
 }
 
 TEST_F(TemplateManagerTest, NewFolderRenameAndDeleteChangeTheStore) {
     Manager([](KrUiDialog& dlg) {
         // A taken name opens the edit again; the next name still makes a new folder.
         bool ok = dlg.RightClickTreeItem(kServer, L"Platform") && dlg.TreeEditOpen(kServer) &&
-                  dlg.TreeEditText(kServer) == L"New template library" && dlg.EndTreeEdit(kServer, L"Forms") &&
-                  dlg.TreeEditOpen(kServer) && dlg.EndTreeEdit(kServer, L"  Reports  ");
+                  dlg.TreeEditText(kServer) == L"New template library" &&
+                  dlg.EndTreeEdit(kServer, L"Forms") && dlg.TreeEditOpen(kServer) &&
+                  dlg.EndTreeEdit(kServer, L"  Reports  ");
         ok = ok && dlg.TreeItem(kServer, L"Platform\\Reports").has_value() && !dlg.TreeEditOpen(kServer);
-        ok = ok && dlg.RightClickTreeItem(kServer, L"Platform\\Reports") && dlg.EndTreeEdit(kServer, L"Output");
+        ok = ok && dlg.RightClickTreeItem(kServer, L"Platform\\Reports") &&
+             dlg.EndTreeEdit(kServer, L"Output");
         ok = ok && dlg.TreeItem(kServer, L"Platform\\Output").has_value();
-        ok = ok && dlg.RightClickTreeItem(kServer, L"Platform\\Output") && !dlg.TreeItem(kServer, L"Platform\\Output");
+        ok = ok && dlg.RightClickTreeItem(kServer, L"Platform\\Output") &&
+             !dlg.TreeItem(kServer, L"Platform\\Output");
         // The current item went with its tree item: a command that still arrives acts on nothing.
         ::PostMessageW(dlg.Handle(), WM_COMMAND, ID_TEMPLATE_DELDIR, 0);
         return ok && dlg.PressEscape();
@@ -317,8 +332,9 @@ TEST_F(TemplateManagerTest, NewFolderRenameAndDeleteChangeTheStore) {
 TEST_F(TemplateManagerTest, EditingTheLabelOfARootOrAFileChangesNothing) {
     Manager([](KrUiDialog& dlg) {
         // A click on the label of the selected item starts the edit.
-        bool ok = dlg.ClickTreeItem(kServer, L"Fonts\\ARIAL.TTF") && dlg.ClickTreeItem(kServer, L"Fonts\\ARIAL.TTF") &&
-                  dlg.TreeEditOpen(kServer) && dlg.EndTreeEdit(kServer, L"Other.ttf");
+        bool ok = dlg.ClickTreeItem(kServer, L"Fonts\\ARIAL.TTF") &&
+                  dlg.ClickTreeItem(kServer, L"Fonts\\ARIAL.TTF") && dlg.TreeEditOpen(kServer) &&
+                  dlg.EndTreeEdit(kServer, L"Other.ttf");
         ok = ok && dlg.ClickTreeItem(kServer, L"Platform") && dlg.ClickTreeItem(kServer, L"Platform") &&
              dlg.EndTreeEdit(kServer, L"Renamed");
         return ok && dlg.TreeItem(kServer, L"Fonts\\ARIAL.TTF").has_value() &&
@@ -336,7 +352,8 @@ TEST_F(TemplateManagerTest, StoreCommandsNeedTheRight) {
         // The three commands, then a rename by a click on the selected folder's label.
         return dlg.RightClickTreeItem(kServer, L"Platform") && !dlg.TreeEditOpen(kServer) &&
                dlg.RightClickTreeItem(kServer, L"Platform\\Forms") &&
-               dlg.RightClickTreeItem(kServer, L"Fonts\\ARIAL.TTF") && dlg.ClickTreeItem(kServer, L"Platform\\Forms") &&
+               dlg.RightClickTreeItem(kServer, L"Fonts\\ARIAL.TTF") &&
+               dlg.ClickTreeItem(kServer, L"Platform\\Forms") &&
                dlg.ClickTreeItem(kServer, L"Platform\\Forms") && dlg.EndTreeEdit(kServer, L"Other") &&
                dlg.TreeItem(kServer, L"Platform\\Forms").has_value() && dlg.PressEscape();
     });
@@ -354,7 +371,8 @@ TEST_F(TemplateManagerTest, StoreCommandsNeedTheRight) {
 }
 
 TEST_F(TemplateManagerTest, LocalFilesOpenWithTheirProgramOnlyWhenTheyAreNoProgramsThemselves) {
-    for (const char* name : {"readme.txt", "setup.cmd", "run.ps1", "tool.exe"}) Write(std::string("sys/Local/") + name, "x");
+    for (const char* name : {"readme.txt", "setup.cmd", "run.ps1", "tool.exe"})
+        Write(std::string("sys/Local/") + name, "x");
     Manager([](KrUiDialog& dlg) {
         bool ok = dlg.ClickTreeItem(kLocal, L"Platform\\Local");
         for (const wchar_t* name : {L"readme.txt", L"setup.cmd", L"run.ps1", L"tool.exe"})
@@ -378,8 +396,9 @@ namespace {
 
 TEST_F(TemplateManagerTest, UploadsOfTheComparisonArePublishedOnClose) {
     Manager([](KrUiDialog& dlg) {
-        return dlg.ClickTreeItem(kServer, L"Platform\\SysCfg") && dlg.ClickTreeItem(kLocal, L"Platform\\SysCfg") &&
-               Enabled(dlg, IDC_TEMPLATE_COMPARE) && dlg.Click(IDC_TEMPLATE_COMPARE) && dlg.PressOK();
+        return dlg.ClickTreeItem(kServer, L"Platform\\SysCfg") &&
+               dlg.ClickTreeItem(kLocal, L"Platform\\SysCfg") && Enabled(dlg, IDC_TEMPLATE_COMPARE) &&
+               dlg.Click(IDC_TEMPLATE_COMPARE) && dlg.PressOK();
     });
     m_user.ExpectDialog(IDD_TEMPLATE_PATH_DIFF)
         .Do(L"upload all", [](KrUiDialog& dlg) { return dlg.ClickToolBar(ID_TPD_UPLOAD_ALL); })

@@ -95,7 +95,8 @@ BOOL SetItem(TreeState& s, const TVITEMW& in) {
     if (in.mask & TVIF_IMAGE) item.image = in.iImage;
     if (in.mask & TVIF_SELECTEDIMAGE) item.selectedImage = in.iSelectedImage;
     if ((in.mask & TVIF_TEXT) && in.pszText) item.text = in.pszText;
-    if ((in.mask & TVIF_STATE) && (in.stateMask & TVIS_EXPANDED)) item.expanded = (in.state & TVIS_EXPANDED) != 0;
+    if ((in.mask & TVIF_STATE) && (in.stateMask & TVIS_EXPANDED))
+        item.expanded = (in.state & TVIS_EXPANDED) != 0;
     return TRUE;
 }
 
@@ -272,8 +273,9 @@ HWND BeginEdit(HWND tree, HTREEITEM h) {
     if (Notify(tree, info.hdr, TVN_BEGINLABELEDITW)) return nullptr;
     s = KrWindowStateOf<TreeState>(tree);
     if (!s || !s->Has(h)) return nullptr;
-    HWND edit = CreateWindowExW(0, L"Edit", s->items[h].text.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER |
-                                ES_AUTOHSCROLL, 0, 0, 100, kTreeRowHeight, tree, nullptr, nullptr, nullptr);
+    HWND edit = CreateWindowExW(0, L"Edit", s->items[h].text.c_str(),
+                                WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 0, 0, 100, kTreeRowHeight,
+                                tree, nullptr, nullptr, nullptr);
     s = KrWindowStateOf<TreeState>(tree);
     if (!s) return nullptr;
     s->editing = h;
@@ -312,7 +314,8 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!s) return DefWindowProcW(hwnd, msg, wParam, lParam);
     switch (msg) {
         case TVM_INSERTITEMW:
-            return lParam ? reinterpret_cast<LRESULT>(Insert(*s, *reinterpret_cast<TVINSERTSTRUCTW*>(lParam))) : 0;
+            return lParam ? reinterpret_cast<LRESULT>(Insert(*s, *reinterpret_cast<TVINSERTSTRUCTW*>(lParam)))
+                          : 0;
         case TVM_DELETEITEM:
             return Delete(hwnd, *s, lParam);
         case TVM_GETCOUNT:
@@ -349,7 +352,8 @@ LRESULT CALLBACK TreeProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case TVM_GETIMAGELIST:
             return wParam == TVSIL_STATE ? s->stateImages : s->normalImages;
         case TVM_HITTEST:
-            return lParam ? reinterpret_cast<LRESULT>(HitTest(*s, *reinterpret_cast<TVHITTESTINFO*>(lParam))) : 0;
+            return lParam ? reinterpret_cast<LRESULT>(HitTest(*s, *reinterpret_cast<TVHITTESTINFO*>(lParam)))
+                          : 0;
         case TVM_EDITLABELW:
             return reinterpret_cast<LRESULT>(BeginEdit(hwnd, AsItem(lParam)));
         case TVM_ENDEDITLABELNOW:

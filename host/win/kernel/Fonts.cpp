@@ -38,7 +38,9 @@ bool IsFontFile(LPCWSTR path) {
     return tables > 0 && tables < 256;
 }
 
-bool SamePath(const std::wstring& a, const std::wstring& b) { return ::wcscasecmp(a.c_str(), b.c_str()) == 0; }
+bool SamePath(const std::wstring& a, const std::wstring& b) {
+    return ::wcscasecmp(a.c_str(), b.c_str()) == 0;
+}
 
 }  // namespace
 
@@ -60,7 +62,8 @@ BOOL WINAPI RemoveFontResourceW(LPCWSTR lpFileName) {
     if (!lpFileName) return FALSE;
     std::lock_guard lock(TheLoaded().mutex);
     auto& fonts = TheLoaded().fonts;
-    auto it = std::find_if(fonts.begin(), fonts.end(), [&](const std::wstring& f) { return SamePath(f, lpFileName); });
+    auto it = std::find_if(fonts.begin(), fonts.end(),
+                           [&](const std::wstring& f) { return SamePath(f, lpFileName); });
     if (it == fonts.end()) return FALSE;
     fonts.erase(it);
     return TRUE;

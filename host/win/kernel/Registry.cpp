@@ -23,7 +23,9 @@
 namespace {
 
 struct NoCase {
-    bool operator()(const std::wstring& a, const std::wstring& b) const { return ::wcscasecmp(a.c_str(), b.c_str()) < 0; }
+    bool operator()(const std::wstring& a, const std::wstring& b) const {
+        return ::wcscasecmp(a.c_str(), b.c_str()) < 0;
+    }
 };
 
 struct Value {
@@ -73,7 +75,8 @@ std::string Hex(const std::vector<BYTE>& data) {
 std::vector<BYTE> Unhex(const std::string& text) {
     std::vector<BYTE> out;
     auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
-    for (size_t i = 0; i + 1 < text.size(); i += 2) out.push_back(static_cast<BYTE>(digit(text[i]) * 16 + digit(text[i + 1])));
+    for (size_t i = 0; i + 1 < text.size(); i += 2)
+        out.push_back(static_cast<BYTE>(digit(text[i]) * 16 + digit(text[i + 1])));
     return out;
 }
 
@@ -92,7 +95,8 @@ Hive NewHive() {
 }
 
 bool ReadAll(const std::wstring& path, std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     char buffer[4096];
     DWORD read = 0;
@@ -134,7 +138,8 @@ LSTATUS Save(const std::wstring& path, const Hive& hive) {
                    Hex(value.data) + "\n";
     CreateDirectoryW(KrWindowsFolder().c_str(), nullptr);  // a Windows folder is always there
     const std::wstring temp = path + L".tmp";
-    HANDLE file = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return static_cast<LSTATUS>(GetLastError());
     DWORD written = 0;
     BOOL ok = WriteFile(file, out.data(), static_cast<DWORD>(out.size()), &written, nullptr);
@@ -207,12 +212,13 @@ LSTATUS WINAPI RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, HKEY* p
     return Open(hKey, lpSubKey, phkResult, false, nullptr);
 }
 
-LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM, void*, HKEY* phkResult,
-                               DWORD* lpdwDisposition) {
+LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LPWSTR, DWORD, REGSAM, void*,
+                               HKEY* phkResult, DWORD* lpdwDisposition) {
     return Open(hKey, lpSubKey, phkResult, true, lpdwDisposition);
 }
 
-LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
+LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData,
+                              DWORD cbData) {
     std::wstring path;
     if (!KeyPath(hKey, path) || !RootName(hKey).empty()) return ERROR_INVALID_HANDLE;
     if (cbData > 0 && !lpData) return ERROR_INVALID_PARAMETER;
@@ -228,7 +234,8 @@ LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwTyp
     return Save(hivePath, hive);
 }
 
-LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD*, DWORD* lpType, BYTE* lpData, DWORD* lpcbData) {
+LSTATUS WINAPI RegQueryValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD*, DWORD* lpType, BYTE* lpData,
+                                DWORD* lpcbData) {
     std::wstring path;
     if (!KeyPath(hKey, path)) return ERROR_INVALID_HANDLE;
     const std::wstring hivePath = HivePath();
@@ -260,7 +267,8 @@ LSTATUS WINAPI RegDeleteValueW(HKEY hKey, LPCWSTR lpValueName) {
     std::lock_guard lock(HiveMutex());
     Hive hive = Load(hivePath);
     auto key = hive.values.find(path);
-    if (key == hive.values.end() || !key->second.erase(lpValueName ? lpValueName : L"")) return ERROR_FILE_NOT_FOUND;
+    if (key == hive.values.end() || !key->second.erase(lpValueName ? lpValueName : L""))
+        return ERROR_FILE_NOT_FOUND;
     return Save(hivePath, hive);
 }
 

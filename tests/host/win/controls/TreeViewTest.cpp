@@ -27,7 +27,8 @@ LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             g_heard->push_back({hdr->code, reinterpret_cast<NMTREEVIEWW*>(lParam)->itemNew.hItem, L""});
         } else if (hdr->code == TVN_ENDLABELEDITW) {
             auto* info = reinterpret_cast<NMTVDISPINFOW*>(lParam);
-            g_heard->push_back({hdr->code, info->item.hItem, info->item.pszText ? info->item.pszText : L"(cancelled)"});
+            g_heard->push_back(
+                {hdr->code, info->item.hItem, info->item.pszText ? info->item.pszText : L"(cancelled)"});
             if (g_reopen > 0) {
                 --g_reopen;
                 ::SendMessageW(hdr->hwndFrom, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(info->item.hItem));
@@ -46,11 +47,11 @@ protected:
         wc.lpfnWndProc = ParentProc;
         wc.lpszClassName = L"KrTreeViewTestParent";
         RegisterClassW(&wc);
-        m_parent = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300, nullptr, nullptr,
-                                   nullptr, nullptr);
+        m_parent = CreateWindowExW(0, wc.lpszClassName, L"", WS_OVERLAPPEDWINDOW, 0, 0, 300, 300, nullptr,
+                                   nullptr, nullptr, nullptr);
         for (CTreeCtrl* tree : {&m_tree, &m_other}) {
-            HWND h = CreateWindowExW(0, WC_TREEVIEWW, L"", WS_CHILD | WS_VISIBLE | TVS_EDITLABELS, 0, 0, 200, 200,
-                                     m_parent, reinterpret_cast<HMENU>(9), nullptr, nullptr);
+            HWND h = CreateWindowExW(0, WC_TREEVIEWW, L"", WS_CHILD | WS_VISIBLE | TVS_EDITLABELS, 0, 0, 200,
+                                     200, m_parent, reinterpret_cast<HMENU>(9), nullptr, nullptr);
             ASSERT_NE(h, nullptr);
             tree->Attach(h);
         }
@@ -149,7 +150,8 @@ TEST(PopupMenu, OnlyEnabledCommandsCanBeTaken) {
     ::AppendMenuW(menu, MF_STRING, 11, L"Delete");
     ::EnableMenuItem(menu, 2, MF_BYPOSITION | MF_GRAYED);
     EXPECT_EQ(::GetMenuState(menu, 11, MF_BYCOMMAND) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
-    HWND owner = CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND owner =
+        CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     struct Case {
         UINT take;
         BOOL result;

@@ -30,8 +30,9 @@ TEST_F(WindowsFolder, RegistryValuesLiveInTheHiveFile) {
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kFontsKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
     const wchar_t data[] = L"a.ttf";
-    ASSERT_EQ(RegSetValueExW(key, L"a (TrueType)", 0, REG_SZ, reinterpret_cast<const BYTE*>(data), sizeof data),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExW(key, L"a (TrueType)", 0, REG_SZ, reinterpret_cast<const BYTE*>(data), sizeof data),
+        ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
     EXPECT_EQ(RegCloseKey(key), ERROR_INVALID_HANDLE);  // closed handles are refused
     EXPECT_EQ(RegSetValueExW(key, L"x", 0, REG_SZ, nullptr, 0), ERROR_INVALID_HANDLE);
@@ -49,7 +50,8 @@ TEST_F(WindowsFolder, RegistryValuesLiveInTheHiveFile) {
     EXPECT_EQ(std::wstring(read), L"a.ttf");
     EXPECT_EQ(size, sizeof data);
     RegCloseKey(again);
-    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NoSuchKey", 0, KEY_READ, &again), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\NoSuchKey", 0, KEY_READ, &again),
+              ERROR_FILE_NOT_FOUND);
 
     KrSetWindowsFolder(L"");
     EXPECT_NE(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kFontsKey, 0, KEY_READ, &again), ERROR_SUCCESS);
