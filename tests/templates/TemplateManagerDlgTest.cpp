@@ -430,3 +430,22 @@ TEST_F(TemplateManagerTest, AStoreNameThatWouldLeaveItsFolderIsNotDownloaded) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only a key press of Enter is taken from the dialog's keyboard handling: a mouse move with the left
+// button, Shift and Ctrl held has the same wParam (13) and goes on as usual.
+TEST_F(TemplateManagerTest, OnlyEnterKeyPressesAreForwardedToTheFocus) {
+    Manager([](KrUiDialog& dlg) {
+        auto* self = static_cast<CTemplateManagerDlg*>(CWnd::FromHandlePermanent(dlg.Handle()));
+        HWND tree = ::GetDlgItem(dlg.Handle(), kServer);
+        MSG move{tree, WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT | MK_CONTROL, 0, 0, {}};
+        MSG enter{tree, WM_KEYDOWN, VK_RETURN, 0, 0, {}};
+        EXPECT_FALSE(self->PreTranslateMessage(&move));
+        EXPECT_TRUE(self->PreTranslateMessage(&enter));
+        return dlg.PressEnter() && dlg.IsOpen() && dlg.PressEscape();
+    });
+    Run();
+}
+
+}  // namespace
