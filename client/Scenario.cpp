@@ -116,7 +116,8 @@ std::string ListViewText(KrUiDialog& dlg, HWND list, int id) {
             if (row.backColor != 0x00FFFFFF) out << "  (marked)";
             if (row.textColor != 0) {
                 char colour[16];
-                std::snprintf(colour, sizeof(colour), "#%02X%02X%02X", static_cast<unsigned>(GetRValue(row.textColor)),
+                std::snprintf(colour, sizeof(colour), "#%02X%02X%02X",
+                              static_cast<unsigned>(GetRValue(row.textColor)),
                               static_cast<unsigned>(GetGValue(row.textColor)),
                               static_cast<unsigned>(GetBValue(row.textColor)));
                 out << "  (text " << colour << ")";
@@ -787,7 +788,8 @@ private:
     // {"choose-index": [4039, 0]}, {"check": 1003} or {"check": [1003, false]}, {"check-row": [4035, 1]}
     // (or [4035, 1, false]), {"select-row": [4035, 1]}, {"type": [1001, "text"]}, {"grid-check": [row,
     // column]} (or [row, column, false]), {"grid-choose": [row, column, "option"]}, "OK", "Cancel", and
-    // a wizard's "Next", "Back" and "Finish" (or {"press": "OK"}), and {"print": [4035, 4039]} or {"print": "grid"} for what the dialog shows.
+    // a wizard's "Next", "Back" and "Finish" (or {"press": "OK"}), and {"print": [4035, 4039]} or {"print":
+    // "grid"} for what the dialog shows.
     // {"add-row": [30031, 2]} adds a row to a list's selection; {"toolbar": 32803} clicks a toolbar
     // button and {"print": "toolbar"} shows the buttons.
     void Action(KrScriptedDriver::DialogScript& d, const json& a, const std::string& where) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 BEGIN_MESSAGE_MAP(CEditCtrlBcgEx, CBCGPEditCtrl)
-    ON_WM_CREATE()
+ON_WM_CREATE()
 END_MESSAGE_MAP()
 
 CEditCtrlBcgEx::CEditCtrlBcgEx() { m_bKeepTabs = TRUE; }
@@ -68,7 +68,8 @@ BOOL CEditCtrlBcgEx::SaveFile(const CString& strPath) {
     // The file is opened only when the bytes are ready, so a failed export leaves it as it was.
     FILE* pFile = NULL;
     if (_wfopen_s(&pFile, strPath, L"wb") != 0 || !pFile) return FALSE;
-    bool bWritten = fwrite(bytes.data(), 1, static_cast<size_t>(nBytes), pFile) == static_cast<size_t>(nBytes);
+    bool bWritten =
+        fwrite(bytes.data(), 1, static_cast<size_t>(nBytes), pFile) == static_cast<size_t>(nBytes);
     if (fclose(pFile) != 0) bWritten = false;
     return bWritten ? TRUE : FALSE;
 }

@@ -1,8 +1,8 @@
 #include "ListCtrlBcgEx.h"
 
 BEGIN_MESSAGE_MAP(CListCtrlBcgEx, CBCGPListCtrl)
-    ON_WM_VSCROLL()
-    ON_WM_MOUSEWHEEL()
+ON_WM_VSCROLL()
+ON_WM_MOUSEWHEEL()
 END_MESSAGE_MAP()
 
 CListCtrlBcgEx::CListCtrlBcgEx() : m_lstMarkRow(10), m_mapRowTextColor(10) {

@@ -7,10 +7,11 @@
 #include "resource.h"
 
 BEGIN_MESSAGE_MAP(CTemplateEditTextDlg, CBCGPDialog)
-    ON_WM_CREATE()
+ON_WM_CREATE()
 END_MESSAGE_MAP()
 
-CTemplateEditTextDlg::CTemplateEditTextDlg() : CBCGPDialog(IDD_TEMPLATE_EDIT_TEXT, NULL), m_bUnreadable(FALSE) {}
+CTemplateEditTextDlg::CTemplateEditTextDlg()
+    : CBCGPDialog(IDD_TEMPLATE_EDIT_TEXT, NULL), m_bUnreadable(FALSE) {}
 
 CTemplateEditTextDlg::~CTemplateEditTextDlg() {}
 
@@ -58,7 +59,8 @@ void CTemplateEditTextDlg::OnOK() {
         if (!m_editText.SaveFile(m_strFilePath)) {
             // The text stays in the editor, so that the user can try again or copy it away.
             CString strFailed;
-            strFailed.Format(CString(MAKEINTRESOURCE(IDS_TEMPLATE_EDIT_SAVE_FAILED)), m_strFilePath.GetString());
+            strFailed.Format(CString(MAKEINTRESOURCE(IDS_TEMPLATE_EDIT_SAVE_FAILED)),
+                             m_strFilePath.GetString());
             QELUIMsgBox(strFailed, MB_ICONERROR);
             return;
         }

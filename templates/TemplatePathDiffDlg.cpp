@@ -70,17 +70,18 @@ void Mark(CListCtrlBcgEx& first, CListCtrlBcgEx& second, int nRow) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CTemplatePathDiffDlg, CBCGPDialog)
-    ON_COMMAND(ID_TPD_DOWNLOAD, &CTemplatePathDiffDlg::OnDownloadSelected)
-    ON_UPDATE_COMMAND_UI(ID_TPD_DOWNLOAD, &CTemplatePathDiffDlg::OnUpdateDownloadSelected)
-    ON_COMMAND(ID_TPD_UPLOAD, &CTemplatePathDiffDlg::OnUploadSelected)
-    ON_UPDATE_COMMAND_UI(ID_TPD_UPLOAD, &CTemplatePathDiffDlg::OnUpdateUploadSelected)
-    ON_COMMAND(ID_TPD_DOWNLOAD_ALL, &CTemplatePathDiffDlg::OnDownloadAll)
-    ON_COMMAND(ID_TPD_UPLOAD_ALL, &CTemplatePathDiffDlg::OnUploadAll)
-    ON_COMMAND(ID_TPD_COMPARE, &CTemplatePathDiffDlg::OnCompare)
-    ON_MESSAGE(WM_LIST_SCROLLED, &CTemplatePathDiffDlg::OnListScroll)
+ON_COMMAND(ID_TPD_DOWNLOAD, &CTemplatePathDiffDlg::OnDownloadSelected)
+ON_UPDATE_COMMAND_UI(ID_TPD_DOWNLOAD, &CTemplatePathDiffDlg::OnUpdateDownloadSelected)
+ON_COMMAND(ID_TPD_UPLOAD, &CTemplatePathDiffDlg::OnUploadSelected)
+ON_UPDATE_COMMAND_UI(ID_TPD_UPLOAD, &CTemplatePathDiffDlg::OnUpdateUploadSelected)
+ON_COMMAND(ID_TPD_DOWNLOAD_ALL, &CTemplatePathDiffDlg::OnDownloadAll)
+ON_COMMAND(ID_TPD_UPLOAD_ALL, &CTemplatePathDiffDlg::OnUploadAll)
+ON_COMMAND(ID_TPD_COMPARE, &CTemplatePathDiffDlg::OnCompare)
+ON_MESSAGE(WM_LIST_SCROLLED, &CTemplatePathDiffDlg::OnListScroll)
 END_MESSAGE_MAP()
 
-CTemplatePathDiffDlg::CTemplatePathDiffDlg() : CBCGPDialog(IDD_TEMPLATE_PATH_DIFF, NULL), m_bUploaded(FALSE) {}
+CTemplatePathDiffDlg::CTemplatePathDiffDlg()
+    : CBCGPDialog(IDD_TEMPLATE_PATH_DIFF, NULL), m_bUploaded(FALSE) {}
 
 CTemplatePathDiffDlg::~CTemplatePathDiffDlg() {}
 
@@ -113,9 +114,10 @@ BOOL CTemplatePathDiffDlg::OnInitDialog() {
 }
 
 void CTemplatePathDiffDlg::CreateToolBar() {
-    if (!m_wndToolBar.CreateEx(this, TBSTYLE_FLAT,
-                               WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC,
-                               CRect(0, 0, 0, 0), AFX_IDW_TOOLBAR))
+    if (!m_wndToolBar.CreateEx(
+            this, TBSTYLE_FLAT,
+            WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC,
+            CRect(0, 0, 0, 0), AFX_IDW_TOOLBAR))
         return;
     if (!m_wndToolBar.LoadToolBar(IDR_TPD_TOOLBAR)) return;
     m_wndToolBar.MoveWindow(10, 2, 280, 38);
@@ -151,8 +153,8 @@ void CTemplatePathDiffDlg::InitLocalList() {
     }
 }
 
-void CTemplatePathDiffDlg::InsertPlaceholder(CListCtrlBcgEx& into, CListCtrlBcgEx& other, const CString& strName,
-                                             DWORD_PTR dwKind) {
+void CTemplatePathDiffDlg::InsertPlaceholder(CListCtrlBcgEx& into, CListCtrlBcgEx& other,
+                                             const CString& strName, DWORD_PTR dwKind) {
     // The row is placed by the name it stands opposite; only then is its text emptied.
     LVITEM item = {};
     item.mask = LVIF_TEXT;
@@ -279,7 +281,8 @@ void CTemplatePathDiffDlg::TransferRows(CListCtrlBcgEx& list, BOOL bUpload, BOOL
             CDalTemplateQuarnMgr quarnMgr((CComBSTR(m_strLocalPath)), CComBSTR(m_strServerPath));
             CComBSTR bstrFolder(dwKind == kRowFolder ? strName + L"\\" : CString());
             CComBSTR bstrFile(dwKind == kRowFile ? strName : CString());
-            HRESULT hr = bUpload ? quarnMgr.Upload(bstrFolder, bstrFile) : quarnMgr.Download(bstrFolder, bstrFile);
+            HRESULT hr =
+                bUpload ? quarnMgr.Upload(bstrFolder, bstrFile) : quarnMgr.Download(bstrFolder, bstrFile);
             // A failed folder upload may have put part of the folder into the store already.
             if (bUpload && (SUCCEEDED(hr) || dwKind == kRowFolder)) m_bUploaded = TRUE;
             if (FAILED(hr)) {

@@ -73,7 +73,8 @@ bool KrUiDialog::ClickToolBar(UINT command) {
         int index = static_cast<int>(::SendMessageW(bar, TB_COMMANDTOINDEX, command, 0));
         if (index < 0) continue;
         if (!::IsWindowEnabled(bar)) return Fail(what + L": the toolbar is disabled");
-        if (!::SendMessageW(bar, TB_ISBUTTONENABLED, command, 0)) return Fail(what + L": the button is disabled");
+        if (!::SendMessageW(bar, TB_ISBUTTONENABLED, command, 0))
+            return Fail(what + L": the button is disabled");
         RECT r{};
         ::SendMessageW(bar, TB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
         LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);

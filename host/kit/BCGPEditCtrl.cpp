@@ -30,15 +30,21 @@ std::wstring WithoutCarriageReturns(LPCWSTR psz) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CBCGPEditCtrl, CWnd)
-    ON_WM_CREATE()
+ON_WM_CREATE()
 END_MESSAGE_MAP()
 
 CBCGPEditCtrl::CBCGPEditCtrl()
-    : m_bKeepTabs(FALSE), m_nLeftMarginWidth(16), m_nTabSize(4), m_bReadOnly(FALSE), m_nSelStart(0), m_nSelEnd(0) {}
+    : m_bKeepTabs(FALSE),
+      m_nLeftMarginWidth(16),
+      m_nTabSize(4),
+      m_bReadOnly(FALSE),
+      m_nSelStart(0),
+      m_nSelEnd(0) {}
 
 CBCGPEditCtrl::~CBCGPEditCtrl() { DestroyWindow(); }
 
-BOOL CBCGPEditCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID, CCreateContext* pContext) {
+BOOL CBCGPEditCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID,
+                           CCreateContext* pContext) {
     return CWnd::Create(L"BCGPEditCtrl", NULL, dwStyle, rect, pParentWnd, nID, pContext);
 }
 
@@ -49,8 +55,8 @@ int CBCGPEditCtrl::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     return 0;
 }
 
-HGLOBAL CBCGPEditCtrl::ExportBuffer(const CString& strBuffer, int nBuffLen, BOOL bReplaceTabs, BOOL bReplaceEOL,
-                                    BOOL) {
+HGLOBAL CBCGPEditCtrl::ExportBuffer(const CString& strBuffer, int nBuffLen, BOOL bReplaceTabs,
+                                    BOOL bReplaceEOL, BOOL) {
     int nLen = std::clamp(nBuffLen, 0, strBuffer.GetLength());
     std::wstring text;
     text.reserve(static_cast<size_t>(nLen) + 16);

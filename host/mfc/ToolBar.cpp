@@ -34,7 +34,7 @@ public:
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CControlBar, CWnd)
-    ON_MESSAGE(WM_IDLEUPDATECMDUI, &CControlBar::OnIdleUpdateCmdUI)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, &CControlBar::OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
 CControlBar::CControlBar() : m_dwStyle(0) {}
@@ -105,7 +105,8 @@ int CToolBar::GetCount() const { return static_cast<int>(::SendMessageW(m_hWnd, 
 
 UINT CToolBar::GetItemID(int nIndex) const {
     TBBUTTON b{};
-    if (!::SendMessageW(m_hWnd, TB_GETBUTTON, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&b))) return 0;
+    if (!::SendMessageW(m_hWnd, TB_GETBUTTON, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&b)))
+        return 0;
     return (b.fsStyle & TBSTYLE_SEP) ? 0 : static_cast<UINT>(b.idCommand);
 }
 
@@ -115,7 +116,8 @@ int CToolBar::CommandToIndex(UINT nIDFind) const {
 
 UINT CToolBar::GetButtonStyle(int nIndex) const {
     TBBUTTON b{};
-    if (!::SendMessageW(m_hWnd, TB_GETBUTTON, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&b))) return 0;
+    if (!::SendMessageW(m_hWnd, TB_GETBUTTON, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&b)))
+        return 0;
     return b.fsStyle;
 }
 

@@ -22,8 +22,8 @@ public:
     // memory block (GMEM_MOVEABLE; the caller frees it), null when no block could be had.
     // bReplaceTabs: tabs become m_nTabSize spaces; bReplaceEOL: each LF becomes CR LF;
     // bForceAnsi: kept for the calls (the text stays wide).
-    virtual HGLOBAL ExportBuffer(const CString& strBuffer, int nBuffLen, BOOL bReplaceTabs,
-                                 BOOL bReplaceEOL, BOOL bForceAnsi);
+    virtual HGLOBAL ExportBuffer(const CString& strBuffer, int nBuffLen, BOOL bReplaceTabs, BOOL bReplaceEOL,
+                                 BOOL bForceAnsi);
     // Recalculates the scroll bars from the text: a vertical one when there are more lines than
     // fit, a horizontal one when a line is wider than the window (7 pixels a character).
     virtual void UpdateScrollBars();
@@ -31,9 +31,9 @@ public:
     const CString& GetText() const { return m_strBuffer; }
 
     // Settings of the editor's look and keyboard.
-    BOOL m_bKeepTabs;         // TRUE: the Tab key inserts a tab, not spaces
-    int m_nLeftMarginWidth;   // pixels before the text
-    int m_nTabSize;           // characters a tab stands for
+    BOOL m_bKeepTabs;        // TRUE: the Tab key inserts a tab, not spaces
+    int m_nLeftMarginWidth;  // pixels before the text
+    int m_nTabSize;          // characters a tab stands for
     BOOL m_bReadOnly;
 
     CString m_strBuffer;

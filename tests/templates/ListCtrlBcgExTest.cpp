@@ -12,7 +12,8 @@ namespace {
 std::vector<int>* g_reports = nullptr;
 
 LRESULT CALLBACK ReportingParent(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_LIST_SCROLLED && g_reports) g_reports->push_back(static_cast<int>(static_cast<INT_PTR>(wParam)));
+    if (msg == WM_LIST_SCROLLED && g_reports)
+        g_reports->push_back(static_cast<int>(static_cast<INT_PTR>(wParam)));
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
@@ -26,12 +27,12 @@ protected:
             return RegisterClassW(&wc);
         }();
         ASSERT_NE(registered, 0);
-        m_parent = CreateWindowExW(0, L"KrScrollReportParent", L"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr,
-                                   nullptr, nullptr, nullptr);
+        m_parent = CreateWindowExW(0, L"KrScrollReportParent", L"", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300,
+                                   nullptr, nullptr, nullptr, nullptr);
         ASSERT_TRUE(m_parent);
         // 10 rows fit.
-        ASSERT_TRUE(m_list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 200, 170), CWnd::FromHandle(m_parent),
-                                  100));
+        ASSERT_TRUE(m_list.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT, CRect(0, 0, 200, 170),
+                                  CWnd::FromHandle(m_parent), 100));
         m_list.InsertColumn(0, L"Name", LVCFMT_LEFT, 150);
         for (int i = 0; i < 30; ++i) m_list.InsertItem(i, (L"row " + std::to_wstring(i)).c_str());
         g_reports = &m_reports;

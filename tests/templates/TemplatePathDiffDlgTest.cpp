@@ -92,12 +92,12 @@ TEST_F(PathDiffTest, RowsStandSideBySideWithMarksColoursAndImages) {
         bool marked;
         COLORREF serverText, localText;
     } expected[] = {
-        {L"Case.xml", L"case.xml", 1, 1, 0, 0, false, 0, 0},     // names differing in case: one pair
+        {L"Case.xml", L"case.xml", 1, 1, 0, 0, false, 0, 0},        // names differing in case: one pair
         {L"diff.xml", L"diff.xml", 1, 1, 0, 0, true, kRed, kBlue},  // the CRCs differ
-        {L"empty.xml", L"empty.xml", 1, 1, 0, 0, false, 0, 0},   // the store's CRC 0
-        {L"", L"l_only.xml", 0, 1, 0, 0, true, 0, 0},            // local only
-        {L"", L"LFolder", 0, 2, 1, 1, true, 0, 0},               // a local folder's placeholder
-        {L"s_only.xml", L"", 1, 0, 0, 0, true, 0, 0},            // in the store only
+        {L"empty.xml", L"empty.xml", 1, 1, 0, 0, false, 0, 0},      // the store's CRC 0
+        {L"", L"l_only.xml", 0, 1, 0, 0, true, 0, 0},               // local only
+        {L"", L"LFolder", 0, 2, 1, 1, true, 0, 0},                  // a local folder's placeholder
+        {L"s_only.xml", L"", 1, 0, 0, 0, true, 0, 0},               // in the store only
         {L"same.xml", L"same.xml", 1, 1, 0, 0, false, 0, 0},
         {L"SFolder", L"", 2, 0, 1, 1, true, 0, 0},
     };
@@ -197,9 +197,10 @@ TEST_F(PathDiffTest, DownloadOfTheSelectionTakesFilesAndFoldersAndSkipsPlacehold
         EXPECT_EQ(local[7].text, L"SFolder");
     });
     using Box = std::pair<std::wstring, UINT>;
-    EXPECT_EQ(m_user.boxes, (std::vector<Box>{{L"Please choose the file or folder to operate!", MB_ICONWARNING},
-                                              {L"Download finish", MB_ICONINFORMATION},
-                                              {L"Download finish", MB_ICONINFORMATION}}));
+    EXPECT_EQ(m_user.boxes,
+              (std::vector<Box>{{L"Please choose the file or folder to operate!", MB_ICONWARNING},
+                                {L"Download finish", MB_ICONINFORMATION},
+                                {L"Download finish", MB_ICONINFORMATION}}));
     EXPECT_EQ(Read("sys/A/s_only.xml"), "s");
     EXPECT_EQ(Read("sys/A/SFolder/x.txt"), "x");
     EXPECT_EQ(Read("sys/A/diff.xml"), "local");
@@ -231,7 +232,8 @@ TEST_F(PathDiffTest, UploadsNeedTheRightAndSetTheChangedFlag) {
         EXPECT_TRUE(dlg.ToggleRowSelection(IDC_TPD_LOCAL_LIST, 5));  // a placeholder
         EXPECT_TRUE(dlg.ClickToolBar(ID_TPD_UPLOAD));
     });
-    EXPECT_EQ(m_user.boxes, (std::vector<std::pair<std::wstring, UINT>>{{L"Upload finish", MB_ICONINFORMATION}}));
+    EXPECT_EQ(m_user.boxes,
+              (std::vector<std::pair<std::wstring, UINT>>{{L"Upload finish", MB_ICONINFORMATION}}));
     EXPECT_EQ(Read("server/template/^qelClient/A/l_only.xml"), "l");
     EXPECT_EQ(Read("server/template/^qelClient/A/LFolder/y.txt"), "y");
     EXPECT_TRUE(m_dlg.m_bUploaded);
@@ -250,10 +252,8 @@ TEST_F(PathDiffTest, UploadOfAllStopsAtTheFirstFailureAndHidesTheBar) {
         barShown = dlg.Control(IDC_TPD_PROGRESS).has_value();
     });
     EXPECT_FALSE(barShown);
-    for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(Exists("server/template/^qelClient/A/" + name(i))) << i;
-    for (int i = 4; i < 12; ++i)
-        EXPECT_FALSE(Exists("server/template/^qelClient/A/" + name(i))) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(Exists("server/template/^qelClient/A/" + name(i))) << i;
+    for (int i = 4; i < 12; ++i) EXPECT_FALSE(Exists("server/template/^qelClient/A/" + name(i))) << i;
     ASSERT_EQ(KrShownErrors().size(), 1u);
     for (const auto& box : m_user.boxes) EXPECT_NE(box.first, L"Upload finish");
     EXPECT_TRUE(m_dlg.m_bUploaded);  // the first four are in the store: the unit has changed
@@ -270,7 +270,8 @@ TEST_F(PathDiffTest, EachListScrollsTheOtherByTheLinesItScrolled) {
     } steps[] = {
         {IDC_TPD_LOCAL_LIST, [](KrUiDialog& d, int id) { return d.TurnWheel(id, -120); }, 3, 3},
         {IDC_TPD_SERVER_LIST, [](KrUiDialog& d, int id) { return d.ScrollList(id, SB_LINEDOWN); }, 4, 4},
-        {IDC_TPD_LOCAL_LIST, [](KrUiDialog& d, int id) { return d.ScrollList(id, SB_THUMBTRACK, 20); }, 20, 20},
+        {IDC_TPD_LOCAL_LIST, [](KrUiDialog& d, int id) { return d.ScrollList(id, SB_THUMBTRACK, 20); }, 20,
+         20},
         {IDC_TPD_LOCAL_LIST, [](KrUiDialog& d, int id) { return d.ScrollList(id, SB_ENDSCROLL); }, 20, 20},
         {IDC_TPD_SERVER_LIST, [](KrUiDialog& d, int id) { return d.TurnWheel(id, 0); }, 17, 20},
         {IDC_TPD_LOCAL_LIST, [](KrUiDialog& d, int id) { return d.ScrollList(id, SB_TOP); }, 0, 3},

@@ -89,8 +89,8 @@ extern "C" BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy) 
     return TRUE;
 }
 
-extern "C" HIMAGELIST WINAPI ImageList_LoadImageW(HINSTANCE hi, LPCWSTR lpbmp, int cx, int cGrow, COLORREF crMask,
-                                                  UINT uType, UINT uFlags) {
+extern "C" HIMAGELIST WINAPI ImageList_LoadImageW(HINSTANCE hi, LPCWSTR lpbmp, int cx, int cGrow,
+                                                  COLORREF crMask, UINT uType, UINT uFlags) {
     if (uType != IMAGE_BITMAP || cx <= 0) return NULL;
     HRSRC res = FindResourceW(hi, lpbmp, RT_BITMAP);
     if (!res) return NULL;
@@ -98,7 +98,8 @@ extern "C" HIMAGELIST WINAPI ImageList_LoadImageW(HINSTANCE hi, LPCWSTR lpbmp, i
     auto* data = static_cast<const unsigned char*>(LockResource(loaded));
     int width = 0, height = 0;
     if (!data || !BitmapSize(data, SizeofResource(hi, res), width, height)) return NULL;
-    HIMAGELIST himl = ImageList_Create(cx, height, ILC_COLOR4 | (crMask != CLR_NONE ? ILC_MASK : 0), 0, cGrow);
+    HIMAGELIST himl =
+        ImageList_Create(cx, height, ILC_COLOR4 | (crMask != CLR_NONE ? ILC_MASK : 0), 0, cGrow);
     if (ImageList* list = Find(himl)) list->count = width / cx;
     return himl;
 }

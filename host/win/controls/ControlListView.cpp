@@ -222,7 +222,8 @@ void Click(HWND hwnd, ListViewState& s, WPARAM keys, LPARAM lParam, UINT code) {
         } else if ((keys & MK_CONTROL) && index >= 0 && !(KrControlStyle(hwnd) & LVS_SINGLESEL)) {
             // A click with Ctrl adds the row to the selection or takes it out.
             UINT selected = s.rows[static_cast<size_t>(index)].state & LVIS_SELECTED;
-            SetState(hwnd, s, index, (selected ? 0u : LVIS_SELECTED) | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            SetState(hwnd, s, index, (selected ? 0u : LVIS_SELECTED) | LVIS_FOCUSED,
+                     LVIS_SELECTED | LVIS_FOCUSED);
         } else {
             // A plain click selects only the row clicked (nothing, below the rows).
             for (int i = 0; i < static_cast<int>(s.rows.size()); ++i)
@@ -435,15 +436,30 @@ LRESULT CALLBACK ListViewProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         case WM_VSCROLL: {
             int page = RowsPerPage(hwnd);
             switch (LOWORD(wParam)) {
-                case SB_LINEUP: SetTop(hwnd, *s, s->top - 1); break;
-                case SB_LINEDOWN: SetTop(hwnd, *s, s->top + 1); break;
-                case SB_PAGEUP: SetTop(hwnd, *s, s->top - page); break;
-                case SB_PAGEDOWN: SetTop(hwnd, *s, s->top + page); break;
+                case SB_LINEUP:
+                    SetTop(hwnd, *s, s->top - 1);
+                    break;
+                case SB_LINEDOWN:
+                    SetTop(hwnd, *s, s->top + 1);
+                    break;
+                case SB_PAGEUP:
+                    SetTop(hwnd, *s, s->top - page);
+                    break;
+                case SB_PAGEDOWN:
+                    SetTop(hwnd, *s, s->top + page);
+                    break;
                 case SB_THUMBTRACK:
-                case SB_THUMBPOSITION: SetTop(hwnd, *s, static_cast<short>(HIWORD(wParam))); break;
-                case SB_TOP: SetTop(hwnd, *s, 0); break;
-                case SB_BOTTOM: SetTop(hwnd, *s, static_cast<int>(s->rows.size())); break;
-                default: break;
+                case SB_THUMBPOSITION:
+                    SetTop(hwnd, *s, static_cast<short>(HIWORD(wParam)));
+                    break;
+                case SB_TOP:
+                    SetTop(hwnd, *s, 0);
+                    break;
+                case SB_BOTTOM:
+                    SetTop(hwnd, *s, static_cast<int>(s->rows.size()));
+                    break;
+                default:
+                    break;
             }
             return 0;
         }
