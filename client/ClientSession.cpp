@@ -7,6 +7,7 @@
 #include "ModuleLoader.h"
 #include "host/headless/SessionFiles.h"
 #include "host/plm/services/PartCopyCallback.h"
+#include "host/win/kernel/WindowsFolder.h"
 #include "host/plm/session/Platform.h"
 #include "host/win/kernel/PathLayer.h"
 #include "host/win/user/ShellFolders.h"
@@ -41,6 +42,8 @@ void KrOpenClientSession(const KrDataRoot& root, const std::string& sampleFolder
     std::error_code ec;
     fs::create_directories(documents, ec);
     KrSetShellFolder(0x0005 /* CSIDL_PERSONAL */, KrNativeToWindows(documents.string()));
+    // The data root's stand-in for the Windows folder: its fonts folder and its registry.
+    KrSetWindowsFolder(Wide((fs::path(root.root) / "windows").string()));
 }
 
 void KrCloseClientSession() { KrCurrentPlatform().Close(); }

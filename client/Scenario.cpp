@@ -138,9 +138,21 @@ std::string ComboText(const KrUiControl& combo) {
     return out.str();
 }
 
+// A tree view: one line per item, indented by its depth; "+" marks an expanded item, "*" the
+// selected one.
+std::string TreeViewText(KrUiDialog& dlg, int id) {
+    std::ostringstream out;
+    out << "   tree " << id << ":\n";
+    for (const KrUiTreeItem& item : dlg.TreeItems(id))
+        out << "     " << std::string(static_cast<size_t>(item.depth) * 2, ' ') << (item.expanded ? "+ " : "  ")
+            << Narrow(item.text) << (item.selected ? " *" : "") << "\n";
+    return out.str();
+}
+
 std::optional<std::string> ControlText(KrUiDialog& dlg, int id) {
     std::optional<KrUiControl> control = dlg.Control(id);
     if (!control) return std::nullopt;
+    if (control->className == L"SysTreeView32") return TreeViewText(dlg, id);
     if (control->className == L"SysListView32") return ListViewText(dlg, control->hwnd, id);
     if (control->className == L"ComboBox" || control->className == L"ListBox") return ComboText(*control);
     std::string check =
@@ -207,7 +219,7 @@ bool IsPlainRelativePath(const std::string& path) {
 
 // How the client calls an export. A demangled name tells neither the result type nor whether a
 // member is static, so only the signatures the client itself calls are accepted.
-enum class EntryKind { Behavior, Hresult, Void, Pointer, Variants };
+enum class EntryKind { Behavior, Hresult, Void, Pointer, Variants, Event };
 
 // The module's export classes: every member of theirs that takes the behaviour parameter is a
 // static behaviour function.
@@ -227,6 +239,7 @@ constexpr std::pair<const char*, EntryKind> kEntryPoints[] = {
     {"CToolsExport::Close()", EntryKind::Void},
     {"CClipboardExport::LocateObjectFromGlobalClipboard()", EntryKind::Hresult},
     {"CTemplateMgrExport::LiveUpdateTemplate(tagVARIANT*, tagVARIANT*)", EntryKind::Variants},
+    {"CTemplateMgrExport::TemplateMgr(IKrPlmEventParameter*)", EntryKind::Event},
 };
 
 std::optional<EntryKind> CallableAs(const std::string& signature) {
@@ -399,6 +412,7 @@ private:
         if (step.contains("report-kind")) return ReportKind(step);
         if (step.contains("raise")) return Raise(step);
         if (step.contains("client")) return SecondClient(step);
+        if (step.contains("edit")) return EditLocal(step);
         // The step's keys only: its values may be nested without bound.
         std::string keys;
         for (auto it = step.begin(); it != step.end(); ++it) keys += (keys.empty() ? "\"" : ", \"") + it.key() + "\"";
@@ -460,6 +474,26 @@ private:
 
     // {"client": "second"}: a second client, with a data root of its own made from the sample, that
     // uses the same template store; the platform's folders become that client's.
+    // {"edit": "template/reports/notes/Fields.txt", "text": "..."}: the user changes a template of
+    // this client's application user-data folder with an editor of their own.
+    void EditLocal(const json& step) {
+        std::string file = Text(step, "edit");
+        if (!IsPlainRelativePath(file)) Fail("edit", "a file inside the application user-data folder");
+        std::string local = KrToUtf8(KrCurrentPlatform().Folders().appUserData);
+        std::replace(local.begin(), local.end(), '\\', '/');
+        std::filesystem::path path = std::filesystem::path(local) / file;
+        std::error_code ec;
+        for (std::filesystem::path at = path;; at = at.parent_path()) {
+            if (std::filesystem::is_symlink(at, ec)) Fail("edit", "a link: " + at.string());
+            if (at == std::filesystem::path(local) || !at.has_relative_path() || at == at.parent_path()) break;
+        }
+        if (!std::filesystem::is_regular_file(path, ec)) Fail("edit", "no file " + file);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << (step.contains("text") ? Text(step, "text") : "");
+        if (!out) Fail("edit", "cannot write " + file);
+        m_out << "-- " << file << " changed on this client\n";
+    }
+
     void SecondClient(const json& step) {
         std::string name = Text(step, "client");
         if (name.empty() || name.find_first_of("/\\.") != std::string::npos) Fail("client", "a plain name");
@@ -821,6 +855,10 @@ private:
         case EntryKind::Variants:
             hr = m_module.Function<LONG(VARIANT*, VARIANT*)>(sig)(nullptr, nullptr);
             break;
+        case EntryKind::Event:
+            // The manager's event behaviour reads nothing of its parameter.
+            hr = m_module.Function<HRESULT(IKrPlmEventParameter*)>(sig)(nullptr);
+            break;
         case EntryKind::Hresult:
             hr = m_module.Function<HRESULT()>(sig)();
             break;
@@ -844,6 +882,8 @@ private:
             const KrUiEvent& e = events[i];
             if (e.kind == KrUiEvent::Kind::MessageBox)
                 m_out << "   message box (style " << Hex(e.style) << "): " << Narrow(e.text) << "\n";
+            else if (e.kind == KrUiEvent::Kind::Menu)
+                m_out << "   menu " << Narrow(e.text) << " -> " << e.result << "\n";
             else
                 m_out << "   dialog " << e.templateId << " \"" << Narrow(e.caption) << "\" -> " << e.result << "\n";
             printsAfter(i + 1);
@@ -888,6 +928,9 @@ private:
                     text = s["text"].get<std::string>();
                 }
                 user.AnswerMessageBox(id, Wide(text));
+            } else if (s.is_object() && s.contains("menu")) {
+                if (!s["menu"].is_string()) Fail(where + ".menu", "the text of the menu item to take");
+                user.ChooseMenuItem(Wide(s["menu"].get<std::string>()));
             } else if (s.is_object() && s.contains("dialog")) {
                 const json& which = s["dialog"];
                 if (!(which.is_number_integer() && FitsIn<UINT>(which)) && !which.is_string())
@@ -982,6 +1025,19 @@ private:
         } else if (kind == "press") {
             if (!v.is_string()) Fail(where + ".press", "\"OK\" or \"Cancel\"");
             Press(d, v.get<std::string>(), where);
+        } else if (kind == "tree-click" || kind == "tree-rclick" || kind == "tree-edit") {
+            const char* what = "[tree id, item path (names joined by \\)]";
+            int id = arg(0, integer, what).get<int>();
+            std::wstring path = Wide(arg(1, text, what).get<std::string>());
+            d.Do(Wide(kind) + L"(" + std::to_wstring(id) + L", " + path + L")", [=](KrUiDialog& dlg) {
+                if (kind == "tree-click") return dlg.ClickTreeItem(id, path);
+                if (kind == "tree-rclick") return dlg.RightClickTreeItem(id, path);
+                return dlg.EndTreeEdit(id, path);
+            });
+        } else if (kind == "tree-cancel") {
+            if (!integer(v)) Fail(where + ".tree-cancel", "a tree id");
+            int id = v.get<int>();
+            d.Do(L"tree-cancel(" + std::to_wstring(id) + L")", [=](KrUiDialog& dlg) { return dlg.CancelTreeEdit(id); });
         } else if (kind == "print") {
             PrintInDialog(d, v, where);
         } else {

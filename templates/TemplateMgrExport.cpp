@@ -6,6 +6,8 @@
 #include <atlbase.h>
 
 #include "DalTemplateQuarnMgr.h"
+#include "TemplateManagerDlg.h"
+#include "frame/ResourceHandleSwitch.h"
 #include "frame/BehaviorGuard.h"
 #include "frame/KrToolsDll.h"
 
@@ -74,4 +76,14 @@ LONG CTemplateMgrExport::LiveUpdateTemplate(VARIANT* pVarIn, VARIANT* pVarOut) {
         if (CFilePathHelper::FilePathIsSame(strSystemUserData, strAppUserData)) return S_OK;
         return UpdateUnit(strAppUserData, CString(L"Template\\^") + bstrAppName.m_str, L"appQuarnMgr");
     });
+}
+
+HRESULT CTemplateMgrExport::TemplateMgr(IKrPlmEventParameter* param) {
+    CBehaviorGuard::Run(L"CTemplateMgrExport::TemplateMgr", []() -> HRESULT {
+        CTemplateManagerDlg dlg(NULL);
+        CResourceHandleSwitch resSwitch;
+        dlg.CBCGPDialog::DoModal();
+        return S_OK;
+    });
+    return S_OK;
 }

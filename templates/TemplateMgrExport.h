@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <oaidl.h>
 
+struct IKrPlmEventParameter;
+
 class AFX_EXT_CLASS CTemplateMgrExport {
 public:
     CTemplateMgrExport();
@@ -13,4 +15,7 @@ public:
     // template store where the store's version is newer. The arguments are not read (either may be
     // null). S_OK, or the HRESULT of the first step that failed.
     static LONG LiveUpdateTemplate(VARIANT* pVarIn, VARIANT* pVarOut);
+
+    // Shows the template manager. The parameter is not read; S_OK whatever the dialog ends with.
+    static HRESULT TemplateMgr(IKrPlmEventParameter* param);
 };

@@ -77,12 +77,55 @@ int ShowMessageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     return answer;
 }
 
+UINT ShowPopupMenu(HMENU menu, HWND owner, int x, int y) {
+    KrPumpMessages();
+    KrUiMenu shown = KrUiMenuOf(menu);
+    unsigned long long id = Record(KrUiEvent{KrUiEvent::Kind::Menu, shown.Describe(), L"", 0, 0, 0});
+    UINT command = 0;
+    if (KrUiDriver* driver = KrCurrentUiDriver()) RunDriver([&] { command = driver->OnPopupMenu(shown); });
+    RecordResult(id, command);
+    return command;
+}
+
 void RunModal(const KrModalRun& run);
 
+const bool kMenusGoToTheDriver = (KrSetPopupMenuHandler(&ShowPopupMenu), true);
 const bool kMessageBoxesGoToTheDriver = (KrSetMessageBoxHandler(&ShowMessageBox), true);
 const bool kModalLoopsGoToTheDriver = (KrSetModalUser(&RunModal), true);
 
 }  // namespace
+
+KrUiMenu KrUiMenuOf(HMENU menu) {
+    KrUiMenu shown;
+    shown.handle = menu;
+    const int count = ::GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        KrUiMenuItem item;
+        const UINT state = ::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+        item.separator = (state & MF_SEPARATOR) != 0;
+        item.enabled = (state & (MF_GRAYED | MF_DISABLED)) == 0;
+        const UINT id = ::GetMenuItemID(menu, i);
+        item.id = id == static_cast<UINT>(-1) ? 0 : id;
+        wchar_t text[256] = {};
+        ::GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+        item.text = text;
+        shown.items.push_back(std::move(item));
+    }
+    return shown;
+}
+
+std::wstring KrUiMenu::Describe() const {
+    std::wstring text;
+    for (const KrUiMenuItem& item : items) {
+        if (!text.empty()) text += L"|";
+        if (item.separator) {
+            text += L"-";
+        } else {
+            text += item.enabled ? item.text : L"[" + item.text + L"]";
+        }
+    }
+    return text;
+}
 
 int KrUiDriver::OnMessageBox(const std::wstring& text, const std::wstring& caption, UINT type) {
     return KrMessageBoxEscapeResult(type);
@@ -115,6 +158,7 @@ namespace {
 
 void RunModal(const KrModalRun& run) {
     (void)kMessageBoxesGoToTheDriver;
+    (void)kMenusGoToTheDriver;
     (void)kModalLoopsGoToTheDriver;
     KrMfcThreadState& state = KrMfcState();
     ++state.modalDepth;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include <windows.h>
+#include <commctrl.h>
 
 class CBCGPGridCtrl;
 class CBCGPGridItem;
@@ -44,6 +45,34 @@ struct KrUiControl {
     std::vector<std::wstring> entries;  // combo and list boxes; list views: first column
     int selection = -1;                 // combo and list boxes; list views: first selected
 };
+
+// An item of a tree view as the user sees it.
+struct KrUiTreeItem {
+    HTREEITEM handle{};
+    std::wstring path;  // the texts from the top-level item down to this one, joined by "\"
+    std::wstring text;
+    int depth = 0;  // 0 for a top-level item
+    LPARAM data = 0;
+    int image = 0;
+    int selectedImage = 0;
+    bool expanded = false;
+    bool selected = false;
+};
+
+// A popup menu as the user sees it, item by item in menu order.
+struct KrUiMenuItem {
+    UINT id = 0;  // 0 for separators and popups
+    std::wstring text;
+    bool enabled = true;
+    bool separator = false;
+};
+struct KrUiMenu {
+    HMENU handle{};
+    std::vector<KrUiMenuItem> items;
+    // "Refresh|-|New Folder|[Delete Path]": separators as "-", greyed items in brackets.
+    std::wstring Describe() const;
+};
+KrUiMenu KrUiMenuOf(HMENU menu);
 
 // A row of a list view as the user sees it: its first column's text, its image, whether it is
 // selected, and the colours the control kit draws it with (CBCGPListCtrl; else 0 on 0xFFFFFF).
@@ -139,6 +168,20 @@ public:
     // Clicks the browse button of the control kit's edit (CBCGPEdit with a browse mode): its
     // dialog opens, and is answered as the next dialog.
     bool Browse(int id);
+    // Tree views: every item in tree order (also those inside collapsed items).
+    std::vector<KrUiTreeItem> TreeItems(int id) const;
+    std::optional<KrUiTreeItem> TreeItem(int id, std::wstring_view path) const;
+    // Clicks the item's label, opening the items above it first as the user would (a click on the
+    // label of the item that is selected already starts editing it, where the tree allows that).
+    bool ClickTreeItem(int id, std::wstring_view path);
+    // Right-clicks the item (an empty path: the empty space below the last item).
+    bool RightClickTreeItem(int id, std::wstring_view path);
+    // The in-place edit of a label: whether one is open and with what text; ending it with a new
+    // text typed in (Enter) or cancelling it (Escape).
+    bool TreeEditOpen(int id) const;
+    std::wstring TreeEditText(int id) const;
+    bool EndTreeEdit(int id, std::wstring_view text);
+    bool CancelTreeEdit(int id);
     // A wizard's buttons.
     bool Next();
     bool Back();
@@ -168,6 +211,8 @@ public:
     virtual ~KrUiDriver() = default;
     virtual void OnDialog(KrUiDialog& dlg) {}
     virtual int OnMessageBox(const std::wstring& text, const std::wstring& caption, UINT type);
+    // A popup menu: the command to take, 0 to dismiss it.
+    virtual UINT OnPopupMenu(const KrUiMenu& menu) { return 0; }
 };
 
 // Installs a driver for the scope; scopes nest, the innermost driver acts.
@@ -186,13 +231,13 @@ KrUiDriver* KrCurrentUiDriver();
 
 // What the host showed, in the order it was shown.
 struct KrUiEvent {
-    enum class Kind { MessageBox, Dialog };
+    enum class Kind { MessageBox, Dialog, Menu };
     Kind kind = Kind::MessageBox;
-    std::wstring text;     // message boxes
+    std::wstring text;     // message boxes; menus: KrUiMenu::Describe()
     std::wstring caption;  // the dialog's caption when it was handed to the user
     UINT style = 0;        // message boxes: MB_ flags
     UINT templateId = 0;   // dialogs (0 for a property sheet)
-    INT_PTR result = 0;    // the answer, or what the dialog ended with
+    INT_PTR result = 0;    // the answer, or what the dialog ended with; menus: the command taken
 };
 std::vector<KrUiEvent> KrUiEvents();
 void KrClearUiEvents();
@@ -240,6 +285,8 @@ public:
     DialogScript& ExpectDialog(UINT templateId);
     // The next message box (optionally: whose text contains `textContains`) is answered so.
     KrScriptedDriver& AnswerMessageBox(int answer, std::wstring textContains = {});
+    // The next popup menu: the item of that text is taken (an empty text dismisses the menu).
+    KrScriptedDriver& ChooseMenuItem(std::wstring text);
 
     const std::vector<std::wstring>& Problems() const { return m_problems; }
     // Steps not used yet.
@@ -247,12 +294,14 @@ public:
 
     void OnDialog(KrUiDialog& dlg) override;
     int OnMessageBox(const std::wstring& text, const std::wstring& caption, UINT type) override;
+    UINT OnPopupMenu(const KrUiMenu& menu) override;
 
 private:
     struct Step {
-        std::unique_ptr<DialogScript> dialog;  // else a message box
+        std::unique_ptr<DialogScript> dialog;  // else a message box, or a menu
         int answer = 0;
         std::wstring textContains;
+        bool menu = false;
     };
     std::deque<Step> m_steps;
     std::vector<std::wstring> m_problems;

@@ -103,6 +103,31 @@ KrScriptedDriver& KrScriptedDriver::AnswerMessageBox(int answer, std::wstring te
     return *this;
 }
 
+KrScriptedDriver& KrScriptedDriver::ChooseMenuItem(std::wstring text) {
+    m_steps.push_back(Step{nullptr, 0, std::move(text), true});
+    return *this;
+}
+
+UINT KrScriptedDriver::OnPopupMenu(const KrUiMenu& menu) {
+    if (m_steps.empty() || !m_steps.front().menu) {
+        m_problems.push_back(L"unexpected menu " + Quoted(menu.Describe()));
+        return 0;
+    }
+    std::wstring wanted = m_steps.front().textContains;
+    m_steps.pop_front();
+    if (wanted.empty()) return 0;
+    for (const KrUiMenuItem& item : menu.items) {
+        if (item.separator || item.text != wanted) continue;
+        if (!item.enabled) {
+            m_problems.push_back(L"menu item " + Quoted(wanted) + L" is greyed in " + Quoted(menu.Describe()));
+            return 0;
+        }
+        return item.id;
+    }
+    m_problems.push_back(L"no menu item " + Quoted(wanted) + L" in " + Quoted(menu.Describe()));
+    return 0;
+}
+
 void KrScriptedDriver::OnDialog(KrUiDialog& dlg) {
     if (m_steps.empty() || !m_steps.front().dialog) {
         m_problems.push_back(L"unexpected " + Describe(dlg));
@@ -137,7 +162,7 @@ void KrScriptedDriver::OnDialog(KrUiDialog& dlg) {
 
 int KrScriptedDriver::OnMessageBox(const std::wstring& text, const std::wstring& caption, UINT type) {
     int escape = KrMessageBoxEscapeResult(type);
-    if (m_steps.empty() || m_steps.front().dialog) {
+    if (m_steps.empty() || m_steps.front().dialog || m_steps.front().menu) {
         m_problems.push_back(L"unexpected message box " + Quoted(text));
         return escape;
     }

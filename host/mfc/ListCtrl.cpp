@@ -212,5 +212,6 @@ BOOL CImageList::DeleteImageList() {
 }
 int CImageList::GetImageCount() const { return ImageList_GetImageCount(m_hImageList); }
 int CImageList::Add(HICON hIcon) { return ImageList_ReplaceIcon(m_hImageList, -1, hIcon); }
+int CImageList::Add(HBITMAP hbmImage, COLORREF crMask) { return ImageList_AddMasked(m_hImageList, hbmImage, crMask); }
 int CImageList::Replace(int nImage, HICON hIcon) { return ImageList_ReplaceIcon(m_hImageList, nImage, hIcon); }
 BOOL CImageList::Remove(int nImage) { return ImageList_Remove(m_hImageList, nImage); }

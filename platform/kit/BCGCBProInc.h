@@ -5,6 +5,7 @@
 #include <afxwin.h>
 #include <afxdlgs.h>
 #include <afxext.h>
+#include <afxcmn.h>
 
 #ifndef BCGCBPRODLLEXPORT
 #define BCGCBPRODLLEXPORT KR_EXPORT
@@ -73,4 +74,13 @@ protected:
 
     DECLARE_MESSAGE_MAP()
 };
+// The kit's tree control: MFC's, with the kit's look.
+class BCGCBPRODLLEXPORT CBCGPTreeCtrl : public CTreeCtrl {
+    DECLARE_DYNAMIC(CBCGPTreeCtrl)
+public:
+    CBCGPTreeCtrl();
+    // Draws the tree in the visual manager's colours.
+    BOOL m_bVisualManagerStyle;
+};
+
 #include "BCGPGridCtrl.h"

@@ -1,4 +1,5 @@
-// MFC's wrappers of the common controls: the list view (CListCtrl). Each method sends the
+// MFC's wrappers of the common controls: the list view (CListCtrl), the tree view (CTreeCtrl) and
+// image lists (CImageList). Each method sends the
 // control's message.
 #pragma once
 
@@ -36,6 +37,7 @@ public:
 
     int GetImageCount() const;
     int Add(HICON hIcon);
+    int Add(HBITMAP hbmImage, COLORREF crMask);
     int Replace(int nImage, HICON hIcon);
     BOOL Remove(int nImage);
 };
@@ -93,4 +95,47 @@ public:
     BOOL Scroll(CSize size);
     int GetTopIndex() const;
     int GetCountPerPage() const;
+};
+
+
+class KR_EXPORT CTreeCtrl : public CWnd {
+    DECLARE_DYNAMIC(CTreeCtrl)
+public:
+    CTreeCtrl() = default;
+    virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+
+    HTREEITEM InsertItem(LPTVINSERTSTRUCT lpInsertStruct);
+    HTREEITEM InsertItem(LPCTSTR lpszItem, int nImage, int nSelectedImage, HTREEITEM hParent = TVI_ROOT_ITEM,
+                         HTREEITEM hInsertAfter = TVI_LAST_ITEM);
+    HTREEITEM InsertItem(LPCTSTR lpszItem, HTREEITEM hParent = TVI_ROOT_ITEM, HTREEITEM hInsertAfter = TVI_LAST_ITEM);
+    BOOL DeleteItem(HTREEITEM hItem);
+    BOOL DeleteAllItems();
+    BOOL Expand(HTREEITEM hItem, UINT nCode);
+    UINT GetCount() const;
+    HTREEITEM GetNextItem(HTREEITEM hItem, UINT nCode) const;
+    HTREEITEM GetRootItem() const;
+    HTREEITEM GetChildItem(HTREEITEM hItem) const;
+    HTREEITEM GetNextSiblingItem(HTREEITEM hItem) const;
+    HTREEITEM GetParentItem(HTREEITEM hItem) const;
+    HTREEITEM GetSelectedItem() const;
+    BOOL ItemHasChildren(HTREEITEM hItem) const;
+    BOOL GetItem(TVITEM* pItem) const;
+    BOOL SetItem(TVITEM* pItem);
+    BOOL SetItem(HTREEITEM hItem, UINT nMask, LPCTSTR lpszItem, int nImage, int nSelectedImage, UINT nState,
+                 UINT nStateMask, LPARAM lParam);
+    CString GetItemText(HTREEITEM hItem) const;
+    BOOL SetItemText(HTREEITEM hItem, LPCTSTR lpszItem);
+    DWORD_PTR GetItemData(HTREEITEM hItem) const;
+    BOOL SetItemData(HTREEITEM hItem, DWORD_PTR dwData);
+    UINT GetItemState(HTREEITEM hItem, UINT nStateMask) const;
+    BOOL SelectItem(HTREEITEM hItem);
+    CImageList* SetImageList(CImageList* pImageList, int nImageListType);
+    HTREEITEM HitTest(CPoint pt, UINT* pFlags = NULL) const;
+    HTREEITEM HitTest(TVHITTESTINFO* pHitTestInfo) const;
+    // Starts editing the label in place; the edit box, or null when the edit did not start.
+    CWnd* EditLabel(HTREEITEM hItem);
+    BOOL EndEditLabelNow(BOOL fCancelWithoutSave);
+
+private:
+    CImageList* m_pNormalImages = NULL;
 };

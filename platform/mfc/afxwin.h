@@ -3,6 +3,8 @@
 #pragma once
 
 #include <bit>
+#include <memory>
+#include <vector>
 #include <utility>
 
 #include <afx.h>
@@ -925,6 +927,36 @@ public:
 };
 
 // No cursor to show here; kept for the code that shows one while it works.
+class KR_EXPORT CMenu : public CObject {
+public:
+    CMenu() = default;
+    ~CMenu() override;
+    CMenu(const CMenu&) = delete;
+    CMenu& operator=(const CMenu&) = delete;
+
+    BOOL LoadMenu(UINT nIDResource);
+    BOOL CreatePopupMenu();
+    BOOL Attach(HMENU hMenu);
+    HMENU Detach();
+    BOOL DestroyMenu();
+    HMENU GetSafeHmenu() const { return m_hMenu; }
+    operator HMENU() const { return m_hMenu; }
+    // A wrapper of the popup at the position, alive as long as this menu object.
+    CMenu* GetSubMenu(int nPos);
+    UINT GetMenuItemCount() const;
+    UINT GetMenuItemID(int nPos) const;
+    UINT GetMenuState(UINT nID, UINT nFlags) const;
+    int GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const;
+    BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCTSTR lpszNewItem = NULL);
+    UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
+    BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect = NULL);
+
+    HMENU m_hMenu = NULL;
+
+private:
+    std::vector<std::unique_ptr<CMenu>> m_subMenus;
+};
+
 class KR_EXPORT CWaitCursor {
 public:
     CWaitCursor();

@@ -270,6 +270,110 @@ void WINAPI InitCommonControls(void);
 #define TVI_LAST (static_cast<LONG_PTR>(-0x0FFFE))
 #endif
 
+// Tree-view control ("SysTreeView32"): items, their insertion, notifications and hit tests. An
+// item handle is valid while its item exists; a handle of a deleted item or of another tree is
+// refused (FALSE or null) by every message that takes one.
+#define WC_TREEVIEWW L"SysTreeView32"
+#define WC_TREEVIEW WC_TREEVIEWW
+typedef struct HTREEITEM___* HTREEITEM;
+#define TVI_ROOT_ITEM (reinterpret_cast<HTREEITEM>(TVI_ROOT))
+#define TVI_FIRST_ITEM (reinterpret_cast<HTREEITEM>(TVI_FIRST))
+#define TVI_LAST_ITEM (reinterpret_cast<HTREEITEM>(TVI_LAST))
+#define TVM_INSERTITEMW (TV_FIRST + 50)
+#define TVM_INSERTITEM TVM_INSERTITEMW
+#define TVM_DELETEITEM (TV_FIRST + 1)
+#define TVM_EXPAND (TV_FIRST + 2)
+#define TVM_GETCOUNT (TV_FIRST + 5)
+#define TVM_SETIMAGELIST (TV_FIRST + 9)
+#define TVM_GETIMAGELIST (TV_FIRST + 8)
+#define TVM_SELECTITEM (TV_FIRST + 11)
+#define TVM_HITTEST (TV_FIRST + 17)
+#define TVM_ENDEDITLABELNOW (TV_FIRST + 22)
+#define TVM_GETITEMW (TV_FIRST + 62)
+#define TVM_SETITEMW (TV_FIRST + 63)
+#define TVM_EDITLABELW (TV_FIRST + 65)
+#define TVM_GETITEM TVM_GETITEMW
+#define TVM_SETITEM TVM_SETITEMW
+#define TVM_EDITLABEL TVM_EDITLABELW
+#define TVGN_FIRSTVISIBLE 0x0005
+#define TVGN_NEXTVISIBLE 0x0006
+#define TVE_COLLAPSE 0x0001
+#define TVE_EXPAND 0x0002
+#define TVE_TOGGLE 0x0003
+#define TVSIL_NORMAL 0
+#define TVSIL_STATE 2
+#define TVIF_TEXT 0x0001
+#define TVIF_IMAGE 0x0002
+#define TVIF_PARAM 0x0004
+#define TVIF_STATE 0x0008
+#define TVIF_HANDLE 0x0010
+#define TVIF_SELECTEDIMAGE 0x0020
+#define TVIF_CHILDREN 0x0040
+#define TVIS_SELECTED 0x0002
+#define TVIS_EXPANDED 0x0020
+#define TVC_UNKNOWN 0x0000
+#define TVC_BYMOUSE 0x0001
+#define TVC_BYKEYBOARD 0x0002
+#define TVHT_NOWHERE 0x0001
+#define TVHT_ONITEMICON 0x0002
+#define TVHT_ONITEMLABEL 0x0004
+#define TVHT_ONITEMINDENT 0x0008
+#define TVHT_ONITEMBUTTON 0x0010
+#define TVHT_ONITEMRIGHT 0x0020
+#define TVHT_ONITEM (TVHT_ONITEMICON | TVHT_ONITEMLABEL)
+#define TVN_FIRST (0U - 400U)
+#define TVN_SELCHANGINGW (TVN_FIRST - 50)
+#define TVN_SELCHANGEDW (TVN_FIRST - 51)
+#define TVN_ITEMEXPANDEDW (TVN_FIRST - 55)
+#define TVN_BEGINLABELEDITW (TVN_FIRST - 59)
+#define TVN_ENDLABELEDITW (TVN_FIRST - 60)
+#define TVN_DELETEITEMW (TVN_FIRST - 58)
+#define TVN_SELCHANGED TVN_SELCHANGEDW
+#define TVN_SELCHANGING TVN_SELCHANGINGW
+#define TVN_BEGINLABELEDIT TVN_BEGINLABELEDITW
+#define TVN_ENDLABELEDIT TVN_ENDLABELEDITW
+#define TVN_DELETEITEM TVN_DELETEITEMW
+
+typedef struct tagTVITEMW {
+    UINT mask;
+    HTREEITEM hItem;
+    UINT state;
+    UINT stateMask;
+    LPWSTR pszText;
+    int cchTextMax;
+    int iImage;
+    int iSelectedImage;
+    int cChildren;
+    LPARAM lParam;
+} TVITEMW, *LPTVITEMW, TVITEM, *LPTVITEM;
+
+typedef struct tagTVINSERTSTRUCTW {
+    HTREEITEM hParent;
+    HTREEITEM hInsertAfter;
+    TVITEMW item;
+} TVINSERTSTRUCTW, *LPTVINSERTSTRUCTW, TVINSERTSTRUCT, *LPTVINSERTSTRUCT;
+
+typedef struct tagNMTREEVIEWW {
+    NMHDR hdr;
+    UINT action;
+    TVITEMW itemOld;
+    TVITEMW itemNew;
+    POINT ptDrag;
+} NMTREEVIEWW, *LPNMTREEVIEWW, NMTREEVIEW, *LPNMTREEVIEW;
+
+// TVN_ENDLABELEDIT: item.pszText is null when the user cancelled the edit.
+typedef struct tagTVDISPINFOW {
+    NMHDR hdr;
+    TVITEMW item;
+} NMTVDISPINFOW, *LPNMTVDISPINFOW, NMTVDISPINFO, *LPNMTVDISPINFO, TV_DISPINFO;
+
+typedef struct tagTVHITTESTINFO {
+    POINT pt;
+    UINT flags;
+    HTREEITEM hItem;
+} TVHITTESTINFO, *LPTVHITTESTINFO;
+
+
 // ---------------------------------------------------------------------------------------------
 // List view
 
@@ -478,6 +582,9 @@ HIMAGELIST WINAPI ImageList_LoadImageW(HINSTANCE hi, LPCWSTR lpbmp, int cx, int 
 // Adds an icon (i -1) or replaces image i; the index of the image, -1 on failure.
 int WINAPI ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon);
 BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i);
+// Adds a bitmap (its mask from a colour, or a mask bitmap); the index of the image, -1 on failure.
+int WINAPI ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask);
+int WINAPI ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask);
 }  // extern "C"
 #define ImageList_AddIcon(himl, hicon) ImageList_ReplaceIcon((himl), -1, (hicon))
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "windef.h"
+#include "shlobj.h"  // the special folders (the fonts folder)
 
 extern "C" {
 

@@ -4,6 +4,7 @@
 #include "windef.h"
 
 #define CSIDL_PERSONAL 0x0005  // the user's documents folder
+#define CSIDL_FONTS 0x0014     // the system's fonts folder
 
 extern "C" {
 

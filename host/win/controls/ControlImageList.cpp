@@ -2,9 +2,13 @@
 // images and how many there are. A bitmap resource gives as many images as it is wide in images.
 #include <cstdint>
 #include <set>
+#include <string>
+#include <vector>
 
 #include <commctrl.h>
 #include <windows.h>
+
+#include "host/win/user/ImageFiles.h"
 
 namespace {
 
@@ -13,6 +17,8 @@ struct ImageList {
     int cy = 0;
     UINT flags = 0;
     int count = 0;
+    // The files the images added one by one came from (empty for those cut from a resource).
+    std::vector<std::wstring> files;
 };
 
 // The lists alive, so that a stale or foreign handle is refused rather than followed.
@@ -57,7 +63,7 @@ bool BitmapSize(const unsigned char* data, DWORD size, int& width, int& height) 
 
 extern "C" HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int cInitial, int cGrow) {
     if (cx <= 0 || cy <= 0) return NULL;
-    auto* list = new ImageList{cx, cy, flags, 0};
+    auto* list = new ImageList{cx, cy, flags, 0, {}};
     Lists().insert(list);
     return reinterpret_cast<HIMAGELIST>(list);
 }
@@ -98,9 +104,38 @@ extern "C" HIMAGELIST WINAPI ImageList_LoadImageW(HINSTANCE hi, LPCWSTR lpbmp, i
     return himl;
 }
 
+namespace {
+
+// Appends an image loaded from a file (an icon or a bitmap handle of LoadImageW or CImage).
+int AddFromFile(HIMAGELIST himl, HANDLE image) {
+    ImageList* list = Find(himl);
+    std::optional<std::wstring> file = image ? KrImageFileOf(image) : std::nullopt;
+    if (!list || !file) return -1;
+    list->files.resize(static_cast<size_t>(list->count));
+    list->files.push_back(*file);
+    return list->count++;
+}
+
+}  // namespace
+
+std::vector<std::wstring> KrImageListFiles(HIMAGELIST himl) {
+    ImageList* list = Find(himl);
+    if (!list) return {};
+    std::vector<std::wstring> files = list->files;
+    files.resize(static_cast<size_t>(list->count));
+    return files;
+}
+
+extern "C" int WINAPI ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP) { return AddFromFile(himl, hbmImage); }
+
+extern "C" int WINAPI ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF) {
+    return AddFromFile(himl, hbmImage);
+}
+
 extern "C" int WINAPI ImageList_ReplaceIcon(HIMAGELIST himl, int i, HICON hicon) {
     ImageList* list = Find(himl);
     if (!list || !hicon) return -1;
+    if (i == -1 && KrImageFileOf(hicon)) return AddFromFile(himl, hicon);
     if (i == -1) return list->count++;
     return i >= 0 && i < list->count ? i : -1;
 }
@@ -110,9 +145,11 @@ extern "C" BOOL WINAPI ImageList_Remove(HIMAGELIST himl, int i) {
     if (!list) return FALSE;
     if (i == -1) {
         list->count = 0;
+        list->files.clear();
         return TRUE;
     }
     if (i < 0 || i >= list->count) return FALSE;
+    if (static_cast<size_t>(i) < list->files.size()) list->files.erase(list->files.begin() + i);
     --list->count;
     return TRUE;
 }

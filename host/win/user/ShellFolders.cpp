@@ -1,5 +1,8 @@
-// SHGetSpecialFolderPathW over the folders the client set (see ShellFolders.h).
+// SHGetSpecialFolderPathW over the folders the client set (see ShellFolders.h); the fonts folder is
+// the Windows folder's unless one was set.
 #include "host/win/user/ShellFolders.h"
+
+#include "host/win/kernel/WindowsFolder.h"
 
 #include <shlobj.h>
 #include <windows.h>
@@ -39,6 +42,7 @@ extern "C" BOOL WINAPI SHGetSpecialFolderPathW(HWND, LPWSTR pszPath, int csidl, 
     if (pszPath == nullptr) return FALSE;
     pszPath[0] = L'\0';
     std::wstring path = KrShellFolder(csidl);
+    if (path.empty() && csidl == CSIDL_FONTS) path = KrFontsFolder();
     if (path.empty() || path.size() >= MAX_PATH) return FALSE;
     DWORD attributes = GetFileAttributesW(path.c_str());
     bool exists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);

@@ -96,9 +96,20 @@ BOOL WINAPI ReleaseCapture(void) {
 SHORT WINAPI GetKeyState(int nVirtKey) { return 0; }
 SHORT WINAPI GetAsyncKeyState(int vKey) { return 0; }
 
+// The mouse is where the user (the UI driver) last put it, in screen coordinates.
+static POINT& CursorPos() {
+    static POINT pos{0, 0};
+    return pos;
+}
+
 BOOL WINAPI GetCursorPos(LPPOINT lpPoint) {
     if (!lpPoint) return FALSE;
-    *lpPoint = POINT{0, 0};
+    *lpPoint = CursorPos();
+    return TRUE;
+}
+
+BOOL WINAPI SetCursorPos(int X, int Y) {
+    CursorPos() = POINT{X, Y};
     return TRUE;
 }
 

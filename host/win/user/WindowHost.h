@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <windows.h>
 
@@ -39,6 +40,22 @@ void KrSetMessageBoxHandler(KrMessageBoxHandler handler);
 int KrMessageBoxEscapeResult(UINT type);
 // Whether `answer` is one of the buttons of a message box of this type.
 bool KrMessageBoxHasButton(UINT type, int answer);
+
+// TrackPopupMenu hands its menu to this function (the host's user), with the owner and the screen
+// position; the answer is the command chosen (0: none). Without one the menu is dismissed, as by
+// Escape. The headless MFC library installs the UI driver's here.
+using KrPopupMenuHandler = UINT (*)(HMENU menu, HWND owner, int x, int y);
+void KrSetPopupMenuHandler(KrPopupMenuHandler handler);
+
+// The messages posted to HWND_BROADCAST (WM_FONTCHANGE after a font is installed...), oldest first.
+struct KrBroadcast {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+void KrRecordBroadcast(UINT message, WPARAM wParam, LPARAM lParam);
+std::vector<KrBroadcast> KrBroadcasts();
+void KrClearBroadcasts();
 
 // Marks a character typed into an edit or combo box that the control refused (ES_NUMBER, the text
 // limit, read-only): such a WM_CHAR returns this value, so that the user (the driver) can tell.

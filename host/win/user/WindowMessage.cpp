@@ -73,6 +73,7 @@ BOOL WINAPI InSendMessage(void) { return FALSE; }
 
 BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     if (hWnd == HWND_BROADCAST) {
+        KrRecordBroadcast(Msg, wParam, lParam);
         for (HWND top : KrTopLevelWindows()) Post(top, Msg, wParam, lParam);
         return TRUE;
     }
@@ -133,3 +134,18 @@ UINT WINAPI RegisterWindowMessageW(LPCWSTR lpString) {
 }
 
 }  // extern "C"
+
+namespace {
+
+std::vector<KrBroadcast>& Broadcasts() {
+    static std::vector<KrBroadcast> broadcasts;
+    return broadcasts;
+}
+
+}  // namespace
+
+void KrRecordBroadcast(UINT message, WPARAM wParam, LPARAM lParam) {
+    Broadcasts().push_back(KrBroadcast{message, wParam, lParam});
+}
+std::vector<KrBroadcast> KrBroadcasts() { return Broadcasts(); }
+void KrClearBroadcasts() { Broadcasts().clear(); }
