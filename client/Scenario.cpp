@@ -355,6 +355,12 @@ public:
         m_partCopy.emplace(m_module);
         m_reportRule.emplace(m_module);
     }
+    // A scenario that went on as another client hands the next one back the first client.
+    ~Runner() {
+        if (!m_firstClient) return;
+        KrCurrentPlatform().SetFolders(m_firstClient->first);
+        KrSetLogFolder(m_firstClient->second);
+    }
 
     void Run(const json& scenario) {
         if (!scenario.is_object() || !scenario.contains("steps") || !scenario["steps"].is_array())
@@ -498,7 +504,8 @@ private:
         std::string name = Text(step, "client");
         if (name.empty() || name.find_first_of("/\\.") != std::string::npos) Fail("client", "a plain name");
         KrSystemFolders folders = KrCurrentPlatform().Folders();
-        std::string first = KrToUtf8(folders.appUserData);
+        if (!m_firstClient) m_firstClient.emplace(folders, KrLogFolder());
+        std::string first = KrToUtf8(m_firstClient->first.appUserData);
         std::replace(first.begin(), first.end(), '\\', '/');
         // Below the first client's data root, so that nothing is written outside it.
         std::filesystem::path root = std::filesystem::path(first).parent_path() / "clients" / name;
@@ -1264,6 +1271,7 @@ private:
     std::optional<KrModuleSiblingSort> m_siblingSort;  // the client's sibling order, from the module
     std::optional<KrModulePartCopy> m_partCopy;        // the module's part-copy callback, if it has one
     std::optional<KrModuleReportRule> m_reportRule;    // the module's propagation rule for reports
+    std::optional<std::pair<KrSystemFolders, std::string>> m_firstClient;  // folders and log before "client"
     // What the user's script printed inside dialogs, with the number of dialogs and message boxes
     // shown by then.
     std::vector<std::pair<size_t, std::string>> m_dialogPrints;
