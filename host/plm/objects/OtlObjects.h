@@ -5,6 +5,7 @@
 #include <KrPlatform.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -100,6 +101,10 @@ private:
     IKrOtlNode* m_nodeA = nullptr;
     IKrOtlNode* m_nodeB = nullptr;
     std::wstring m_roleA, m_roleB;
+    // The stored link's ends with their classes as last read, kept while the database has not
+    // changed (the two ends are mostly asked for one after the other).
+    std::optional<kr::store::LinkEndsRecord> m_ends;
+    std::uint64_t m_endsSession = 0, m_endsChanges = 0;
 };
 
 // An object set: an object, the link by which it hangs, and related data. Sets that stand for a

@@ -183,11 +183,12 @@ HRESULT KrObjectGraph::Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGr
         auto restored = db->Restore(attached->m_recycleEntry, place);
         if (!restored) return Declines(restored.code()) ? S_FALSE : KrHresultOf(restored.status());
     }
-    for (size_t i = 0; i < links.size(); ++i) {
-        auto id = db->CreateLink(links[i]);
-        if (!id) return Declines(id.code()) ? S_FALSE : KrHresultOf(id.status());
-        made.emplace_back(static_cast<KrObjectGraphNode*>(attached->m_entries[i].p)->Link(), *id);
-    }
+    // All the links at once: with the target at one end of each, a trial just before has checked
+    // them already.
+    auto ids = db->CreateLinks(links);
+    if (!ids) return Declines(ids.code()) ? S_FALSE : KrHresultOf(ids.status());
+    for (size_t i = 0; i < links.size(); ++i)
+        made.emplace_back(static_cast<KrObjectGraphNode*>(attached->m_entries[i].p)->Link(), (*ids)[i]);
     if (!keep) return KrHresultOf(savepoint.Rollback());
     if (FAILED(hr = KrHresultOf(savepoint.Commit()))) return hr;
     // The links in memory now name what was stored.

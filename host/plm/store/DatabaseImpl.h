@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/plm/store/Database.h"
@@ -47,7 +48,17 @@ struct Database::Impl {
     // or a rollback (ForgetObjects), and only for the transaction with this serial.
     std::unordered_map<Id, bool> objectRecycled;
     std::uint64_t objectRecycledLevel = 0;
-    void ForgetObjects() { objectRecycled.clear(); }
+    void ForgetObjects() {
+        objectRecycled.clear();
+        checkedLinks.clear();
+    }
+    // The ends of the links that CheckNewLink found sound (no cycle) in the transaction with the
+    // serial checkedLinksLevel while the change count was checkedLinksAt; forgotten with the objects.
+    std::unordered_set<std::uint64_t> checkedLinks;
+    std::uint64_t checkedLinksLevel = 0, checkedLinksAt = 0;
+    static std::uint64_t LinkEndsKey(Id a, Id b) { return (std::uint64_t{a} << 32) | std::uint64_t{b}; }
+    void RememberCheckedLink(Id a, Id b);
+    bool WasCheckedLink(Id a, Id b) const;
     // Asked before each statement and each begin or commit; true fails it (tests only).
     std::function<bool()> fault;
     // Statements run (queries, savepoints, begins and commits), for the benchmarks' per-part counts.
@@ -76,6 +87,11 @@ struct Database::Impl {
 
     // A new identity (or the wanted one, when free).
     Result<Id> NewId(Id wanted);
+    // count new identities in a row, as that many calls of NewId(kNoId) would give them, with one
+    // writing of the counter; answers the first.
+    Result<Id> NewIds(std::uint64_t count);
+    Result<std::uint64_t> ReadNextId();
+    Status WriteNextId(std::uint64_t next);
     // Which table holds the identity, hidden rows included.
     Result<Kind> KindOf(Id id);
     // Live object (or, WithRecycled, any stored one)? NotFound with a message otherwise.
@@ -86,6 +102,10 @@ struct Database::Impl {
     // Would a link from a to b make an object its own ancestor? (ignoring one link)
     Result<bool> WouldCycle(Id a, Id b, Id ignoredLink = kNoId);
     Result<std::int64_t> NextOrder(Id a);
+    // CreateLink inside a change that is open already (cycleChecked: see RefuseLink).
+    Result<Id> AddLink(const NewLink& link, bool cycleChecked);
+    // An object this transaction has just stored is live (remembered as RequireObject would).
+    void RememberLiveObject(Id id);
     Status InsertProperty(Id owner, const Property& property);
     Status DeleteOwnerProperties(Id owner);
 };
