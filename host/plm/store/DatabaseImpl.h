@@ -50,8 +50,25 @@ struct Database::Impl {
     std::uint64_t objectRecycledLevel = 0;
     void ForgetObjects() {
         objectRecycled.clear();
-        checkedLinks.clear();
+        ForgetLinks();
     }
+    // What is known about links (checked ends, next orders) ends with any statement that may
+    // change links.
+    void ForgetLinks() {
+        checkedLinks.clear();
+        nextOrders.clear();
+    }
+    // The order after the links that leave an object, as NextOrder last gave it inside the
+    // transaction with the serial nextOrdersLevel and as links made since moved it on.
+    std::unordered_map<Id, std::int64_t> nextOrders;
+    std::uint64_t nextOrdersLevel = 0;
+    // A link leaving a was just stored with the order NextOrder gave: the next one goes after it.
+    void NoteOrderTaken(Id a, std::int64_t order);
+    // Changes open (OpScope), and the identity counter that their outermost one writes when it
+    // ends well (0: nothing to write).
+    int opDepth = 0;
+    std::uint64_t pendingNextId = 0;
+    Status FlushNextId();
     // The ends of the links that CheckNewLink found sound (no cycle) in the transaction with the
     // serial checkedLinksLevel while the change count was checkedLinksAt; forgotten with the objects.
     std::unordered_set<std::uint64_t> checkedLinks;

@@ -72,6 +72,7 @@ Result<Id> Database::Impl::AddLink(const NewLink& link, bool cycleChecked) {
     auto id = NewId(link.id);
     if (!id) return id.status();
     if (auto s = InsertLink(*this, link, *id, order); !s) return s;
+    if (!link.order) NoteOrderTaken(link.a, order);
     return *id;
 }
 

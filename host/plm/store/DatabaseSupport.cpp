@@ -56,6 +56,7 @@ Result<Id> Database::Impl::NewIds(std::uint64_t count) {
 }
 
 Result<std::uint64_t> Database::Impl::ReadNextId() {
+    if (pendingNextId != 0) return pendingNextId;
     // Inside a transaction that wrote the counter and rolled nothing back, the stored value is the
     // one written last: no other connection can write while this one holds the transaction.
     if (!levels.empty() && knownNextId != 0 && knownNextIdLevel == levels.front()) return knownNextId;
@@ -67,6 +68,11 @@ Result<std::uint64_t> Database::Impl::ReadNextId() {
 }
 
 Status Database::Impl::WriteNextId(std::uint64_t next) {
+    // Inside a change the counter is written once, when the change ends well (FlushNextId).
+    if (opDepth > 0) {
+        pendingNextId = next;
+        return {};
+    }
     Query u(*this, "UPDATE meta SET value = ?1 WHERE key = 'next_id'");
     u.Bind(static_cast<std::int64_t>(next));
     if (auto s = u.Run(); !s) {
@@ -78,6 +84,18 @@ Status Database::Impl::WriteNextId(std::uint64_t next) {
         knownNextIdLevel = levels.front();
     }
     return {};
+}
+
+Status Database::Impl::FlushNextId() {
+    if (pendingNextId == 0) return {};
+    const std::uint64_t next = pendingNextId;
+    pendingNextId = 0;
+    const int depth = opDepth;
+    opDepth = 0;
+    Status s = WriteNextId(next);
+    opDepth = depth;
+    if (!s) pendingNextId = next;
+    return s;
 }
 
 void Database::Impl::RememberCheckedLink(Id a, Id b) {
@@ -173,12 +191,24 @@ Result<bool> Database::Impl::WouldCycle(Id a, Id b, Id ignoredLink) {
 }
 
 Result<std::int64_t> Database::Impl::NextOrder(Id a) {
+    // Inside a transaction the order is read once per object while links are only added to it.
+    const bool remember = !levels.empty() && !transactionLost;
+    if (!remember || nextOrdersLevel != levels.front()) {
+        nextOrders.clear();
+        nextOrdersLevel = remember ? levels.front() : 0;
+    }
+    if (auto known = nextOrders.find(a); remember && known != nextOrders.end()) return known->second;
     Query q(*this, "SELECT coalesce(max(ord), 0) + 1 FROM links WHERE a = ?1");
     q.Bind(std::int64_t{a});
     std::int64_t order = 1;
     if (q.Step()) order = q.Int(0);
     if (!q.status()) return q.status();
     return order;
+}
+
+void Database::Impl::NoteOrderTaken(Id a, std::int64_t order) {
+    if (levels.empty() || transactionLost || nextOrdersLevel != levels.front()) return;
+    nextOrders[a] = order + 1;
 }
 
 Status Database::Impl::InsertProperty(Id owner, const Property& property) {
