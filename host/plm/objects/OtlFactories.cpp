@@ -30,12 +30,12 @@ HRESULT Lookup(Id id, kr::store::Kind wanted, std::wstring& className) {
     if (id == kNoId) return E_INVALIDARG;
     kr::store::Status missing;
     if (wanted == kr::store::Kind::Object) {
-        auto rec = db->GetObject(id, kr::store::Visibility::WithRecycled);
-        if (rec) {
-            className = rec->className;
+        auto stored = db->ObjectClass(id, kr::store::Visibility::WithRecycled);
+        if (stored) {
+            className = std::move(stored).value();
             return S_OK;
         }
-        missing = rec.status();
+        missing = stored.status();
     } else {
         auto rec = db->GetLink(id, kr::store::Visibility::WithRecycled);
         if (rec) {

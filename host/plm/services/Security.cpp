@@ -28,8 +28,8 @@ HRESULT ClassForRights(IKrOtlObject* pObject, const wchar_t* where, std::wstring
 
     kr::store::Database* db = KrCurrentPlatform().Database();
     if (db != nullptr) {
-        if (auto rec = db->GetObject(id)) {
-            cls = rec->className;
+        if (auto stored = db->ObjectClass(id)) {
+            cls = std::move(stored).value();
             return S_OK;
         }
     }

@@ -73,6 +73,8 @@ public:
     Result<Id> CreateObject(const NewObject& object);
     // NotFound for an unknown identity, and for a deleted object unless WithRecycled.
     Result<ObjectRecord> GetObject(Id id, Visibility visibility = Visibility::Live) const;
+    // GetObject's class alone, with the same answers.
+    Result<std::wstring> ObjectClass(Id id, Visibility visibility = Visibility::Live) const;
     bool Exists(Id id) const;                                 // a live object
     Status LiveObject(Id id) const;  // as Exists, with NotFound or the failure of the read
     Status SetState(Id object, std::wstring_view stateName);  // empty: no state

@@ -328,7 +328,7 @@ Status Database::SetLinkOrder(Id link, std::int64_t order) {
 Status Database::DeleteLink(Id link) {
     OpScope op(*m);
     if (!op.ok()) return op.status();
-    if (auto current = GetLink(link); !current) return current.status();
+    if (auto live = LiveLink(link); !live) return live;
     if (auto s = m->DeleteOwnerProperties(link); !s) return s;
     Query q(*m, "DELETE FROM links WHERE id = ?1");
     q.Bind(std::int64_t{link});
