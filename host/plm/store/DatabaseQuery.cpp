@@ -145,8 +145,12 @@ bool Query::Step() {
             !(std::strncmp(m_sql, "INSERT INTO ", 12) == 0 && !std::strstr(m_sql, "ON CONFLICT")))
             m_impl.ForgetObjects();
         // Likewise a statement that may change links ends what was checked about new links.
-        else if (!sqlite3_stmt_readonly(m_stmt) && std::strstr(m_sql, "links"))
-            m_impl.ForgetLinks();
+        else if (!sqlite3_stmt_readonly(m_stmt) && std::strstr(m_sql, "links")) {
+            // A new link moves the next order on; links made inside one change were checked
+            // together (CreateLinks), and the change ends the checks when it is done.
+            m_impl.nextOrders.clear();
+            if (std::strncmp(m_sql, "INSERT INTO ", 12) != 0) m_impl.checkedLinks.clear();
+        }
     }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
