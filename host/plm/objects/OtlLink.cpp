@@ -40,6 +40,12 @@ void KrOtlLink::SetRoles(std::wstring roleA, std::wstring roleB) {
     m_roleB = std::move(roleB);
 }
 
+void KrOtlLink::KeepEnds(kr::store::LinkEndsRecord ends, std::uint64_t changes) {
+    m_ends = std::move(ends);
+    m_endsSession = m_identity->session;
+    m_endsChanges = changes;
+}
+
 HRESULT KrOtlLink::Ends(kr::store::Id& a, kr::store::Id& b) const {
     if (m_identity->id != kr::store::kNoId) {
         kr::store::Database* db = m_identity->Db();

@@ -68,6 +68,8 @@ public:
     // else the link class's.
     HRESULT Roles(std::wstring& roleA, std::wstring& roleB) const;
     void SetRoles(std::wstring roleA, std::wstring roleB);
+    // The ends of the stored link as just read, kept as GetNode keeps what it reads.
+    void KeepEnds(kr::store::LinkEndsRecord ends, std::uint64_t changes);
     // The identities of the two ends (kNoId for an end in memory that is not stored).
     HRESULT Ends(kr::store::Id& a, kr::store::Id& b) const;
     // This link in memory was stored with the identity, as a link of its class: set_id without

@@ -328,11 +328,20 @@ Status Database::SetLinkOrder(Id link, std::int64_t order) {
 Status Database::DeleteLink(Id link) {
     OpScope op(*m);
     if (!op.ok()) return op.status();
-    if (auto live = LiveLink(link); !live) return live;
+    {
+        // Only a live link goes; when none went, the reading of the link says why.
+        Query q(*m,
+                "DELETE FROM links WHERE id = ?1 AND recycled = 0"
+                " AND (SELECT recycled FROM objects WHERE id = links.a) = 0"
+                " AND (SELECT recycled FROM objects WHERE id = links.b) = 0");
+        q.Bind(std::int64_t{link});
+        if (auto s = q.Run(); !s) return s;
+        if (sqlite3_changes(m->db) == 0) {
+            if (auto live = LiveLink(link); !live) return live;
+            return Status(Code::Database, "link " + Describe(link) + " was not deleted");
+        }
+    }
     if (auto s = m->DeleteOwnerProperties(link); !s) return s;
-    Query q(*m, "DELETE FROM links WHERE id = ?1");
-    q.Bind(std::int64_t{link});
-    if (auto s = q.Run(); !s) return s;
     return op.Commit();
 }
 

@@ -282,6 +282,13 @@ TEST_F(LinkTest, DeletingALinkTakesItsAttributes) {
     EXPECT_EQ(db.DeleteLink(toP1).code(), Code::NotFound);
     EXPECT_TRUE(db.Exists(p1));
     EXPECT_EQ(Need(db.CountLinks(L"AssemblyStructure")), 1);
+    // A link hidden with its object in the recycle bin is not deleted: it comes back with the object.
+    Need(db.DeleteToRecycleBin(p2, toP2));
+    const Status hidden = db.DeleteLink(toP2);
+    EXPECT_EQ(hidden.code(), Code::NotFound);
+    EXPECT_NE(hidden.message().find("recycle bin"), std::string::npos) << hidden.message();
+    EXPECT_EQ(Need(db.GetProperty(toP2, L"AssemblyQuantity", Visibility::WithRecycled)), Value(1));
+    EXPECT_EQ(Need(db.GetLink(toP2, Visibility::WithRecycled)).b, p2);
 }
 
 }  // namespace
