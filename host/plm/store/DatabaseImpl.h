@@ -48,15 +48,17 @@ struct Database::Impl {
     // or a rollback (ForgetObjects), and only for the transaction with this serial.
     std::unordered_map<Id, bool> objectRecycled;
     std::uint64_t objectRecycledLevel = 0;
+    // (Clearing a hash table clears all its buckets, however few entries it holds: an empty one is
+    // left alone, since the checks outside a transaction forget on every call.)
     void ForgetObjects() {
-        objectRecycled.clear();
+        if (!objectRecycled.empty()) objectRecycled.clear();
         ForgetLinks();
     }
     // What is known about links (checked ends, next orders) ends with any statement that may
     // change links.
     void ForgetLinks() {
-        checkedLinks.clear();
-        nextOrders.clear();
+        if (!checkedLinks.empty()) checkedLinks.clear();
+        if (!nextOrders.empty()) nextOrders.clear();
     }
     // The order after the links that leave an object, as NextOrder last gave it inside the
     // transaction with the serial nextOrdersLevel and as links made since moved it on.

@@ -162,8 +162,9 @@ bool Query::Step() {
         else if (!sqlite3_stmt_readonly(m_stmt) && std::strstr(m_sql, "links")) {
             // A new link moves the next order on; links made inside one change were checked
             // together (CreateLinks), and the change ends the checks when it is done.
-            m_impl.nextOrders.clear();
-            if (std::strncmp(m_sql, "INSERT INTO ", 12) != 0) m_impl.checkedLinks.clear();
+            if (!m_impl.nextOrders.empty()) m_impl.nextOrders.clear();
+            if (std::strncmp(m_sql, "INSERT INTO ", 12) != 0 && !m_impl.checkedLinks.empty())
+                m_impl.checkedLinks.clear();
         }
     }
     const int rc = sqlite3_step(m_stmt);

@@ -101,7 +101,7 @@ Status Database::Impl::FlushNextId() {
 void Database::Impl::RememberCheckedLink(Id a, Id b) {
     if (levels.empty() || transactionLost) return;
     if (checkedLinksLevel != levels.front() || checkedLinksAt != changes) {
-        checkedLinks.clear();
+        if (!checkedLinks.empty()) checkedLinks.clear();
         checkedLinksLevel = levels.front();
         checkedLinksAt = changes;
     }
@@ -194,7 +194,7 @@ Result<std::int64_t> Database::Impl::NextOrder(Id a) {
     // Inside a transaction the order is read once per object while links are only added to it.
     const bool remember = !levels.empty() && !transactionLost;
     if (!remember || nextOrdersLevel != levels.front()) {
-        nextOrders.clear();
+        if (!nextOrders.empty()) nextOrders.clear();
         nextOrdersLevel = remember ? levels.front() : 0;
     }
     if (auto known = nextOrders.find(a); remember && known != nextOrders.end()) return known->second;
