@@ -265,16 +265,17 @@ public:
 
 private:
     HRESULT UserName(CString& strUser) const;
-    HRESULT ClassForRights(IKrOtlObject* pObject, const wchar_t* pszWhere, CString& strClass);
+    // nSlot: 0 for the object asked about, 1 for the parent of a new one.
+    HRESULT ClassForRights(IKrOtlObject* pObject, const wchar_t* pszWhere, CString& strClass, int nSlot = 0);
 
     CString m_strUser;
     CString m_strApplication;
     bool m_bCurrentUser;
-    // The stored class last read for the rights, while nothing has changed since: the objects of
-    // one operation mostly share their parent.
-    ULONG m_nKnownId = 0;
-    unsigned long long m_nKnownSession = 0, m_nKnownChanges = 0;
-    CString m_strKnownClass;
+    // The stored class last read for the rights in each slot, while nothing has changed since:
+    // the objects of one operation mostly share their parent.
+    ULONG m_nKnownId[2] = {0, 0};
+    unsigned long long m_nKnownSession[2] = {0, 0}, m_nKnownChanges[2] = {0, 0};
+    CString m_strKnownClass[2];
 };
 
 // The texts that tell a user what the rights refused.

@@ -30,12 +30,12 @@ HRESULT Lookup(Id id, kr::store::Kind wanted, std::wstring& className) {
     if (id == kNoId) return E_INVALIDARG;
     kr::store::Status missing;
     if (wanted == kr::store::Kind::Object) {
-        auto rec = db->GetObject(id, kr::store::Visibility::WithRecycled);
-        if (rec) {
-            className = rec->className;
+        auto stored = db->ObjectClass(id, kr::store::Visibility::WithRecycled);
+        if (stored) {
+            className = std::move(stored).value();
             return S_OK;
         }
-        missing = rec.status();
+        missing = stored.status();
     } else {
         auto rec = db->GetLink(id, kr::store::Visibility::WithRecycled);
         if (rec) {
@@ -148,6 +148,17 @@ HRESULT KrNewTransientObject(std::wstring_view className, IKrOtlObject** ppObjec
 HRESULT KrNewLink(Id id, IKrOtlLink** ppLink) {
     if (ppLink == nullptr) return E_POINTER;
     *ppLink = nullptr;
+    // A live link is read with its ends, which the wrapper keeps for the first questions about them.
+    if (kr::store::Database* db = KrCurrentPlatform().Database(); db != nullptr && id != kNoId) {
+        auto ends = db->GetLinkEnds(id);
+        if (ends) {
+            auto* link = new KrOtlLink(NewIdentity(id, ends->link.linkClass, true));
+            link->KeepEnds(std::move(ends).value(), db->ChangeCount());
+            *ppLink = link;
+            return S_OK;
+        }
+        if (ends.code() != kr::store::Code::NotFound) return KrHresultOf(ends.status());
+    }
     std::wstring cls;
     HRESULT hr = Lookup(id, kr::store::Kind::Link, cls);
     if (FAILED(hr)) return hr;

@@ -40,6 +40,12 @@ void KrOtlLink::SetRoles(std::wstring roleA, std::wstring roleB) {
     m_roleB = std::move(roleB);
 }
 
+void KrOtlLink::KeepEnds(kr::store::LinkEndsRecord ends, std::uint64_t changes) {
+    m_ends = std::move(ends);
+    m_endsSession = m_identity->session;
+    m_endsChanges = changes;
+}
+
 HRESULT KrOtlLink::Ends(kr::store::Id& a, kr::store::Id& b) const {
     if (m_identity->id != kr::store::kNoId) {
         kr::store::Database* db = m_identity->Db();
@@ -67,11 +73,18 @@ HRESULT KrOtlLink::GetNode(End end, IKrOtlNode** ppNode) {
     // The ends of a live link are live objects: one reading gives the end and its class.
     kr::store::Database* db = m_identity->Db();
     if (db == nullptr) return KR_E_OBJECT_GONE;
-    auto rec = db->GetLinkEnds(m_identity->id);
-    if (!rec) return KR_E_OBJECT_GONE;
+    const std::uint64_t session = KrCurrentPlatform().Session(), changes = db->ChangeCount();
+    if (!m_ends || m_ends->link.id != m_identity->id || m_endsSession != session || m_endsChanges != changes) {
+        m_ends.reset();
+        auto rec = db->GetLinkEnds(m_identity->id);
+        if (!rec) return KR_E_OBJECT_GONE;
+        m_ends = std::move(rec).value();
+        m_endsSession = session;
+        m_endsChanges = changes;
+    }
     IKrOtlObject* object = nullptr;
-    HRESULT hr = end == End::A ? KrNewStoredObject(rec->link.a, std::move(rec->classA), &object)
-                               : KrNewStoredObject(rec->link.b, std::move(rec->classB), &object);
+    HRESULT hr = end == End::A ? KrNewStoredObject(m_ends->link.a, m_ends->classA, &object)
+                               : KrNewStoredObject(m_ends->link.b, m_ends->classB, &object);
     if (FAILED(hr)) return hr;
     hr = object->QueryInterface(__uuidof(IKrOtlNode), reinterpret_cast<void**>(ppNode));
     object->Release();
@@ -170,7 +183,8 @@ HRESULT STDMETHODCALLTYPE KrOtlLink::is_exist(VARIANT_BOOL* pExist) {
 }
 
 HRESULT STDMETHODCALLTYPE KrOtlLink::erase() {
-    HRESULT hr = m_identity->CheckLive();
-    if (FAILED(hr)) return hr;
-    return KrHresultOf(m_identity->Db()->DeleteLink(m_identity->id));
+    // The deletion reads the live link first: one gone or hidden answers as a check would.
+    kr::store::Database* db = m_identity->Db();
+    if (db == nullptr) return KR_E_OBJECT_GONE;
+    return KrHresultOf(db->DeleteLink(m_identity->id));
 }

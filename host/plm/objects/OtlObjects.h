@@ -5,6 +5,7 @@
 #include <KrPlatform.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -67,6 +68,8 @@ public:
     // else the link class's.
     HRESULT Roles(std::wstring& roleA, std::wstring& roleB) const;
     void SetRoles(std::wstring roleA, std::wstring roleB);
+    // The ends of the stored link as just read, kept as GetNode keeps what it reads.
+    void KeepEnds(kr::store::LinkEndsRecord ends, std::uint64_t changes);
     // The identities of the two ends (kNoId for an end in memory that is not stored).
     HRESULT Ends(kr::store::Id& a, kr::store::Id& b) const;
     // This link in memory was stored with the identity, as a link of its class: set_id without
@@ -100,6 +103,10 @@ private:
     IKrOtlNode* m_nodeA = nullptr;
     IKrOtlNode* m_nodeB = nullptr;
     std::wstring m_roleA, m_roleB;
+    // The stored link's ends with their classes as last read, kept while the database has not
+    // changed (the two ends are mostly asked for one after the other).
+    std::optional<kr::store::LinkEndsRecord> m_ends;
+    std::uint64_t m_endsSession = 0, m_endsChanges = 0;
 };
 
 // An object set: an object, the link by which it hangs, and related data. Sets that stand for a

@@ -150,9 +150,11 @@ public:
     HRESULT STDMETHODCALLTYPE copy(VARIANT* pParameter) override {
         return Paste(
             pParameter,
-            [](kr::store::Database& db, const kr::store::Model* model, Id source,
+            [](kr::store::Database& db, const kr::store::Model* model, Id source, kr::store::NewLink place,
                kr::store::CopyResult& made) {
                 kr::store::CopyOptions options;
+                // The copy and its link to the destination are one change.
+                options.placeLink = std::move(place);
                 options.structure = [model](const kr::store::LinkRecord& link) {
                     if (model && model->LinkHasBehavior(link.linkClass, L"ReferenceRelationship"))
                         return kr::store::CopyStep::LinkToSame;
@@ -169,7 +171,8 @@ public:
     HRESULT STDMETHODCALLTYPE reference(VARIANT* pParameter) override {
         return Paste(
             pParameter,
-            [](kr::store::Database&, const kr::store::Model*, Id source, kr::store::CopyResult& made) {
+            [](kr::store::Database&, const kr::store::Model*, Id source, kr::store::NewLink,
+               kr::store::CopyResult& made) {
                 made.root = source;
                 return S_OK;
             },
@@ -189,11 +192,15 @@ private:
         if (!transaction.status()) return KrHresultOf(transaction.status());
         for (const PasteItem& item : request.items) {
             kr::store::CopyResult made;
-            hr = makeObject(*db, platform.Model(), item.object, made);
+            hr = makeObject(*db, platform.Model(), item.object, LinkFor(request, item, kNoId), made);
             if (FAILED(hr)) return hr;
-            auto link = db->CreateLink(LinkFor(request, item, made.root));
-            if (!link) return KrHresultOf(link.status());
-            if (FAILED(hr = afterLink(*db, made, *link))) return hr;
+            Id link = made.placeLink;
+            if (link == kNoId) {
+                auto stored = db->CreateLink(LinkFor(request, item, made.root));
+                if (!stored) return KrHresultOf(stored.status());
+                link = *stored;
+            }
+            if (FAILED(hr = afterLink(*db, made, link))) return hr;
         }
         return KrHresultOf(transaction.Commit());
     }

@@ -209,14 +209,18 @@ HRESULT KrObjectGraph::Attach(IKrOtlObjectGraphNode* pTargetNode, IKrOtlObjectGr
         auto restored = db->Restore(attached->m_recycleEntry, place);
         if (!restored) return Declines(restored.code()) ? S_FALSE : KrHresultOf(restored.status());
     }
-    for (size_t i = 0; i < links.size(); ++i) {
-        if (existing[i] != kNoId) {
-            made.emplace_back(static_cast<KrObjectGraphNode*>(attached->m_entries[i].p)->Link(), existing[i]);
-            continue;
-        }
-        auto id = db->CreateLink(links[i]);
-        if (!id) return Declines(id.code()) ? S_FALSE : KrHresultOf(id.status());
-        made.emplace_back(static_cast<KrObjectGraphNode*>(attached->m_entries[i].p)->Link(), *id);
+    // The links not stored yet, all at once: with the target at one end of each, a trial just before
+    // has checked them already.
+    std::vector<kr::store::NewLink> fresh;
+    if (merge)
+        for (size_t i = 0; i < links.size(); ++i)
+            if (existing[i] == kNoId) fresh.push_back(links[i]);
+    auto ids = db->CreateLinks(merge ? std::span<const kr::store::NewLink>(fresh)
+                                     : std::span<const kr::store::NewLink>(links));
+    if (!ids) return Declines(ids.code()) ? S_FALSE : KrHresultOf(ids.status());
+    for (size_t i = 0, next = 0; i < links.size(); ++i) {
+        const Id id = existing[i] != kNoId ? existing[i] : (*ids)[next++];
+        made.emplace_back(static_cast<KrObjectGraphNode*>(attached->m_entries[i].p)->Link(), id);
     }
     if (!keep) return KrHresultOf(savepoint.Rollback());
     if (FAILED(hr = KrHresultOf(savepoint.Commit()))) return hr;

@@ -28,8 +28,8 @@ HRESULT ClassForRights(IKrOtlObject* pObject, const wchar_t* where, std::wstring
 
     kr::store::Database* db = KrCurrentPlatform().Database();
     if (db != nullptr) {
-        if (auto rec = db->GetObject(id)) {
-            cls = rec->className;
+        if (auto stored = db->ObjectClass(id)) {
+            cls = std::move(stored).value();
             return S_OK;
         }
     }
@@ -44,17 +44,19 @@ short Answer(bool granted) { return granted ? -1 : 0; }
 
 // A stored object whose class was read while the database has not changed since is still there
 // with that class: the reading is not repeated.
-HRESULT CSecurityHelper::ClassForRights(IKrOtlObject* pObject, const wchar_t* pszWhere, CString& strClass) {
+HRESULT CSecurityHelper::ClassForRights(IKrOtlObject* pObject, const wchar_t* pszWhere, CString& strClass,
+                                        int nSlot) {
+    const int slot = nSlot == 1 ? 1 : 0;
     KrPlatform& platform = KrCurrentPlatform();
     kr::store::Database* db = platform.Database();
     CComQIPtr<IKrOtlIdentifier> identifier{pObject};
     ULONG id = 0;
-    if (db != nullptr && identifier && SUCCEEDED(identifier->get_id(&id)) && id != 0 && id == m_nKnownId &&
-        m_nKnownSession == platform.Session() && m_nKnownChanges == db->ChangeCount()) {
+    if (db != nullptr && identifier && SUCCEEDED(identifier->get_id(&id)) && id != 0 && id == m_nKnownId[slot] &&
+        m_nKnownSession[slot] == platform.Session() && m_nKnownChanges[slot] == db->ChangeCount()) {
         CComBSTR name;
         HRESULT hr = identifier->get_class_name(&name);
         if (FAILED(hr)) return hr;
-        strClass = m_strKnownClass;
+        strClass = m_strKnownClass[slot];
         return S_OK;
     }
     std::wstring cls;
@@ -62,10 +64,10 @@ HRESULT CSecurityHelper::ClassForRights(IKrOtlObject* pObject, const wchar_t* ps
     if (FAILED(hr)) return hr;
     strClass = cls.c_str();
     if (db != nullptr && id != 0) {
-        m_nKnownId = id;
-        m_nKnownSession = platform.Session();
-        m_nKnownChanges = db->ChangeCount();
-        m_strKnownClass = strClass;
+        m_nKnownId[slot] = id;
+        m_nKnownSession[slot] = platform.Session();
+        m_nKnownChanges[slot] = db->ChangeCount();
+        m_strKnownClass[slot] = strClass;
     }
     return S_OK;
 }
@@ -125,7 +127,7 @@ HRESULT CSecurityHelper::CheckNewObjectBehaviorMethod(IKrOtlObject* pNewObject, 
     CString cls, parentClass;
     hr = ClassForRights(pNewObject, L"CSecurityHelper::CheckNewObjectBehaviorMethod", cls);
     if (SUCCEEDED(hr) && pParent)
-        hr = ClassForRights(pParent, L"CSecurityHelper::CheckNewObjectBehaviorMethod", parentClass);
+        hr = ClassForRights(pParent, L"CSecurityHelper::CheckNewObjectBehaviorMethod", parentClass, 1);
     if (FAILED(hr)) return hr;
     const kr::store::Model& model = *KrCurrentPlatform().Model();
     bool granted = model.IsGranted(user.GetString(), cls.GetString(), L"BaseBehavior", L"Create");

@@ -73,6 +73,8 @@ public:
     Result<Id> CreateObject(const NewObject& object);
     // NotFound for an unknown identity, and for a deleted object unless WithRecycled.
     Result<ObjectRecord> GetObject(Id id, Visibility visibility = Visibility::Live) const;
+    // GetObject's class alone, with the same answers.
+    Result<std::wstring> ObjectClass(Id id, Visibility visibility = Visibility::Live) const;
     bool Exists(Id id) const;                                 // a live object
     Status LiveObject(Id id) const;  // as Exists, with NotFound or the failure of the read
     Status SetState(Id object, std::wstring_view stateName);  // empty: no state
@@ -106,6 +108,11 @@ public:
     // What CreateLink would answer for the link, short of a failure of the database itself,
     // without storing anything.
     Status CheckNewLink(const NewLink& link) const;
+    // The links as CreateLink makes them one after the other, all or none. Inside a transaction,
+    // a link that CheckNewLink found sound while nothing has changed since is not walked for a
+    // cycle again when every link of the batch leaves one object or every one arrives at one
+    // object (no link of the batch can then close a cycle through another).
+    Result<std::vector<Id>> CreateLinks(std::span<const NewLink> links);
     Result<LinkRecord> GetLink(Id id, Visibility visibility = Visibility::Live) const;
     // GetLink of a live link, with the classes of its ends, in one reading.
     Result<LinkEndsRecord> GetLinkEnds(Id id) const;

@@ -24,6 +24,8 @@ Result<Id> CopyOne(Database::Impl& impl, Id source) {
             " WHERE owner = ?2 ORDER BY rowid");
     q.Bind(std::int64_t{*id}).Bind(std::int64_t{source});
     if (auto s = q.Run(); !s) return s;
+    // The source was live: so is its copy (made live), as a link to it will ask.
+    impl.RememberLiveObject(*id);
     return *id;
 }
 
@@ -97,6 +99,14 @@ Result<CopyResult> Database::CopyObject(Id source, const CopyOptions& options) {
                 result.links.emplace_back(link.id, *newLink);
             }
         }
+    }
+    if (options.placeLink) {
+        NewLink link = *options.placeLink;
+        if (link.a == kNoId) link.a = result.root;
+        if (link.b == kNoId) link.b = result.root;
+        auto id = m->AddLink(link, false);
+        if (!id) return id.status();
+        result.placeLink = *id;
     }
     if (auto s = op.Commit(); !s) return s;
     return result;

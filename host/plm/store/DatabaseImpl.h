@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/plm/store/Database.h"
@@ -47,7 +48,36 @@ struct Database::Impl {
     // or a rollback (ForgetObjects), and only for the transaction with this serial.
     std::unordered_map<Id, bool> objectRecycled;
     std::uint64_t objectRecycledLevel = 0;
-    void ForgetObjects() { objectRecycled.clear(); }
+    // (Clearing a hash table clears all its buckets, however few entries it holds: an empty one is
+    // left alone, since the checks outside a transaction forget on every call.)
+    void ForgetObjects() {
+        if (!objectRecycled.empty()) objectRecycled.clear();
+        ForgetLinks();
+    }
+    // What is known about links (checked ends, next orders) ends with any statement that may
+    // change links.
+    void ForgetLinks() {
+        if (!checkedLinks.empty()) checkedLinks.clear();
+        if (!nextOrders.empty()) nextOrders.clear();
+    }
+    // The order after the links that leave an object, as NextOrder last gave it inside the
+    // transaction with the serial nextOrdersLevel and as links made since moved it on.
+    std::unordered_map<Id, std::int64_t> nextOrders;
+    std::uint64_t nextOrdersLevel = 0;
+    // A link leaving a was just stored with the order NextOrder gave: the next one goes after it.
+    void NoteOrderTaken(Id a, std::int64_t order);
+    // Changes open (OpScope), and the identity counter that their outermost one writes when it
+    // ends well (0: nothing to write).
+    int opDepth = 0;
+    std::uint64_t pendingNextId = 0;
+    Status FlushNextId();
+    // The ends of the links that CheckNewLink found sound (no cycle) in the transaction with the
+    // serial checkedLinksLevel while the change count was checkedLinksAt; forgotten with the objects.
+    std::unordered_set<std::uint64_t> checkedLinks;
+    std::uint64_t checkedLinksLevel = 0, checkedLinksAt = 0;
+    static std::uint64_t LinkEndsKey(Id a, Id b) { return (std::uint64_t{a} << 32) | std::uint64_t{b}; }
+    void RememberCheckedLink(Id a, Id b);
+    bool WasCheckedLink(Id a, Id b) const;
     // Asked before each statement and each begin or commit; true fails it (tests only).
     std::function<bool()> fault;
     // Statements run (queries, savepoints, begins and commits), for the benchmarks' per-part counts.
@@ -76,6 +106,11 @@ struct Database::Impl {
 
     // A new identity (or the wanted one, when free).
     Result<Id> NewId(Id wanted);
+    // count new identities in a row, as that many calls of NewId(kNoId) would give them, with one
+    // writing of the counter; answers the first.
+    Result<Id> NewIds(std::uint64_t count);
+    Result<std::uint64_t> ReadNextId();
+    Status WriteNextId(std::uint64_t next);
     // Which table holds the identity, hidden rows included.
     Result<Kind> KindOf(Id id);
     // Live object (or, WithRecycled, any stored one)? NotFound with a message otherwise.
@@ -86,6 +121,10 @@ struct Database::Impl {
     // Would a link from a to b make an object its own ancestor? (ignoring one link)
     Result<bool> WouldCycle(Id a, Id b, Id ignoredLink = kNoId);
     Result<std::int64_t> NextOrder(Id a);
+    // CreateLink inside a change that is open already (cycleChecked: see RefuseLink).
+    Result<Id> AddLink(const NewLink& link, bool cycleChecked);
+    // An object this transaction has just stored is live (remembered as RequireObject would).
+    void RememberLiveObject(Id id);
     Status InsertProperty(Id owner, const Property& property);
     Status DeleteOwnerProperties(Id owner);
 };

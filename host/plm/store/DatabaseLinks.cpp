@@ -2,6 +2,9 @@
 #include "host/plm/store/DatabaseImpl.h"
 #include "host/plm/store/StoreText.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace kr::store {
 namespace {
 
@@ -18,39 +21,26 @@ Status CycleStatus(Id a, Id b) {
                                    " would put it below itself");
 }
 
-// The checks of a new link that need nothing stored.
-Status RefuseLink(Database::Impl& impl, const NewLink& link) {
+// The checks of a new link that need nothing stored. A link whose ends were found sound by a
+// check while nothing changed need not be walked for a cycle again (the caller knows that).
+Status RefuseLink(Database::Impl& impl, const NewLink& link, bool cycleChecked = false) {
     if (auto s = impl.RequireObject(link.a, Visibility::Live, "object A"); !s) return s;
     if (auto s = impl.RequireObject(link.b, Visibility::Live, "object B"); !s) return s;
+    if (cycleChecked && link.a != link.b) return {};
     auto cycle = impl.WouldCycle(link.a, link.b);
     if (!cycle) return cycle.status();
     if (*cycle) return CycleStatus(link.a, link.b);
     return {};
 }
 
-}  // namespace
-
-Result<Id> Database::CreateLink(const NewLink& link) {
-    if (auto s = CheckName(link.linkClass, "link class"); !s) return s;
-    OpScope op(*m);
-    if (!op.ok()) return op.status();
-    if (auto s = RefuseLink(*m, link); !s) return s;
-    std::int64_t order = 0;
-    if (link.order) {
-        order = *link.order;
-    } else {
-        auto next = m->NextOrder(link.a);
-        if (!next) return next.status();
-        order = *next;
-    }
-    auto id = m->NewId(link.id);
-    if (!id) return id.status();
+// Stores one link with its attributes under the identity and order it was given.
+Status InsertLink(Database::Impl& impl, const NewLink& link, Id id, std::int64_t order) {
     const Date now = Now();
     {
-        Query q(*m,
+        Query q(impl,
                 "INSERT INTO links (id, class, a, role_a, b, role_b, ord, created, modified)"
                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-        q.Bind(std::int64_t{*id})
+        q.Bind(std::int64_t{id})
             .Bind(std::wstring_view(link.linkClass))
             .Bind(std::int64_t{link.a})
             .Bind(std::wstring_view(link.roleA))
@@ -62,9 +52,97 @@ Result<Id> Database::CreateLink(const NewLink& link) {
         if (auto s = q.Run(); !s) return s;
     }
     for (const Property& p : link.attributes)
-        if (auto s = m->InsertProperty(*id, p); !s) return s;
+        if (auto s = impl.InsertProperty(id, p); !s) return s;
+    return {};
+}
+
+}  // namespace
+
+Result<Id> Database::Impl::AddLink(const NewLink& link, bool cycleChecked) {
+    if (auto s = CheckName(link.linkClass, "link class"); !s) return s;
+    if (auto s = RefuseLink(*this, link, cycleChecked); !s) return s;
+    std::int64_t order = 0;
+    if (link.order) {
+        order = *link.order;
+    } else {
+        auto next = NextOrder(link.a);
+        if (!next) return next.status();
+        order = *next;
+    }
+    auto id = NewId(link.id);
+    if (!id) return id.status();
+    if (auto s = InsertLink(*this, link, *id, order); !s) return s;
+    if (!link.order) NoteOrderTaken(link.a, order);
+    return *id;
+}
+
+Result<Id> Database::CreateLink(const NewLink& link) {
+    if (auto s = CheckName(link.linkClass, "link class"); !s) return s;
+    OpScope op(*m);
+    if (!op.ok()) return op.status();
+    auto id = m->AddLink(link, m->WasCheckedLink(link.a, link.b));
+    if (!id) return id.status();
     if (auto s = op.Commit(); !s) return s;
     return *id;
+}
+
+Result<std::vector<Id>> Database::CreateLinks(std::span<const NewLink> links) {
+    for (const NewLink& link : links)
+        if (auto s = CheckName(link.linkClass, "link class"); !s) return s;
+    std::vector<Id> ids;
+    if (links.empty()) return ids;
+    OpScope op(*m);
+    if (!op.ok()) return op.status();
+    // Links that all leave one object, or all arrive at one, cannot close a cycle through each
+    // other: a path back through another of them passes that object first.
+    bool sameA = true, sameB = true;
+    for (const NewLink& link : links) {
+        sameA = sameA && link.a == links[0].a;
+        sameB = sameB && link.b == links[0].b;
+    }
+    const bool independent = sameA || sameB;
+    // The identities in one block, as one after the other would get them, when none is wanted.
+    bool anyWanted = false;
+    for (const NewLink& link : links) anyWanted = anyWanted || link.id != kNoId;
+    Id block = kNoId;
+    // The order after the links that leave an object, as NextOrder gives it, kept per object.
+    std::unordered_map<Id, std::int64_t> nextOrder;
+    ids.reserve(links.size());
+    for (const NewLink& link : links) {
+        if (auto s = RefuseLink(*m, link, independent && m->WasCheckedLink(link.a, link.b)); !s) return s;
+        std::int64_t order = 0;
+        auto known = nextOrder.find(link.a);
+        if (link.order) {
+            order = *link.order;
+        } else if (known != nextOrder.end()) {
+            order = known->second;
+        } else {
+            auto next = m->NextOrder(link.a);
+            if (!next) return next.status();
+            order = *next;
+        }
+        Id id = kNoId;
+        if (anyWanted) {
+            auto made = m->NewId(link.id);
+            if (!made) return made.status();
+            id = *made;
+        } else {
+            if (block == kNoId) {
+                auto first = m->NewIds(links.size());
+                if (!first) return first.status();
+                block = *first;
+            }
+            id = static_cast<Id>(block + ids.size());
+        }
+        if (auto s = InsertLink(*m, link, id, order); !s) return s;
+        if (known != nextOrder.end())
+            known->second = std::max(known->second, order + 1);
+        else if (!link.order)
+            nextOrder.emplace(link.a, order + 1);
+        ids.push_back(id);
+    }
+    if (auto s = op.Commit(); !s) return s;
+    return ids;
 }
 
 Status Database::CheckNewLink(const NewLink& link) const {
@@ -74,6 +152,7 @@ Status Database::CheckNewLink(const NewLink& link) const {
                       "the database rolled the transaction back after an earlier failure; "
                       "close every open level and begin again");
     if (auto s = RefuseLink(*m, link); !s) return s;
+    m->RememberCheckedLink(link.a, link.b);
     if (link.id != kNoId) {
         if (link.id > kMaxId)
             return Status(Code::InvalidArgument, "identity " + Describe(link.id) + " is reserved");
@@ -170,16 +249,24 @@ Result<std::vector<LinkedObject>> Database::LinkedObjects(Id object, End objectE
     " FROM links l JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b" \
     " WHERE l.recycled = 0 AND oa.recycled = 0 AND ob.recycled = 0 AND l.class = ?2"
     const char* sql = nullptr;
-    if (objectEnd == End::A)
-        sql = roleEnd == End::B ? "SELECT l.id, l.b, ob.class" KR_LINKED_FROM
-                                  " AND l.a = ?1 AND l.role_b = ?3 ORDER BY l.ord, l.id"
-                                : "SELECT l.id, l.a, oa.class" KR_LINKED_FROM
-                                  " AND l.a = ?1 AND l.role_a = ?3 ORDER BY l.ord, l.id";
-    else
-        sql = roleEnd == End::B ? "SELECT l.id, l.b, ob.class" KR_LINKED_FROM
-                                  " AND l.b = ?1 AND l.role_b = ?3 ORDER BY l.id"
-                                : "SELECT l.id, l.a, oa.class" KR_LINKED_FROM
-                                  " AND l.b = ?1 AND l.role_a = ?3 ORDER BY l.id";
+    if (objectEnd != roleEnd) {
+        // The object itself is asked about once, not again for every link: a hidden one has no
+        // live links.
+        if (auto live = m->RequireObject(object, Visibility::Live, "object"); !live) {
+            if (live.code() == Code::NotFound) return std::vector<LinkedObject>{};
+            return live;
+        }
+        sql = objectEnd == End::A ? "SELECT l.id, l.b, ob.class FROM links l JOIN objects ob ON ob.id = l.b"
+                                    " WHERE l.recycled = 0 AND ob.recycled = 0 AND l.class = ?2"
+                                    " AND l.a = ?1 AND l.role_b = ?3 ORDER BY l.ord, l.id"
+                                  : "SELECT l.id, l.a, oa.class FROM links l JOIN objects oa ON oa.id = l.a"
+                                    " WHERE l.recycled = 0 AND oa.recycled = 0 AND l.class = ?2"
+                                    " AND l.b = ?1 AND l.role_a = ?3 ORDER BY l.id";
+    } else if (objectEnd == End::A) {
+        sql = "SELECT l.id, l.a, oa.class" KR_LINKED_FROM " AND l.a = ?1 AND l.role_a = ?3 ORDER BY l.ord, l.id";
+    } else {
+        sql = "SELECT l.id, l.b, ob.class" KR_LINKED_FROM " AND l.b = ?1 AND l.role_b = ?3 ORDER BY l.id";
+    }
 #undef KR_LINKED_FROM
     Query q(*m, sql);
     q.Bind(std::int64_t{object}).Bind(linkClass).Bind(role);
@@ -241,11 +328,20 @@ Status Database::SetLinkOrder(Id link, std::int64_t order) {
 Status Database::DeleteLink(Id link) {
     OpScope op(*m);
     if (!op.ok()) return op.status();
-    if (auto current = GetLink(link); !current) return current.status();
+    {
+        // Only a live link goes; when none went, the reading of the link says why.
+        Query q(*m,
+                "DELETE FROM links WHERE id = ?1 AND recycled = 0"
+                " AND (SELECT recycled FROM objects WHERE id = links.a) = 0"
+                " AND (SELECT recycled FROM objects WHERE id = links.b) = 0");
+        q.Bind(std::int64_t{link});
+        if (auto s = q.Run(); !s) return s;
+        if (sqlite3_changes(m->db) == 0) {
+            if (auto live = LiveLink(link); !live) return live;
+            return Status(Code::Database, "link " + Describe(link) + " was not deleted");
+        }
+    }
     if (auto s = m->DeleteOwnerProperties(link); !s) return s;
-    Query q(*m, "DELETE FROM links WHERE id = ?1");
-    q.Bind(std::int64_t{link});
-    if (auto s = q.Run(); !s) return s;
     return op.Commit();
 }
 

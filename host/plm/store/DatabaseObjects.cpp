@@ -71,6 +71,18 @@ Result<ObjectRecord> Database::GetObject(Id id, Visibility visibility) const {
     return Status(Code::NotFound, "object " + Describe(id) + " does not exist");
 }
 
+Result<std::wstring> Database::ObjectClass(Id id, Visibility visibility) const {
+    Query q(*m, "SELECT class, recycled FROM objects WHERE id = ?1");
+    q.Bind(std::int64_t{id});
+    if (q.Step()) {
+        if (visibility == Visibility::Live && q.Int(1) != 0)
+            return Status(Code::NotFound, "object " + Describe(id) + " is in the recycle bin");
+        return q.Text(0);
+    }
+    if (!q.status()) return q.status();
+    return Status(Code::NotFound, "object " + Describe(id) + " does not exist");
+}
+
 bool Database::Exists(Id id) const { return LiveObject(id).ok(); }
 
 Status Database::LiveObject(Id id) const { return m->RequireObject(id, Visibility::Live, "object"); }

@@ -130,6 +130,21 @@ Query& Query::BindOptional(const std::optional<std::wstring>& text) {
 
 Query& Query::BindOptional(const std::optional<Id>& id) { return id ? Bind(std::int64_t{*id}) : BindNull(); }
 
+namespace {
+
+// Whether a writing statement may change rows of objects other than by adding them: one that
+// inserts into, updates or deletes from another table only reads objects (in its conditions).
+bool ChangesObjects(const char* sql) {
+    if (!std::strstr(sql, "objects")) return false;
+    auto names = [](const char* at) { return std::strncmp(at, "objects ", 8) == 0; };
+    if (std::strncmp(sql, "INSERT INTO ", 12) == 0) return names(sql + 12) && std::strstr(sql, "ON CONFLICT");
+    if (std::strncmp(sql, "UPDATE ", 7) == 0) return names(sql + 7);
+    if (std::strncmp(sql, "DELETE FROM ", 12) == 0) return names(sql + 12);
+    return true;
+}
+
+}  // namespace
+
 bool Query::Step() {
     if (!m_stmt || !m_status.ok()) return false;
     if (m_impl.fault && m_impl.fault()) {
@@ -141,9 +156,16 @@ bool Query::Step() {
         m_impl.CountStatement(m_sql);
         // A statement that may change rows of the objects table ends what is known about objects;
         // a plain insert only adds rows.
-        if (!sqlite3_stmt_readonly(m_stmt) && std::strstr(m_sql, "objects") &&
-            !(std::strncmp(m_sql, "INSERT INTO ", 12) == 0 && !std::strstr(m_sql, "ON CONFLICT")))
+        if (!sqlite3_stmt_readonly(m_stmt) && ChangesObjects(m_sql))
             m_impl.ForgetObjects();
+        // Likewise a statement that may change links ends what was checked about new links.
+        else if (!sqlite3_stmt_readonly(m_stmt) && std::strstr(m_sql, "links")) {
+            // A new link moves the next order on; links made inside one change were checked
+            // together (CreateLinks), and the change ends the checks when it is done.
+            if (!m_impl.nextOrders.empty()) m_impl.nextOrders.clear();
+            if (std::strncmp(m_sql, "INSERT INTO ", 12) != 0 && !m_impl.checkedLinks.empty())
+                m_impl.checkedLinks.clear();
+        }
     }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;

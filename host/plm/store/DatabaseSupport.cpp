@@ -33,42 +33,84 @@ Result<Kind> Database::Impl::KindOf(Id id) {
 }
 
 Result<Id> Database::Impl::NewId(Id wanted) {
-    std::uint64_t next = 1;
+    if (wanted == kNoId) return NewIds(1);
+    auto next = ReadNextId();
+    if (!next) return next.status();
+    if (wanted > kMaxId) return Status(Code::InvalidArgument, "identity " + Describe(wanted) + " is reserved");
+    auto kind = KindOf(wanted);
+    if (!kind) return kind.status();
+    if (*kind != Kind::None) return Status(Code::Exists, "identity " + Describe(wanted) + " is taken");
+    if (auto s = WriteNextId(std::max(*next, std::uint64_t{wanted} + 1)); !s) return s;
+    sessionNextId = std::max(sessionNextId, std::uint64_t{wanted} + 1);
+    return wanted;
+}
+
+Result<Id> Database::Impl::NewIds(std::uint64_t count) {
+    auto next = ReadNextId();
+    if (!next) return next.status();
+    const std::uint64_t id = std::max(*next, sessionNextId);
+    if (count == 0 || id + count - 1 > kMaxId) return Status(Code::Database, "the database has used up its identities");
+    if (auto s = WriteNextId(std::max(*next, id + count)); !s) return s;
+    sessionNextId = std::max(sessionNextId, id + count);
+    return static_cast<Id>(id);
+}
+
+Result<std::uint64_t> Database::Impl::ReadNextId() {
+    if (pendingNextId != 0) return pendingNextId;
     // Inside a transaction that wrote the counter and rolled nothing back, the stored value is the
     // one written last: no other connection can write while this one holds the transaction.
-    const bool known = !levels.empty() && knownNextId != 0 && knownNextIdLevel == levels.front();
-    if (known) {
-        next = knownNextId;
-    } else {
-        Query q(*this, "SELECT value FROM meta WHERE key = 'next_id'");
-        if (q.Step()) next = static_cast<std::uint64_t>(q.Int(0));
-        if (!q.status()) return q.status();
+    if (!levels.empty() && knownNextId != 0 && knownNextIdLevel == levels.front()) return knownNextId;
+    Query q(*this, "SELECT value FROM meta WHERE key = 'next_id'");
+    std::uint64_t next = 1;
+    if (q.Step()) next = static_cast<std::uint64_t>(q.Int(0));
+    if (!q.status()) return q.status();
+    return next;
+}
+
+Status Database::Impl::WriteNextId(std::uint64_t next) {
+    // Inside a change the counter is written once, when the change ends well (FlushNextId).
+    if (opDepth > 0) {
+        pendingNextId = next;
+        return {};
     }
-    std::uint64_t id = 0;
-    if (wanted != kNoId) {
-        if (wanted > kMaxId)
-            return Status(Code::InvalidArgument, "identity " + Describe(wanted) + " is reserved");
-        auto kind = KindOf(wanted);
-        if (!kind) return kind.status();
-        if (*kind != Kind::None) return Status(Code::Exists, "identity " + Describe(wanted) + " is taken");
-        id = wanted;
-    } else {
-        id = std::max(next, sessionNextId);
-        if (id > kMaxId) return Status(Code::Database, "the database has used up its identities");
-    }
-    const std::uint64_t newNext = std::max(next, id + 1);
     Query u(*this, "UPDATE meta SET value = ?1 WHERE key = 'next_id'");
-    u.Bind(static_cast<std::int64_t>(newNext));
+    u.Bind(static_cast<std::int64_t>(next));
     if (auto s = u.Run(); !s) {
         knownNextId = 0;
         return s;
     }
     if (!levels.empty()) {
-        knownNextId = newNext;
+        knownNextId = next;
         knownNextIdLevel = levels.front();
     }
-    sessionNextId = std::max(sessionNextId, id + 1);
-    return static_cast<Id>(id);
+    return {};
+}
+
+Status Database::Impl::FlushNextId() {
+    if (pendingNextId == 0) return {};
+    const std::uint64_t next = pendingNextId;
+    pendingNextId = 0;
+    const int depth = opDepth;
+    opDepth = 0;
+    Status s = WriteNextId(next);
+    opDepth = depth;
+    if (!s) pendingNextId = next;
+    return s;
+}
+
+void Database::Impl::RememberCheckedLink(Id a, Id b) {
+    if (levels.empty() || transactionLost) return;
+    if (checkedLinksLevel != levels.front() || checkedLinksAt != changes) {
+        if (!checkedLinks.empty()) checkedLinks.clear();
+        checkedLinksLevel = levels.front();
+        checkedLinksAt = changes;
+    }
+    checkedLinks.insert(LinkEndsKey(a, b));
+}
+
+bool Database::Impl::WasCheckedLink(Id a, Id b) const {
+    return !levels.empty() && !transactionLost && checkedLinksLevel == levels.front() &&
+           checkedLinksAt == changes && checkedLinks.contains(LinkEndsKey(a, b));
 }
 
 Status Database::Impl::RequireObject(Id id, Visibility visibility, std::string_view role) {
@@ -92,6 +134,15 @@ Status Database::Impl::RequireObject(Id id, Visibility visibility, std::string_v
     if (visibility == Visibility::Live && recycled)
         return Status(Code::NotFound, std::string(role) + " " + Describe(id) + " is in the recycle bin");
     return {};
+}
+
+void Database::Impl::RememberLiveObject(Id id) {
+    if (levels.empty() || transactionLost) return;
+    if (objectRecycledLevel != levels.front()) {
+        ForgetObjects();
+        objectRecycledLevel = levels.front();
+    }
+    objectRecycled[id] = false;
 }
 
 Status Database::Impl::RequireOwner(Id id, Visibility visibility) {
@@ -140,12 +191,24 @@ Result<bool> Database::Impl::WouldCycle(Id a, Id b, Id ignoredLink) {
 }
 
 Result<std::int64_t> Database::Impl::NextOrder(Id a) {
+    // Inside a transaction the order is read once per object while links are only added to it.
+    const bool remember = !levels.empty() && !transactionLost;
+    if (!remember || nextOrdersLevel != levels.front()) {
+        if (!nextOrders.empty()) nextOrders.clear();
+        nextOrdersLevel = remember ? levels.front() : 0;
+    }
+    if (auto known = nextOrders.find(a); remember && known != nextOrders.end()) return known->second;
     Query q(*this, "SELECT coalesce(max(ord), 0) + 1 FROM links WHERE a = ?1");
     q.Bind(std::int64_t{a});
     std::int64_t order = 1;
     if (q.Step()) order = q.Int(0);
     if (!q.status()) return q.status();
     return order;
+}
+
+void Database::Impl::NoteOrderTaken(Id a, std::int64_t order) {
+    if (levels.empty() || transactionLost || nextOrdersLevel != levels.front()) return;
+    nextOrders[a] = order + 1;
 }
 
 Status Database::Impl::InsertProperty(Id owner, const Property& property) {

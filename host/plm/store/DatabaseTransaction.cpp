@@ -81,11 +81,13 @@ OpScope::OpScope(Database::Impl& impl) : m_impl(impl) {
     }
     m_status = impl.ExecKept("SAVEPOINT kr_op", "starting a change");
     m_open = m_status.ok();
+    if (m_open) ++impl.opDepth;
 }
 
 OpScope::~OpScope() {
     if (!m_open) return;
     m_impl.knownNextId = 0;
+    if (--m_impl.opDepth == 0) m_impl.pendingNextId = 0;
     (void)m_impl.ExecKept("ROLLBACK TO kr_op", "undoing a failed change");
     (void)m_impl.ExecKept("RELEASE kr_op", "undoing a failed change");
     m_impl.CheckTransactionLost();
@@ -93,12 +95,16 @@ OpScope::~OpScope() {
 
 Status OpScope::Commit() {
     if (!m_open) return m_status.ok() ? Status(Code::TransactionState, "change already ended") : m_status;
+    // The identities the change handed out are counted with it.
+    if (m_impl.opDepth == 1)
+        if (auto s = m_impl.FlushNextId(); !s) return s;
     if (auto s = m_impl.ExecKept("RELEASE kr_op", "finishing a change"); !s) {
         // Outside a transaction of the caller this release is the commit; when it fails the
         // destructor undoes the change.
         return s;
     }
     m_open = false;
+    --m_impl.opDepth;
     ++m_impl.changes;
     return {};
 }

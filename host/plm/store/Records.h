@@ -142,12 +142,17 @@ struct CopyOptions {
     // Called for every live link that leaves an object of the copy, in order. Empty: only the
     // object itself is copied. It may read the database but must not change it.
     std::function<CopyStep(const LinkRecord&)> structure;
+    // Set: the link that joins the copy to the place it is made for, stored in the same change after
+    // the structure below the copy, as CreateLink would store it; the end that names no object
+    // (kNoId) takes the copy.
+    std::optional<NewLink> placeLink;
 };
 
 struct CopyResult {
     Id root = kNoId;                         // the copy of the object asked for
     std::vector<std::pair<Id, Id>> objects;  // (original, copy), root first, in copy order
     std::vector<std::pair<Id, Id>> links;    // (original link, new link)
+    Id placeLink = kNoId;                    // the link of CopyOptions::placeLink
 };
 
 }  // namespace kr::store

@@ -46,8 +46,10 @@ std::optional<End> ShownEnd(const Model& model, const UiDef& def) {
 using LinkCache = std::map<std::tuple<std::wstring, bool, std::wstring>, std::vector<kr::store::LinkedObject>>;
 
 HRESULT LinksOf(const Model& model, const kr::store::Database& db, const UiDef& def, Id object,
-                bool towardsShown, std::vector<kr::store::LinkedObject>& links, LinkCache* cache = nullptr) {
+                bool towardsShown, std::vector<kr::store::LinkedObject>& links, LinkCache* cache = nullptr,
+                const std::vector<kr::store::LinkedObject>** shared = nullptr) {
     links.clear();
+    if (shared) *shared = &links;
     std::optional<End> end = ShownEnd(model, def);
     if (!end) return S_OK;
     const End shownEnd = *end;
@@ -67,7 +69,11 @@ HRESULT LinksOf(const Model& model, const kr::store::Database& db, const UiDef& 
         if (HRESULT hr = read(found); FAILED(hr)) return hr;
         it = cache->emplace(std::move(key), std::move(found)).first;
     }
-    links = it->second;
+    // The cache's own reading where the caller takes it so, else a copy.
+    if (shared)
+        *shared = &it->second;
+    else
+        links = it->second;
     return S_OK;
 }
 
@@ -134,19 +140,34 @@ HRESULT KrReadChildren(const Model& model, const kr::store::Database& db, const 
 
     std::vector<std::vector<KrUiEntry>> perDef(defs.size());
     // Which definition shows the object behind each link: the nearest class wins, then the first.
-    std::map<Id, std::pair<size_t, int>> owner;
+    // With one definition of stored objects there is nothing to choose.
+    size_t storedDefs = 0;
+    for (const UiDef* def : defs) storedDefs += ShowsStoredObjects(*def) ? 1 : 0;
+    std::unordered_map<Id, std::pair<size_t, int>> owner;
     // Definitions of the same link class below one window share one reading of its links.
     LinkCache linkCache;
     for (size_t i = 0; i < defs.size(); ++i) {
         const UiDef& def = *defs[i];
         if (!ShowsStoredObjects(def) || source == kNoId) continue;
-        std::vector<kr::store::LinkedObject> links;
-        HRESULT hr = LinksOf(model, db, def, source, true, links, &linkCache);
+        std::vector<kr::store::LinkedObject> own;
+        const std::vector<kr::store::LinkedObject>* read = nullptr;
+        HRESULT hr = LinksOf(model, db, def, source, true, own, &linkCache, &read);
         if (FAILED(hr)) return hr;
+        const std::vector<kr::store::LinkedObject>& links = *read;
+        if (storedDefs > 1) owner.reserve(owner.size() + links.size());
+        perDef[i].reserve(links.size());
+        // Siblings mostly share their class: its distance is looked up once for a run of them.
+        const std::wstring* lastClass = nullptr;
+        std::optional<int> lastDistance;
         for (const kr::store::LinkedObject& link : links) {
-            std::optional<int> distance = ClassDistance(model, def, link.className);
+            if (lastClass == nullptr || *lastClass != link.className) {
+                lastDistance = ClassDistance(model, def, link.className);
+                lastClass = &link.className;
+            }
+            const std::optional<int> distance = lastDistance;
             if (!distance) continue;
             perDef[i].push_back({&def, link.object, link.link});
+            if (storedDefs < 2) continue;
             auto it = owner.find(link.link);
             if (it == owner.end() || *distance < it->second.second) owner[link.link] = {i, *distance};
         }
@@ -157,7 +178,7 @@ HRESULT KrReadChildren(const Model& model, const kr::store::Database& db, const 
             continue;
         }
         for (const KrUiEntry& entry : perDef[i])
-            if (owner[entry.link].first == i) entries.push_back(entry);
+            if (storedDefs < 2 || owner[entry.link].first == i) entries.push_back(entry);
     }
     return S_OK;
 }

@@ -152,7 +152,9 @@ HRESULT KrTreeModel::Refresh(KrNodeHandle handle) {
     if (FAILED(hr)) return hr;
 
     // Each entry keeps the first old node that shows the same thing; the others are new. Matched
-    // by a hash of what a node shows, so that many siblings cost no more than a few per sibling.
+    // by a hash of what a node shows, so that many siblings cost no more than a few per sibling:
+    // the old nodes that show one thing are chained in their order, the first still unmatched at
+    // the head.
     struct EntryHash {
         size_t operator()(const KrUiEntry& e) const noexcept {
             size_t h = std::hash<const void*>{}(e.def);
@@ -160,32 +162,44 @@ HRESULT KrTreeModel::Refresh(KrNodeHandle handle) {
             return h * 1000003u ^ std::hash<Id>{}(e.link);
         }
     };
+    constexpr size_t kNone = static_cast<size_t>(-1);
     const std::vector<KrNodeHandle>& old = node->children;
-    std::unordered_map<KrUiEntry, std::deque<KrNodeHandle>, EntryHash> unmatched;
+    std::unordered_map<KrUiEntry, size_t, EntryHash> unmatched;
     unmatched.reserve(old.size());
-    for (KrNodeHandle h : old) unmatched[Find(h)->entry].push_back(h);
-    std::unordered_set<KrNodeHandle> kept;
-    std::vector<KrNodeHandle> children;
+    std::vector<size_t> nextSame(old.size(), kNone);
+    for (size_t i = old.size(); i-- > 0;) {
+        auto [it, inserted] = unmatched.try_emplace(Find(old[i])->entry, i);
+        if (!inserted) {
+            nextSame[i] = it->second;
+            it->second = i;
+        }
+    }
+    // Whether a handle (an index of m_nodes) is an old child that stays.
+    std::vector<bool> kept(m_nodes.size(), false);
+    std::vector<KrNodeHandle> children, added;
     children.reserve(entries.size());
     for (const KrUiEntry& entry : entries) {
         auto same = unmatched.find(entry);
-        if (same != unmatched.end() && !same->second.empty()) {
-            children.push_back(same->second.front());
-            kept.insert(same->second.front());
-            same->second.pop_front();
+        if (same != unmatched.end() && same->second != kNone) {
+            const KrNodeHandle h = old[same->second];
+            children.push_back(h);
+            kept[static_cast<size_t>(h)] = true;
+            same->second = nextSame[same->second];
         } else {
-            children.push_back(Add(entry, handle).handle);
+            const KrNodeHandle h = Add(entry, handle).handle;
+            children.push_back(h);
+            added.push_back(h);
         }
     }
+    auto stays = [&](KrNodeHandle h) { return static_cast<size_t>(h) < kept.size() && kept[static_cast<size_t>(h)]; };
     for (KrNodeHandle gone : old)
-        if (!kept.contains(gone)) TakeOut(*Find(gone));
+        if (!stays(gone)) TakeOut(*Find(gone));
 
     std::vector<KrNodeHandle> display;
     display.reserve(children.size());
     for (KrNodeHandle h : node->display)
-        if (kept.contains(h)) display.push_back(h);
-    for (KrNodeHandle h : children)
-        if (!kept.contains(h)) display.push_back(h);
+        if (stays(h)) display.push_back(h);
+    display.insert(display.end(), added.begin(), added.end());
     node->children = std::move(children);
     node->display = std::move(display);
     return S_OK;

@@ -255,6 +255,26 @@ TEST_F(ObjectTest, ALinkKnowsItsEndsRolesAndAttributes) {
     EXPECT_TRUE(found.IsNull()) << "no such link: S_OK and nothing";
 }
 
+TEST_F(ObjectTest, ALinksEndsFollowAMoveAndADeletionMadeBehindItsBack) {
+    COtlLinkRef link(world.LinkObject(p.assemblyPart));
+    CComQIPtr<IKrOtlPersistObject> other{world.LinkObject(p.assemblyPart)};
+    ASSERT_TRUE(other);
+    auto endId = [&](bool a) {
+        CComPtr<IKrOtlObject> end;
+        const HRESULT hr = a ? link.GetNodeA(&end) : link.GetNodeB(&end);
+        ULONG id = 0;
+        if (SUCCEEDED(hr)) COtlObjectRef(end).GetID(id);
+        return std::pair{hr, id};
+    };
+    EXPECT_EQ(endId(true), (std::pair{S_OK, ULONG{p.assembly}}));
+    ASSERT_TRUE(world.Db().Relink(p.assemblyPart, kr::store::End::A, p.product).ok());
+    EXPECT_EQ(endId(true), (std::pair{S_OK, ULONG{p.product}}));
+    EXPECT_EQ(endId(false), (std::pair{S_OK, ULONG{p.part}}));
+    ASSERT_TRUE(world.Db().DeleteLink(p.assemblyPart).ok());
+    EXPECT_EQ(endId(false).first, kGone);
+    EXPECT_EQ(other->erase(), kGone) << "a link erased already";
+}
+
 // A graph whose entries hang by new links in memory: each {object A, object B} pair is one link of
 // the class, the entry standing for the end that is not the target.
 CComPtr<IKrOtlObjectGraph> GraphOf(KrTestWorld& world, const wchar_t* linkClass,

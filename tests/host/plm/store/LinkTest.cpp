@@ -81,6 +81,7 @@ TEST_F(LinkTest, LinkedObjectsComeWithTheirClassFromEitherEndByRole) {
         {a1, End::A, End::B, L"Spare", {{spare, other}}},
         {a1, End::A, End::A, L"Parent", {{toP2, a1}, {spare, a1}, {toP1, a1}}},
         {p1, End::B, End::A, L"Parent", {{toP1, a1}}},              // above
+        {p1, End::B, End::A, L"PARENT", {{toP1, a1}}},
         {p1, End::B, End::B, L"Child", {{toP1, p1}}},
         {p1, End::B, End::B, L"Spare", {}},
     };
@@ -90,10 +91,12 @@ TEST_F(LinkTest, LinkedObjectsComeWithTheirClassFromEitherEndByRole) {
         for (const LinkedObject& l : linked)
             EXPECT_EQ(l.className, Need(db.GetObject(l.object)).className);
     }
-    // Links hidden with a deleted object are not seen.
+    // Links hidden with a deleted object are not seen, from either end.
     Need(db.DeleteToRecycleBin(p2, toP2));
     EXPECT_EQ(ids(Need(db.LinkedObjects(a1, End::A, L"AssemblyStructure", End::B, L"Child"))),
               (std::vector<std::pair<Id, Id>>{{toP1, p1}}));
+    EXPECT_TRUE(Need(db.LinkedObjects(p2, End::B, L"AssemblyStructure", End::A, L"Parent")).empty());
+    EXPECT_TRUE(Need(db.LinkedObjects(12345, End::A, L"AssemblyStructure", End::B, L"Child")).empty());
 
     // The ends of one link with their classes.
     const LinkEndsRecord ends = Need(db.GetLinkEnds(toDrawing));
@@ -219,6 +222,59 @@ TEST_F(LinkTest, LinksThatWouldPutAnObjectBelowItselfAreRefused) {
     EXPECT_EQ(db.CreateLink({L"AssemblyStructure", p2, L"P", product, L"C"}).code(), Code::Cycle);
 }
 
+TEST_F(LinkTest, LinksMadeTogetherAreMadeAsOneAfterTheOtherAllOrNone) {
+    const Id bolt = Need(db.CreateObject(L"Part"));
+    NewLink first{L"AssemblyStructure", a2, L"Parent", p1, L"Child"};
+    first.attributes = {{L"AssemblyQuantity", 3}};
+    NewLink placed{L"AssemblyStructure", a2, L"Parent", p2, L"Child"};
+    placed.order = 50;
+    const NewLink after{L"AssemblyStructure", a2, L"Parent", bolt, L"Child"};
+    const std::vector<Id> ids = Need(db.CreateLinks(std::vector<NewLink>{first, placed, after}));
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_EQ(ids[1], ids[0] + 1);
+    EXPECT_EQ(ids[2], ids[1] + 1);
+    const auto children = Need(db.ChildLinks(a2));
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(Ends(children, End::B), (std::vector<Id>{p1, p2, bolt}));
+    EXPECT_EQ(children[1].order, 50);
+    EXPECT_EQ(children[2].order, 51) << "after the highest order, as a link made alone";
+    EXPECT_EQ(Need(db.GetProperty(ids[0], L"AssemblyQuantity")), Value(3));
+    // The next identity follows the links.
+    EXPECT_EQ(Need(db.CreateObject(L"Part")), ids[2] + 1);
+
+    // One link that cannot be made: none is made.
+    const auto linksBefore = Need(db.CountLinks());
+    const NewLink gone{L"AssemblyStructure", a2, L"Parent", 999, L"Child"};
+    EXPECT_EQ(db.CreateLinks(std::vector<NewLink>{after, gone}).code(), Code::NotFound);
+    EXPECT_EQ(Need(db.CountLinks()), linksBefore);
+}
+
+TEST_F(LinkTest, ACheckedLinkIsStillRefusedWhereLinksMadeWithItOrSinceCloseACycle) {
+    const Id x = Need(db.CreateObject(L"Part"));
+    const Id y = Need(db.CreateObject(L"Part"));
+    const NewLink down{L"AssemblyStructure", x, L"Parent", y, L"Child"};
+    const NewLink up{L"AssemblyStructure", y, L"Parent", x, L"Child"};
+    Transaction transaction(db);
+    KR_ASSERT_OK(transaction.status());
+    // Each alone is sound; together they put x below itself.
+    KR_ASSERT_OK(db.CheckNewLink(down));
+    KR_ASSERT_OK(db.CheckNewLink(up));
+    EXPECT_EQ(db.CreateLinks(std::vector<NewLink>{down, up}).code(), Code::Cycle);
+    EXPECT_TRUE(Need(db.ChildLinks(x)).empty());
+    // A link made after the check changes the answer.
+    KR_ASSERT_OK(db.CheckNewLink(down));
+    Need(db.CreateLink(up));
+    EXPECT_EQ(db.CreateLinks(std::vector<NewLink>{down}).code(), Code::Cycle);
+    EXPECT_EQ(db.CreateLink(down).code(), Code::Cycle);
+    // Links that all leave one object are made as checked.
+    const NewLink other{L"AssemblyStructure", a2, L"Parent", x, L"Child"};
+    const NewLink second{L"AssemblyStructure", a2, L"Parent", p1, L"Child"};
+    KR_ASSERT_OK(db.CheckNewLink(other));
+    KR_ASSERT_OK(db.CheckNewLink(second));
+    EXPECT_EQ(Need(db.CreateLinks(std::vector<NewLink>{other, second})).size(), 2u);
+    KR_EXPECT_OK(transaction.Commit());
+}
+
 TEST_F(LinkTest, DeletingALinkTakesItsAttributes) {
     KR_ASSERT_OK(db.DeleteLink(toP1));
     EXPECT_EQ(db.GetLink(toP1).code(), Code::NotFound);
@@ -226,6 +282,13 @@ TEST_F(LinkTest, DeletingALinkTakesItsAttributes) {
     EXPECT_EQ(db.DeleteLink(toP1).code(), Code::NotFound);
     EXPECT_TRUE(db.Exists(p1));
     EXPECT_EQ(Need(db.CountLinks(L"AssemblyStructure")), 1);
+    // A link hidden with its object in the recycle bin is not deleted: it comes back with the object.
+    Need(db.DeleteToRecycleBin(p2, toP2));
+    const Status hidden = db.DeleteLink(toP2);
+    EXPECT_EQ(hidden.code(), Code::NotFound);
+    EXPECT_NE(hidden.message().find("recycle bin"), std::string::npos) << hidden.message();
+    EXPECT_EQ(Need(db.GetProperty(toP2, L"AssemblyQuantity", Visibility::WithRecycled)), Value(1));
+    EXPECT_EQ(Need(db.GetLink(toP2, Visibility::WithRecycled)).b, p2);
 }
 
 }  // namespace

@@ -202,6 +202,23 @@ TEST(ObjectTest, CopyTakesTheStructureItIsToldTo) {
     const CopyResult flat = Need(db.CopyObject(part));
     EXPECT_TRUE(Need(db.ChildLinks(flat.root)).empty());
     EXPECT_EQ(db.CopyObject(12345).code(), Code::NotFound);
+
+    // The copy joined to its place in the same change: the link after the place's children, and
+    // a place that cannot take it leaves no copy.
+    CopyOptions placed;
+    placed.placeLink = NewLink{L"AssemblyStructure", assembly, L"P", kNoId, L"C"};
+    const CopyResult below = Need(db.CopyObject(bolt, placed));
+    const LinkRecord link = Need(db.GetLink(below.placeLink));
+    EXPECT_EQ(link.a, assembly);
+    EXPECT_EQ(link.b, below.root);
+    EXPECT_EQ(Need(db.ChildLinks(assembly)).back().id, below.placeLink);
+    const auto count = Need(db.CountObjects());
+    placed.placeLink->a = 54321;
+    EXPECT_EQ(db.CopyObject(bolt, placed).code(), Code::NotFound);
+    placed.placeLink->a = kNoId;
+    placed.placeLink->b = kNoId;
+    EXPECT_EQ(db.CopyObject(bolt, placed).code(), Code::Cycle) << "a copy linked to itself";
+    EXPECT_EQ(Need(db.CountObjects()), count);
 }
 
 }  // namespace

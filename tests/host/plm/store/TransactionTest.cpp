@@ -266,6 +266,36 @@ TEST(TransactionFileTest, IdentitiesOfATransactionAreCountedInTheFileAcrossRolle
     for (Id id : kept) EXPECT_GT(next, id);
 }
 
+TEST(TransactionFileTest, IdentitiesOfChangesThatMakeSeveralRowsAreCountedInTheFile) {
+    testing::TempFolder folder;
+    const std::string path = folder.File("product.db");
+    std::vector<Id> kept;
+    {
+        Database db = Need(Database::Open(path));
+        const Id assembly = Need(db.CreateObject(L"Assembly"));
+        const Id part = Need(db.CreateObject(L"Part"));
+        kept = {assembly, part};
+        // Outside a transaction and inside one: a copy with the link to its place, links made
+        // together, and such a batch that fails half way.
+        CopyOptions placed;
+        placed.placeLink = NewLink{L"AssemblyStructure", assembly, L"P", kNoId, L"C"};
+        const CopyResult copy = Need(db.CopyObject(part, placed));
+        kept.insert(kept.end(), {copy.root, copy.placeLink});
+        const NewLink again{L"AssemblyStructure", assembly, L"P", part, L"C"};
+        const NewLink gone{L"AssemblyStructure", assembly, L"P", 999, L"C"};
+        EXPECT_EQ(db.CreateLinks(std::vector<NewLink>{again, gone}).code(), Code::NotFound);
+        KR_ASSERT_OK(db.Begin());
+        for (Id id : Need(db.CreateLinks(std::vector<NewLink>{again, again}))) kept.push_back(id);
+        const CopyResult inside = Need(db.CopyObject(part, placed));
+        kept.insert(kept.end(), {inside.root, inside.placeLink});
+        KR_ASSERT_OK(db.Commit());
+        EXPECT_EQ(Need(db.ChildLinks(assembly)).size(), 4u);
+    }
+    Database db = Need(Database::Open(path));
+    const Id next = Need(db.CreateObject(L"Part"));
+    for (Id id : kept) EXPECT_GT(next, id);
+}
+
 TEST(TransactionFileTest, AFileThatIsNoProductDatabaseIsRefused) {
     testing::TempFolder folder;
     const std::string path = folder.File("notes.txt");

@@ -55,6 +55,25 @@ TEST_F(TreeView, ReadsChildrenOnFirstUseAndAgainOnlyOnRefresh) {
     EXPECT_TRUE(SameObject(Node({L"Bike", L"Frame"}), frameNode));
 }
 
+TEST_F(TreeView, ARefreshKeepsTheShownOrderOfWhatStaysAndShowsNewChildrenLast) {
+    auto bikeNode = Node({L"Bike"});
+    auto boltNode = Node({L"Bike", L"Bolt"});
+    CComPtr<IKrUITreeViewNode> first;
+    ASSERT_EQ(first.CoCreateInstance(CLSID_KrUITreeViewNode), S_OK);
+    first->put_node_id(-0x0FFFF);  // TVI_FIRST
+    ASSERT_EQ(productTree->move_node(boltNode, bikeNode, first), S_OK);
+    // The wheel goes; a seat and a second use of the bolt come.
+    Link(L"TopAssemblyInProd", bike, Object(L"Assembly", L"Seat"), L"ProductWithAssemblies",
+         L"AssemblyInProduct");
+    Link(L"TopAssemblyInProd", bike, bolt, L"ProductWithAssemblies", L"AssemblyInProduct");
+    ASSERT_TRUE(Db().DeleteLink(wheelLink).ok());
+    ASSERT_EQ(productTree->refresh(bikeNode, 0), S_OK);
+    EXPECT_EQ(KrChildLabels(productTree, bikeNode), (Labels{L"Frame", L"Seat", L"Bolt", L"Bolt", L"Documents"}));
+    EXPECT_EQ(KrDisplayedLabels(productTree, bikeNode),
+              (Labels{L"Bolt", L"Frame", L"Documents", L"Seat", L"Bolt"}));
+    EXPECT_TRUE(SameObject(Node({L"Bike", L"Bolt"}), boltNode)) << "the first bolt is the node it was";
+}
+
 TEST_F(TreeView, DisplayOrderIsKeptApartFromTheNodeOrder) {
     auto bikeNode = Node({L"Bike"});
     auto boltNode = Node({L"Bike", L"Bolt"});
