@@ -65,30 +65,42 @@ KrModulePartCopy::~KrModulePartCopy() {
     if (m_registered) KrSetPartCopyCallback({});
 }
 
+namespace {
+
+using PackageOptionDlgConstructor = void(CProductPackageOptionDlg*, CWnd*);
+
+// The class as the module's header declares it: made in place by its exported constructor, and
+// shown, read and destroyed through its virtual functions, as a client linked to the module would.
+// The client does not link the module, so its run-time type information is not at hand here: the
+// sanitizer's check of dynamic types is left out of this function.
+__attribute__((no_sanitize("vptr"))) HRESULT AskWithModuleDialog(PackageOptionDlgConstructor* construct,
+                                                                 KrPackageOptions& options) {
+    alignas(CProductPackageOptionDlg) unsigned char storage[sizeof(CProductPackageOptionDlg)];
+    auto* dlg = reinterpret_cast<CProductPackageOptionDlg*>(storage);
+    construct(dlg, nullptr);
+    dlg = std::launder(dlg);
+    const INT_PTR answer = dlg->DoModal();
+    if (answer == IDOK) {
+        options.folder.assign(dlg->m_strPath.GetString(), static_cast<size_t>(dlg->m_strPath.GetLength()));
+        options.onlyCurrentRevision = dlg->m_bOnlyCurrentRevision != FALSE;
+        options.objectState = dlg->m_bPackObjectState != FALSE;
+        options.objectManager = dlg->m_bPackObjectManager != FALSE;
+    }
+    dlg->~CProductPackageOptionDlg();
+    if (answer == -1) return E_FAIL;  // the dialog could not be made
+    return answer == IDOK ? S_OK : S_FALSE;
+}
+
+}  // namespace
+
 KrModulePackageOptions::KrModulePackageOptions(const KrModule& module) {
     const char* const kConstructor = "CProductPackageOptionDlg::CProductPackageOptionDlg(CWnd*)";
     bool exported = false;
     for (const KrExport& e : module.Exports()) exported = exported || e.signature == kConstructor;
     if (!exported) return;
-    // The class as the module's header declares it: made in place by its exported constructor, and
-    // shown, read and destroyed through its virtual functions, as a client linked to the module would.
-    using Constructor = void(CProductPackageOptionDlg*, CWnd*);
-    auto* construct = module.Function<Constructor>(kConstructor);
-    KrSetPackageOptionsPrompt([construct](KrPackageOptions& options) -> HRESULT {
-        alignas(CProductPackageOptionDlg) unsigned char storage[sizeof(CProductPackageOptionDlg)];
-        auto* dlg = reinterpret_cast<CProductPackageOptionDlg*>(storage);
-        construct(dlg, nullptr);
-        dlg = std::launder(dlg);
-        const INT_PTR answer = dlg->DoModal();
-        if (answer == IDOK) {
-            options.folder.assign(dlg->m_strPath.GetString(), static_cast<size_t>(dlg->m_strPath.GetLength()));
-            options.onlyCurrentRevision = dlg->m_bOnlyCurrentRevision != FALSE;
-            options.objectState = dlg->m_bPackObjectState != FALSE;
-            options.objectManager = dlg->m_bPackObjectManager != FALSE;
-        }
-        dlg->~CProductPackageOptionDlg();
-        return answer == IDOK ? S_OK : S_FALSE;
-    });
+    auto* construct = module.Function<PackageOptionDlgConstructor>(kConstructor);
+    KrSetPackageOptionsPrompt(
+        [construct](KrPackageOptions& options) { return AskWithModuleDialog(construct, options); });
     m_registered = true;
 }
 

@@ -36,7 +36,8 @@ HRESULT KrAskPackageToUnpack(std::wstring& path) {
     std::wstring folder;
     if (SHGetSpecialFolderPathW(nullptr, documents, CSIDL_PERSONAL, FALSE)) folder = documents;
     std::wstring chosen;
-    if (KrKitFileDialog(nullptr, L"", folder, L"krpkg", OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST, chosen) != IDOK)
+    if (KrKitFileDialog(nullptr, L"", folder, L"krpkg", OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST, chosen) !=
+        IDOK)
         return S_FALSE;
     path = std::move(chosen);
     return S_OK;

@@ -10,7 +10,7 @@
 #include <string>
 
 struct KrPackageOptions {
-    std::wstring folder;             // the folder the package is written to
+    std::wstring folder;              // the folder the package is written to
     bool onlyCurrentRevision = true;  // else every revision the structure reaches
     bool objectState = true;          // else unpacked objects come in the design state
     bool objectManager = true;        // else the objects' managers are not packed

@@ -104,7 +104,8 @@ HRESULT PackObject(PackRun& run, Id id) {
     object.id = id;
     object.className = record->className;
     for (kr::store::Property& p : *properties)
-        if (run.options.objectManager || !SameName(p.name, kManagerProperty)) object.properties.push_back(std::move(p));
+        if (run.options.objectManager || !SameName(p.name, kManagerProperty))
+            object.properties.push_back(std::move(p));
     object.state = run.options.objectState && record->state ? record->state->name : L"";
     object.revision = record->revision;
     object.isolatedRevision = record->isolatedRevision;
@@ -170,7 +171,8 @@ void AddStoredFiles(const std::set<Id>& packed, KrPackageWriter& writer) {
 }
 
 HRESULT Pack(VARIANT* pProduct) {
-    if (pProduct == nullptr || pProduct->vt != VT_DISPATCH || pProduct->pdispVal == nullptr) return E_INVALIDARG;
+    if (pProduct == nullptr || pProduct->vt != VT_DISPATCH || pProduct->pdispVal == nullptr)
+        return E_INVALIDARG;
     kr::store::Database* db = KrCurrentPlatform().Database();
     const kr::store::Model* model = KrCurrentPlatform().Model();
     if (db == nullptr || model == nullptr) return E_UNEXPECTED;
@@ -311,7 +313,8 @@ HRESULT Unpack(VARIANT* pTarget) {
             if (!attributes) return StatusHr(attributes.status());
             auto a = ids.find(link.a), b = ids.find(link.b);
             if (a == ids.end() || b == ids.end()) return kCorrupt;
-            kr::store::NewLink copy{link.linkClass, a->second, link.roleA, b->second, link.roleB, std::move(*attributes)};
+            kr::store::NewLink copy{link.linkClass, a->second,  link.roleA,
+                                    b->second,      link.roleB, std::move(*attributes)};
             auto made = db->CreateLink(copy);
             if (!made) return StatusHr(made.status());
         }
@@ -339,8 +342,12 @@ HRESULT Unpack(VARIANT* pTarget) {
 class KrPackTool final : public KrComObject<IKrPackTool> {
 public:
     // No exception leaves the tool: a failure of memory is E_OUTOFMEMORY, anything else E_UNEXPECTED.
-    HRESULT STDMETHODCALLTYPE pack(VARIANT* pProduct) override { return Guarded([&] { return Pack(pProduct); }); }
-    HRESULT STDMETHODCALLTYPE unpack(VARIANT* pTarget) override { return Guarded([&] { return Unpack(pTarget); }); }
+    HRESULT STDMETHODCALLTYPE pack(VARIANT* pProduct) override {
+        return Guarded([&] { return Pack(pProduct); });
+    }
+    HRESULT STDMETHODCALLTYPE unpack(VARIANT* pTarget) override {
+        return Guarded([&] { return Unpack(pTarget); });
+    }
 
 private:
     template <class F>

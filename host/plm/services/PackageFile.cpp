@@ -66,9 +66,10 @@ HRESULT ReadEntry(zip_t* zip, zip_uint64_t index, std::uint64_t size, std::uint6
 }  // namespace
 
 std::string KrPackageManifestXml(const KrPackageManifest& manifest) {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package format=\"1\" root=\"" + std::to_string(manifest.root) +
-           "\" revisions=\"" + (manifest.allRevisions ? "all" : "current") + "\" states=\"" +
-           (manifest.states ? "yes" : "no") + "\" managers=\"" + (manifest.managers ? "yes" : "no") + "\"/>\n";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package format=\"1\" root=\"" +
+           std::to_string(manifest.root) + "\" revisions=\"" + (manifest.allRevisions ? "all" : "current") +
+           "\" states=\"" + (manifest.states ? "yes" : "no") + "\" managers=\"" +
+           (manifest.managers ? "yes" : "no") + "\"/>\n";
 }
 
 HRESULT KrParsePackageManifest(std::string_view xml, KrPackageManifest& manifest) {
@@ -76,7 +77,8 @@ HRESULT KrParsePackageManifest(std::string_view xml, KrPackageManifest& manifest
     pugi::xml_document doc;
     if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8)) return kCorrupt;
     pugi::xml_node package = doc.document_element();
-    if (std::string_view(package.name()) != "package" || std::string_view(package.attribute("format").value()) != "1")
+    if (std::string_view(package.name()) != "package" ||
+        std::string_view(package.attribute("format").value()) != "1")
         return kCorrupt;
     if (!ParseId(package.attribute("root").value(), manifest.root)) return kCorrupt;
     auto choice = [&](const char* name, const char* yes, const char* no, bool fallback, bool& value) {
@@ -85,9 +87,12 @@ HRESULT KrParsePackageManifest(std::string_view xml, KrPackageManifest& manifest
             value = fallback;
             return true;
         }
-        if (std::string_view(a.value()) == yes) value = true;
-        else if (std::string_view(a.value()) == no) value = false;
-        else return false;
+        if (std::string_view(a.value()) == yes)
+            value = true;
+        else if (std::string_view(a.value()) == no)
+            value = false;
+        else
+            return false;
         return true;
     };
     if (!choice("revisions", "all", "current", false, manifest.allRevisions) ||
@@ -102,7 +107,8 @@ void KrPackageWriter::AddText(std::string name, std::string bytes) {
 }
 
 void KrPackageWriter::AddFile(Id document, const std::wstring& fileName, std::string nativeSource) {
-    m_entries.push_back({"files/" + std::to_string(document) + "/" + KrToUtf8(fileName), {}, std::move(nativeSource)});
+    m_entries.push_back(
+        {"files/" + std::to_string(document) + "/" + KrToUtf8(fileName), {}, std::move(nativeSource)});
 }
 
 HRESULT KrPackageWriter::Write(const std::string& nativeTarget) const {
@@ -116,7 +122,8 @@ HRESULT KrPackageWriter::Write(const std::string& nativeTarget) const {
         if (source == nullptr || zip_file_add(zip, e.name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
             if (source) zip_source_free(source);
             zip_discard(zip);
-            return e.source.empty() ? HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED) : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+            return e.source.empty() ? HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)
+                                    : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
         }
     }
     // The stored files are read here; one that cannot be read fails the whole package.
@@ -151,7 +158,8 @@ HRESULT KrPackageReader::Open(const std::string& nativePath) {
     m_zip->zip = zip_open(nativePath.c_str(), ZIP_RDONLY, &error);
     if (m_zip->zip == nullptr) {
         std::error_code ec;
-        return std::filesystem::is_regular_file(nativePath, ec) ? kCorrupt : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        return std::filesystem::is_regular_file(nativePath, ec) ? kCorrupt
+                                                                : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
     }
     return Check();
 }
@@ -185,8 +193,8 @@ HRESULT KrPackageReader::Check() {
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(zip, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) || !(st.valid & ZIP_STAT_SIZE) ||
-            st.name == nullptr)
+        if (zip_stat_index(zip, i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+            !(st.valid & ZIP_STAT_SIZE) || st.name == nullptr)
             return kCorrupt;
         const std::string_view name(st.name);
         if (st.size > kKrMaxPackageFile || st.size > kKrMaxPackageTotal - total) return kCorrupt;

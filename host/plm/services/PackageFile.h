@@ -1,7 +1,8 @@
 // The package file of the pack tool: a zip holding
-//   "manifest.xml"              <package format="1" root="12" revisions="current" states="yes" managers="yes"/>
-//   "data.xml"                  the packed objects, links and states in the product data file's shape
-//   "files/<id>/<file name>"    the stored files of the packed documents, by the document's identity
+//   "manifest.xml"              <package format="1" root="12" revisions="current" states="yes"
+//   managers="yes"/> "data.xml"                  the packed objects, links and states in the product data
+//   file's shape "files/<id>/<file name>"    the stored files of the packed documents, by the document's
+//   identity
 // A package comes from outside, so the reader trusts nothing in it: the number of entries and the
 // size of each (declared, and as it inflates) are bounded, every name must be one of the forms
 // above with a plain file name, and the manifest must be well-formed. A package that breaks any
@@ -30,8 +31,8 @@ std::string KrPackageManifestXml(const KrPackageManifest& manifest);
 HRESULT KrParsePackageManifest(std::string_view xml, KrPackageManifest& manifest);
 
 inline constexpr std::uint64_t kKrMaxPackageEntries = 100000;
-inline constexpr std::uint64_t kKrMaxPackageXml = 256ull * 1024 * 1024;    // data.xml
-inline constexpr std::uint64_t kKrMaxPackageFile = 512ull * 1024 * 1024;   // one stored file
+inline constexpr std::uint64_t kKrMaxPackageXml = 256ull * 1024 * 1024;         // data.xml
+inline constexpr std::uint64_t kKrMaxPackageFile = 512ull * 1024 * 1024;        // one stored file
 inline constexpr std::uint64_t kKrMaxPackageTotal = 4ull * 1024 * 1024 * 1024;  // all of it, inflated
 
 // Writes a package through a temporary file beside it, renamed over it.
