@@ -21,6 +21,7 @@
 #include "host/plm/services/PackageFile.h"
 #include "host/plm/session/Platform.h"
 #include "host/plm/views/UiArray.h"
+#include "host/testing/PlatformFaults.h"
 #include "resource.h"
 #include "host/win/kernel/Utf.h"
 #include "host/win/resources/ResourceTable.h"
@@ -450,6 +451,48 @@ TEST_F(PackTest, APackageDefinesNoStates) {
     ASSERT_EQ(UnpackToArchive(m_folder.Windows("in/p.krpkg")), S_OK);
     EXPECT_EQ(m_world.Db().States().value(), states);
     EXPECT_EQ(m_world.Db().GetObject(LastUnpacked()).value().state->name, L"Working");
+}
+
+// Every platform call of an unpack failed in turn: the product comes in whole, with its stored
+// file, or nothing of it is left in the database or the document store.
+TEST_F(PackTest, AnUnpackFailingAtAnyCallIsAllOrNothing) {
+    ASSERT_TRUE(m_attached);
+    m_folder.Write("system/vault/" + Text(m_product.drawing) + "/bracket.dwg", "DWG bracket");
+    ASSERT_EQ(Pack(), S_OK);
+    const std::wstring packed = Structure(m_product.product);
+    auto node = KrFindNode(KrFindTree(L"TreeViewFolderTree"), {L"Archive"});
+    ASSERT_TRUE(node);
+    auto unpack = [&](int failAt, int* calls) {
+        auto parameter = KrMakeBehaviorParameter(node);
+        KrScriptedDriver user;
+        ChoosePackage(user, DefaultPackage());
+        KrUiDriverScope scope(user);
+        KrPlatformFaults faults(m_world.Db(), failAt);
+        const HRESULT hr = CToolsExport::ProductUnpackage(parameter);
+        if (calls) *calls = faults.Calls();
+        return hr;
+    };
+    int calls = 0;
+    ASSERT_EQ(unpack(0, &calls), S_OK);
+    ASSERT_GT(calls, 10);
+    for (int k = 1; k <= calls; ++k) {
+        SCOPED_TRACE(testing::Message() << "call " << k << " of " << calls << " fails");
+        const size_t links = m_world.Db().ChildLinks(m_archive).value().size();
+        const std::int64_t objects = m_world.Db().CountObjects().value();
+        const std::set<std::string> stored = m_folder.Names("system/vault");
+        const HRESULT hr = unpack(k, nullptr);
+        const std::vector<kr::store::LinkRecord> now = m_world.Db().ChildLinks(m_archive).value();
+        if (now.size() == links) {
+            EXPECT_TRUE(FAILED(hr));
+            EXPECT_EQ(m_world.Db().CountObjects().value(), objects);
+            EXPECT_EQ(m_folder.Names("system/vault"), stored);
+        } else {
+            ASSERT_EQ(now.size(), links + 1);
+            EXPECT_EQ(Structure(now.back().b), packed);
+            EXPECT_EQ(m_folder.Read("system/vault/" + Text(Below(now.back().b, L"Bracket drawing")) + "/bracket.dwg"),
+                      "DWG bracket");
+        }
+    }
 }
 
 }  // namespace
