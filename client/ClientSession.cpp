@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "ModuleLoader.h"
+#include "doctools/ProductPackageOptionDlg.h"
+#include "host/plm/services/PackPrompt.h"
 #include "host/headless/SessionFiles.h"
 #include "host/plm/services/PartCopyCallback.h"
 #include "host/win/kernel/WindowsFolder.h"
@@ -63,6 +66,49 @@ KrModulePartCopy::KrModulePartCopy(const KrModule& module) {
 
 KrModulePartCopy::~KrModulePartCopy() {
     if (m_registered) KrSetPartCopyCallback({});
+}
+
+namespace {
+
+using PackageOptionDlgConstructor = void(CProductPackageOptionDlg*, CWnd*);
+
+// The class as the module's header declares it: made in place by its exported constructor, and
+// shown, read and destroyed through its virtual functions, as a client linked to the module would.
+// The client does not link the module, so its run-time type information is not at hand here: the
+// sanitizer's check of dynamic types is left out of this function.
+__attribute__((no_sanitize("vptr"))) HRESULT AskWithModuleDialog(PackageOptionDlgConstructor* construct,
+                                                                 KrPackageOptions& options) {
+    alignas(CProductPackageOptionDlg) unsigned char storage[sizeof(CProductPackageOptionDlg)];
+    auto* dlg = reinterpret_cast<CProductPackageOptionDlg*>(storage);
+    construct(dlg, nullptr);
+    dlg = std::launder(dlg);
+    const INT_PTR answer = dlg->DoModal();
+    if (answer == IDOK) {
+        options.folder.assign(dlg->m_strPath.GetString(), static_cast<size_t>(dlg->m_strPath.GetLength()));
+        options.onlyCurrentRevision = dlg->m_bOnlyCurrentRevision != FALSE;
+        options.objectState = dlg->m_bPackObjectState != FALSE;
+        options.objectManager = dlg->m_bPackObjectManager != FALSE;
+    }
+    dlg->~CProductPackageOptionDlg();
+    if (answer == -1) return E_FAIL;  // the dialog could not be made
+    return answer == IDOK ? S_OK : S_FALSE;
+}
+
+}  // namespace
+
+KrModulePackageOptions::KrModulePackageOptions(const KrModule& module) {
+    const char* const kConstructor = "CProductPackageOptionDlg::CProductPackageOptionDlg(CWnd*)";
+    bool exported = false;
+    for (const KrExport& e : module.Exports()) exported = exported || e.signature == kConstructor;
+    if (!exported) return;
+    auto* construct = module.Function<PackageOptionDlgConstructor>(kConstructor);
+    KrSetPackageOptionsPrompt(
+        [construct](KrPackageOptions& options) { return AskWithModuleDialog(construct, options); });
+    m_registered = true;
+}
+
+KrModulePackageOptions::~KrModulePackageOptions() {
+    if (m_registered) KrSetPackageOptionsPrompt({});
 }
 
 KrModuleReportRule::KrModuleReportRule(const KrModule& module) {

@@ -28,6 +28,21 @@ private:
     bool m_registered = false;
 };
 
+// While it lives, the pack tool asks for its package options (the folder and the three options)
+// with the module's exported options dialog (CProductPackageOptionDlg), when the module exports it;
+// without it the pack tool packs with its defaults. Removed before the module is unloaded.
+class KrModulePackageOptions {
+public:
+    explicit KrModulePackageOptions(const KrModule& module);
+    ~KrModulePackageOptions();
+    KrModulePackageOptions(const KrModulePackageOptions&) = delete;
+    KrModulePackageOptions& operator=(const KrModulePackageOptions&) = delete;
+    bool Registered() const { return m_registered; }
+
+private:
+    bool m_registered = false;
+};
+
 // While it lives, the report engine asks the module's propagation rule
 // (CBomExport::PropagationRuleForReport) about every next node of a report's walk, when the module
 // exports it; without it every next node is taken. Removed before the module is unloaded.

@@ -353,6 +353,7 @@ public:
         : m_file(std::move(file)), m_sample(std::move(sample)), m_module(module), m_out(out) {
         m_siblingSort.emplace(m_module);
         m_partCopy.emplace(m_module);
+        m_packageOptions.emplace(m_module);
         m_reportRule.emplace(m_module);
     }
     // A scenario that went on as another client hands the next one back the first client.
@@ -585,6 +586,7 @@ private:
         KrCloseMainWindow();
         m_siblingSort.reset();
         m_partCopy.reset();
+        m_packageOptions.reset();
         m_reportRule.reset();
         try {
             m_module.Function<void()>("CToolsExport::Close")();
@@ -598,6 +600,7 @@ private:
         }
         m_siblingSort.emplace(m_module);
         m_partCopy.emplace(m_module);
+        m_packageOptions.emplace(m_module);
         m_reportRule.emplace(m_module);
         if (FAILED(KrOpenMainWindow())) Fail("restart", "the main window cannot be opened");
         BindToolBar();
@@ -1270,6 +1273,7 @@ private:
     CComPtr<IUnknown> m_window;
     std::optional<KrModuleSiblingSort> m_siblingSort;  // the client's sibling order, from the module
     std::optional<KrModulePartCopy> m_partCopy;        // the module's part-copy callback, if it has one
+    std::optional<KrModulePackageOptions> m_packageOptions;  // the pack tool's options prompt, if the module has one
     std::optional<KrModuleReportRule> m_reportRule;    // the module's propagation rule for reports
     std::optional<std::pair<KrSystemFolders, std::string>> m_firstClient;  // folders and log before "client"
     // What the user's script printed inside dialogs, with the number of dialogs and message boxes

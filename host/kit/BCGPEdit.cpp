@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "host/kit/KitFileDialog.h"
 #include "host/mfc/WndInternal.h"
 #include "host/win/resources/PromptDialog.h"
 
@@ -160,3 +161,16 @@ CBCGPListCtrl::~CBCGPListCtrl() = default;
 
 COLORREF CBCGPListCtrl::OnGetCellTextColor(int, int) { return 0x00000000; }
 COLORREF CBCGPListCtrl::OnGetCellBkColor(int, int) { return 0x00FFFFFF; }
+
+INT_PTR KrKitFileDialog(CWnd* pParent, const std::wstring& initial, const std::wstring& folder,
+                        const std::wstring& defExt, DWORD flags, std::wstring& chosen) {
+    FileDialog dlg(pParent, initial, folder, defExt, flags);
+    INT_PTR result;
+    {
+        ResourceScope resources;
+        result = dlg.DoModal();
+    }
+    if (result != IDOK) return IDCANCEL;
+    chosen = dlg.m_chosen;
+    return IDOK;
+}

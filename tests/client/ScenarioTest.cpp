@@ -282,4 +282,38 @@ TEST_F(Scenario, ASecondClientWritesItsOwnLog) {
     EXPECT_EQ(m_folder.Read("root/log/krtools.log").find(line), std::string::npos);
 }
 
+// The pack tool asks through the module's options dialog, which the client registers; the package
+// goes to the folder typed there and is opened by another client process on the same data root.
+TEST_F(Scenario, APackageWrittenByOneClientIsUnpackedByTheNext) {
+    const std::string pack = R"js(
+        {"user": "admin"},
+        {"tree": "TreeViewPrdTree", "select": [["City bike"]]},
+        {"run": "CToolsExport::ProductPackage(IKrPlmBehaviorParameter*)", "user": [
+            {"dialog": 4039, "do": ["Cancel"]}]},
+        {"run": "CToolsExport::ProductPackage(IKrPlmBehaviorParameter*)", "user": [
+            {"dialog": 4039, "do": [{"type": [4026, "{data}\\out"]}, "OK"]}]})js";
+    Outcome packed = Run(pack);
+    ASSERT_EQ(packed.status, 0) << packed.output;
+    EXPECT_NE(packed.output.find("> CToolsExport::ProductPackage(IKrPlmBehaviorParameter*) -> 0x800704c7"),
+              std::string::npos)
+        << packed.output;
+    EXPECT_NE(packed.output.find("   dialog 4039 \"Packaging,Unpacking options\" -> 1"), std::string::npos)
+        << packed.output;
+    ASSERT_TRUE(m_folder.Exists("root/out/Product-1.krpkg")) << packed.output;
+
+    Outcome unpacked = Run(R"js(
+        {"user": "admin"},
+        {"tree": "TreeViewFolderTree", "select": [["Projects", "Standards"]]},
+        {"run": "CToolsExport::ProductUnpackage", "user": [
+            {"dialog": "Open", "do": [{"type": [1152, "{data}\\out\\Product-1.krpkg"]}, "OK"]}]},
+        {"tree": "TreeViewFolderTree"},
+        {"print": "tree"})js");
+    ASSERT_EQ(unpacked.status, 0) << unpacked.output;
+    EXPECT_NE(unpacked.output.find("> CToolsExport::ProductUnpackage -> 0x00000000 (S_OK)\n   dialog 1536 \"Open\" -> 1"),
+              std::string::npos)
+        << unpacked.output;
+    EXPECT_NE(unpacked.output.find("      Standards\n        Quality standard\n        City bike\n"), std::string::npos)
+        << unpacked.output;
+}
+
 }  // namespace

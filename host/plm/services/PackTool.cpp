@@ -1,24 +1,30 @@
-// The pack tool (CLSID_KrPackTool). pack writes the product with the structure below it (the
-// product-structure tree, type 1) into one package: a zip holding "manifest.xml" (the format and the
-// root object) and "data.xml" (the objects, links and lifecycle states in the product data file's
-// shape). Objects whose class the package filter ("PackageFilter.xml" in SysCfg\CommCfg of the
-// system user-data folder) does not list stay out, with everything reached only through them.
-// unpack brings the package last packed back below the target object: every object and link gets a
-// new identity, and the root is joined to the target by the first link class that takes both,
-// all in one transaction.
+// The pack tool (CLSID_KrPackTool). pack asks for the package options (PackPrompt.h) and writes the
+// product with the structure below it (the product-structure tree, type 1) into one package
+// (PackageFile.h) in the chosen folder: the objects, links and lifecycle states, and the stored
+// files of the packed documents. Objects whose class the package filter ("PackageFilter.xml" in
+// SysCfg\CommCfg of the system user-data folder) does not list stay out, with everything reached
+// only through them. unpack asks for the package with the file dialog and brings it back below the
+// target object: every object and link gets a new identity, the root is joined to the target by
+// the first link class that takes both, and the stored files go into the document store of the
+// argument under the new documents' identities, all or nothing.
 #include <KrPlatform.h>
+#include <ObjectModelAccess.h>
 #include <XmlIo.h>
 #include <afx.h>
-#include <zip.h>
 
 #include <filesystem>
 #include <map>
+#include <new>
+#include <optional>
 #include <set>
 
 #include "host/com/ClassRegistry.h"
 #include "host/com/ComObject.h"
+#include "host/plm/documents/DocumentStore.h"
 #include "host/plm/objects/Objects.h"
 #include "host/plm/services/GraphTraversal.h"
+#include "host/plm/services/PackPrompt.h"
+#include "host/plm/services/PackageFile.h"
 #include "host/plm/session/Platform.h"
 #include "host/plm/session/PlatformCodes.h"
 #include "host/plm/store/ProductData.h"
@@ -30,13 +36,11 @@ namespace {
 
 using kr::store::Id;
 
-// The package of the last pack of this process: what unpack reads.
-std::wstring& LastPackage() {
-    static std::wstring path;
-    return path;
-}
+const HRESULT kCancelled = HRESULT_FROM_WIN32(ERROR_CANCELLED);
+const HRESULT kCorrupt = HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
 
-std::wstring PackageFolder() { return KrCurrentPlatform().Folders().systemUserData + L"\\Packages"; }
+// The property that names an object's manager: the user who made it.
+constexpr const wchar_t* kManagerProperty = L"creator";
 
 // The classes the filter lists; none when there is no filter (everything is packed).
 HRESULT ReadFilter(std::optional<std::set<std::wstring>>& classes) {
@@ -60,7 +64,7 @@ HRESULT ReadFilter(std::optional<std::set<std::wstring>>& classes) {
         }
     } catch (CException* e) {
         e->Delete();
-        return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
+        return kCorrupt;
     }
     return S_OK;
 }
@@ -71,235 +75,290 @@ bool Listed(const std::optional<std::set<std::wstring>>& classes, std::wstring c
     return classes->count(cls) > 0;
 }
 
+bool SameName(std::wstring_view x, std::wstring_view y) {
+    if (x.size() != y.size()) return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (towlower(x[i]) != towlower(y[i])) return false;
+    return true;
+}
+
 HRESULT StatusHr(const kr::store::Status& s) { return KrHresultOf(s); }
 
-// Copies the object into the package's database (once), keeping its identity.
-HRESULT PackObject(const kr::store::Database& db, kr::store::Database& out, Id id, std::set<Id>& packed) {
-    if (!packed.insert(id).second) return S_OK;
-    auto record = db.GetObject(id);
+struct PackRun {
+    const kr::store::Database& db;
+    kr::store::Database& out;
+    const std::optional<std::set<std::wstring>>& filter;
+    const KrPackageOptions& options;
+    std::set<Id> packed, links;
+};
+
+// Copies the object into the package's database (once), keeping its identity; without the state
+// or the manager when the options leave them out.
+HRESULT PackObject(PackRun& run, Id id) {
+    if (!run.packed.insert(id).second) return S_OK;
+    auto record = run.db.GetObject(id);
     if (!record) return StatusHr(record.status());
-    auto properties = db.GetProperties(id);
+    auto properties = run.db.GetProperties(id);
     if (!properties) return StatusHr(properties.status());
     kr::store::NewObject object;
     object.id = id;
     object.className = record->className;
-    object.properties = std::move(*properties);
-    object.state = record->state ? record->state->name : L"";
+    for (kr::store::Property& p : *properties)
+        if (run.options.objectManager || !SameName(p.name, kManagerProperty))
+            object.properties.push_back(std::move(p));
+    object.state = run.options.objectState && record->state ? record->state->name : L"";
     object.revision = record->revision;
     object.isolatedRevision = record->isolatedRevision;
     object.created = record->created;
     object.modified = record->modified;
-    auto made = out.CreateObject(object);
+    auto made = run.out.CreateObject(object);
     return made ? S_OK : StatusHr(made.status());
 }
 
-HRESULT PackNode(const kr::store::Database& db, kr::store::Database& out, const KrTraversedNode& node,
-                 const std::optional<std::set<std::wstring>>& filter, std::set<Id>& packed,
-                 std::set<Id>& links) {
-    HRESULT hr = PackObject(db, out, node.object, packed);
+// Whether the object goes into the package: its class is listed, and with only the current
+// revisions it is no revision cut off from its chain.
+HRESULT Wanted(PackRun& run, Id id, bool& wanted) {
+    auto record = run.db.GetObject(id);
+    if (!record) return StatusHr(record.status());
+    wanted = Listed(run.filter, record->className) &&
+             !(run.options.onlyCurrentRevision && record->isolatedRevision);
+    return S_OK;
+}
+
+HRESULT PackNode(PackRun& run, const KrTraversedNode& node) {
+    HRESULT hr = PackObject(run, node.object);
     if (FAILED(hr)) return hr;
     for (const KrTraversedNode& next : node.next) {
-        auto record = db.GetObject(next.object);
-        if (!record) return StatusHr(record.status());
-        if (!Listed(filter, record->className)) continue;
-        if (FAILED(hr = PackNode(db, out, next, filter, packed, links))) return hr;
-        if (!links.insert(next.link).second) continue;
-        auto link = db.GetLink(next.link);
+        bool wanted = false;
+        if (FAILED(hr = Wanted(run, next.object, wanted))) return hr;
+        if (!wanted) continue;
+        if (FAILED(hr = PackNode(run, next))) return hr;
+        if (!run.links.insert(next.link).second) continue;
+        auto link = run.db.GetLink(next.link);
         if (!link) return StatusHr(link.status());
-        auto attributes = db.GetProperties(next.link);
+        auto attributes = run.db.GetProperties(next.link);
         if (!attributes) return StatusHr(attributes.status());
         kr::store::NewLink copy{
             link->linkClass,        link->a,     link->roleA, link->b,       link->roleB,
             std::move(*attributes), link->order, link->id,    link->created, link->modified};
-        auto made = out.CreateLink(copy);
+        auto made = run.out.CreateLink(copy);
         if (!made) return StatusHr(made.status());
     }
     return S_OK;
 }
 
-HRESULT WriteZip(const std::string& native, const std::map<std::string, std::string>& entries) {
-    std::string temp = native + ".tmp";
-    int error = 0;
-    zip_t* zip = zip_open(temp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (zip == nullptr) return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-    for (const auto& [name, bytes] : entries) {
-        zip_source_t* source = zip_source_buffer(zip, bytes.data(), bytes.size(), 0);
-        if (source == nullptr || zip_file_add(zip, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-            if (source) zip_source_free(source);
-            zip_discard(zip);
-            return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+// The document store's folder of the platform (where pack finds the stored files).
+std::wstring PlatformStoreFolder() {
+    CComPtr<IKrOtlQuarn> pQuarn;
+    if (FAILED(CQuarnHelper::GetAvailableQuarn(&pQuarn, 0)) || !pQuarn) return {};
+    return KrQuarnFolder(pQuarn);
+}
+
+// The files kept for each packed object: "<store>\<id>\<file name>".
+void AddStoredFiles(const std::set<Id>& packed, KrPackageWriter& writer) {
+    const std::wstring store = PlatformStoreFolder();
+    if (store.empty()) return;
+    for (Id id : packed) {
+        const std::string folder = KrResolvePath(store + L"\\" + std::to_wstring(id));
+        std::error_code ec;
+        if (folder.empty() || !std::filesystem::is_directory(folder, ec)) continue;
+        std::set<std::string> names;  // in name order, so packages of the same data are the same
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.is_regular_file(ec)) names.insert(entry.path().filename().string());
+        for (const std::string& name : names)
+            writer.AddFile(id, KrFromUtf8(name), (std::filesystem::path(folder) / name).string());
+    }
+}
+
+HRESULT Pack(VARIANT* pProduct) {
+    if (pProduct == nullptr || pProduct->vt != VT_DISPATCH || pProduct->pdispVal == nullptr)
+        return E_INVALIDARG;
+    kr::store::Database* db = KrCurrentPlatform().Database();
+    const kr::store::Model* model = KrCurrentPlatform().Model();
+    if (db == nullptr || model == nullptr) return E_UNEXPECTED;
+    const Id product = KrIdOf(pProduct->pdispVal);
+    if (product == kr::store::kNoId) return E_INVALIDARG;
+    if (auto live = db->LiveObject(product); !live) return StatusHr(live);
+
+    KrPackageOptions options;
+    HRESULT hr = KrAskPackageOptions(options);
+    if (hr == S_FALSE) return kCancelled;
+    if (FAILED(hr)) return hr;
+
+    std::optional<std::set<std::wstring>> filter;
+    if (FAILED(hr = ReadFilter(filter))) return hr;
+    auto root = KrTraverse(*db, *model, product, 1);
+    if (!root) return StatusHr(root.status());
+
+    auto out = kr::store::Database::Open(":memory:");
+    if (!out) return StatusHr(out.status());
+    if (options.objectState) {
+        auto states = db->States();
+        if (!states) return StatusHr(states.status());
+        for (const kr::store::LifecycleState& s : *states)
+            if (auto d = out->DefineState(s); !d) return StatusHr(d);
+    }
+    PackRun run{*db, *out, filter, options, {}, {}};
+    if (FAILED(hr = PackNode(run, *root))) return hr;
+    auto data = kr::store::ProductDataToXml(*out);
+    if (!data) return StatusHr(data.status());
+
+    KrPackageManifest manifest;
+    manifest.root = product;
+    manifest.allRevisions = !options.onlyCurrentRevision;
+    manifest.states = options.objectState;
+    manifest.managers = options.objectManager;
+    KrPackageWriter writer;
+    writer.AddText("manifest.xml", KrPackageManifestXml(manifest));
+    writer.AddText("data.xml", std::move(*data));
+    AddStoredFiles(run.packed, writer);
+
+    std::error_code ec;
+    std::string nativeFolder = KrResolvePath(options.folder + L"\\");
+    if (nativeFolder.empty()) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    std::filesystem::create_directories(nativeFolder, ec);
+    std::string native = KrResolvePath(options.folder + L"\\Product-" + std::to_wstring(product) + L".krpkg");
+    if (native.empty()) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    return writer.Write(native);
+}
+
+// The state an unpacked object gets: its own when the package kept it and the database knows it,
+// else the design state (the database's first). A package never defines states.
+std::wstring StateFor(const kr::store::ObjectRecord& record, const KrPackageManifest& manifest,
+                      const kr::store::Database& db, const std::wstring& designState) {
+    if (manifest.states && record.state && db.FindState(record.state->name)) return record.state->name;
+    if (manifest.states && !record.state) return L"";
+    return designState;
+}
+
+HRESULT Unpack(VARIANT* pTarget) {
+    if (pTarget == nullptr) return E_INVALIDARG;
+    std::vector<CComPtr<IDispatch>> elements;
+    HRESULT hr = KrArrayFromVariant(pTarget, elements);
+    if (FAILED(hr)) return hr;
+    if (elements.size() != 2 || !elements[0]) return E_INVALIDARG;
+    kr::store::Database* db = KrCurrentPlatform().Database();
+    const kr::store::Model* model = KrCurrentPlatform().Model();
+    if (db == nullptr || model == nullptr) return E_UNEXPECTED;
+    const Id target = KrIdOf(elements[0]);
+    if (target == kr::store::kNoId) return E_INVALIDARG;
+    auto targetRecord = db->GetObject(target);
+    if (!targetRecord) return StatusHr(targetRecord.status());
+    const std::wstring store = KrQuarnFolder(elements[1]);
+
+    std::wstring path;
+    hr = KrAskPackageToUnpack(path);
+    if (hr == S_FALSE) return kCancelled;
+    if (FAILED(hr)) return hr;
+    const std::string native = KrResolvePath(path);
+    if (native.empty()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    KrPackageReader reader;
+    if (FAILED(hr = reader.Open(native))) return hr;
+
+    auto package = kr::store::Database::Open(":memory:");
+    if (!package) return StatusHr(package.status());
+    if (auto s = kr::store::ParseProductData(*package, reader.Data(), "package", model); !s) return kCorrupt;
+    const KrPackageManifest& manifest = reader.Manifest();
+    auto rootRecord = package->GetObject(manifest.root);
+    if (!rootRecord) return kCorrupt;
+    for (const KrPackageReader::File& file : reader.Files())
+        if (!package->Exists(file.document)) return kCorrupt;
+    if (!reader.Files().empty() && store.empty()) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+
+    const kr::store::LinkClassDef* place = nullptr;
+    for (const kr::store::LinkClassDef& link : model->LinkClasses())
+        if (model->CanLink(link.name, targetRecord->className, rootRecord->className)) {
+            place = &link;
+            break;
+        }
+    if (place == nullptr) return E_INVALIDARG;
+    auto states = db->States();
+    if (!states) return StatusHr(states.status());
+    const std::wstring designState = states->empty() ? std::wstring() : states->front().name;
+
+    KrStoredFiles copied;  // removed again unless everything is stored
+    kr::store::Transaction transaction(*db);
+    if (!transaction.status()) return StatusHr(transaction.status());
+    auto objects = package->AllObjects();
+    if (!objects) return StatusHr(objects.status());
+    std::map<Id, Id> ids;
+    for (Id old : *objects) {
+        auto record = package->GetObject(old);
+        auto properties = package->GetProperties(old);
+        if (!record || !properties) return kCorrupt;
+        kr::store::NewObject object;
+        object.className = record->className;
+        for (kr::store::Property& p : *properties) {
+            // A manager is kept only when the package has managers and the user exists here.
+            if (SameName(p.name, kManagerProperty)) {
+                const std::wstring* user = p.value.text();
+                if (!manifest.managers || user == nullptr || model->FindUser(*user) == nullptr) continue;
+            }
+            object.properties.push_back(std::move(p));
+        }
+        object.state = StateFor(*record, manifest, *db, designState);
+        if (manifest.allRevisions) {
+            object.revision = record->revision;
+            object.isolatedRevision = record->isolatedRevision;
+        }
+        auto made = db->CreateObject(object);
+        if (!made) return StatusHr(made.status());
+        ids[old] = *made;
+    }
+    for (Id old : *objects) {
+        auto children = package->ChildLinks(old);
+        if (!children) return StatusHr(children.status());
+        for (const kr::store::LinkRecord& link : *children) {
+            auto attributes = package->GetProperties(link.id);
+            if (!attributes) return StatusHr(attributes.status());
+            auto a = ids.find(link.a), b = ids.find(link.b);
+            if (a == ids.end() || b == ids.end()) return kCorrupt;
+            kr::store::NewLink copy{link.linkClass, a->second,  link.roleA,
+                                    b->second,      link.roleB, std::move(*attributes)};
+            auto made = db->CreateLink(copy);
+            if (!made) return StatusHr(made.status());
         }
     }
-    if (zip_close(zip) != 0) {
-        zip_discard(zip);
-        return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, native, ec);
-    if (ec) {
-        std::filesystem::remove(temp, ec);
-        return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-    }
-    return S_OK;
-}
+    kr::store::NewLink under{place->name, target, place->a.role, ids.at(manifest.root), place->b.role, {}};
+    auto made = db->CreateLink(under);
+    if (!made) return StatusHr(made.status());
 
-HRESULT ReadZipEntry(zip_t* zip, const char* name, std::string& out) {
-    zip_stat_t st;
-    if (zip_stat(zip, name, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
-        return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
-    if (st.size > 256u * 1024 * 1024) return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
-    zip_file_t* file = zip_fopen(zip, name, 0);
-    if (file == nullptr) return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
-    out.resize(st.size);
-    zip_int64_t n = zip_fread(file, out.data(), st.size);
-    zip_fclose(file);
-    return n == static_cast<zip_int64_t>(st.size) ? S_OK : HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
-}
-
-// The root's identity from the manifest ("<package format="1" root="12"/>").
-HRESULT ManifestRoot(const std::string& manifest, Id& root) {
-    const std::string key = "root=\"";
-    size_t at = manifest.find(key);
-    if (at == std::string::npos || manifest.find("<package") == std::string::npos)
-        return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
-    std::uint64_t value = 0;
-    bool digits = false;
-    for (size_t i = at + key.size(); i < manifest.size() && manifest[i] != '"'; ++i) {
-        if (manifest[i] < '0' || manifest[i] > '9' || value > kr::store::kMaxId)
-            return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
-        value = value * 10 + static_cast<unsigned>(manifest[i] - '0');
-        digits = true;
+    if (!reader.Files().empty()) CreateDirectoryW(store.c_str(), nullptr);
+    for (const KrPackageReader::File& file : reader.Files()) {
+        const std::wstring folder = store + L"\\" + std::to_wstring(ids.at(file.document));
+        if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+            return HRESULT_FROM_WIN32(GetLastError());
+        const std::wstring stored = folder + L"\\" + file.name;
+        copied.Add(stored, folder);
+        const std::string nativeFile = KrResolvePath(stored);
+        if (nativeFile.empty()) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+        if (FAILED(hr = reader.Extract(file, nativeFile))) return hr;
     }
-    if (!digits || value == 0 || value > kr::store::kMaxId) return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
-    root = static_cast<Id>(value);
+    if (FAILED(hr = StatusHr(transaction.Commit()))) return hr;
+    copied.Keep();
     return S_OK;
 }
 
 class KrPackTool final : public KrComObject<IKrPackTool> {
 public:
+    // No exception leaves the tool: a failure of memory is E_OUTOFMEMORY, anything else E_UNEXPECTED.
     HRESULT STDMETHODCALLTYPE pack(VARIANT* pProduct) override {
-        if (pProduct == nullptr || pProduct->vt != VT_DISPATCH || pProduct->pdispVal == nullptr)
-            return E_INVALIDARG;
-        kr::store::Database* db = KrCurrentPlatform().Database();
-        const kr::store::Model* model = KrCurrentPlatform().Model();
-        if (db == nullptr || model == nullptr) return E_UNEXPECTED;
-        const Id product = KrIdOf(pProduct->pdispVal);
-        if (product == kr::store::kNoId) return E_INVALIDARG;
-
-        std::optional<std::set<std::wstring>> filter;
-        HRESULT hr = ReadFilter(filter);
-        if (FAILED(hr)) return hr;
-        auto root = KrTraverse(*db, *model, product, 1);
-        if (!root) return StatusHr(root.status());
-
-        auto out = kr::store::Database::Open(":memory:");
-        if (!out) return StatusHr(out.status());
-        auto states = db->States();
-        if (!states) return StatusHr(states.status());
-        for (const kr::store::LifecycleState& s : *states)
-            if (auto d = out->DefineState(s); !d) return StatusHr(d);
-        std::set<Id> packed, links;
-        if (FAILED(hr = PackNode(*db, *out, *root, filter, packed, links))) return hr;
-        auto data = kr::store::ProductDataToXml(*out);
-        if (!data) return StatusHr(data.status());
-
-        std::wstring folder = PackageFolder();
-        std::wstring path = folder + L"\\Product-" + std::to_wstring(product) + L".krpkg";
-        std::error_code ec;
-        std::string nativeFolder = KrResolvePath(folder + L"\\");
-        if (nativeFolder.empty()) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-        std::filesystem::create_directories(nativeFolder, ec);
-        std::string native = KrResolvePath(path);
-        if (native.empty()) return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-        std::map<std::string, std::string> entries{
-            {"manifest.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package format=\"1\" root=\"" +
-                                 std::to_string(product) + "\"/>\n"},
-            {"data.xml", *data}};
-        if (FAILED(hr = WriteZip(native, entries))) return hr;
-        LastPackage() = path;
-        return S_OK;
+        return Guarded([&] { return Pack(pProduct); });
+    }
+    HRESULT STDMETHODCALLTYPE unpack(VARIANT* pTarget) override {
+        return Guarded([&] { return Unpack(pTarget); });
     }
 
-    HRESULT STDMETHODCALLTYPE unpack(VARIANT* pTarget) override {
-        if (pTarget == nullptr) return E_INVALIDARG;
-        std::vector<CComPtr<IDispatch>> elements;
-        HRESULT hr = KrArrayFromVariant(pTarget, elements);
-        if (FAILED(hr)) return hr;
-        if (elements.size() != 2 || !elements[0]) return E_INVALIDARG;
-        kr::store::Database* db = KrCurrentPlatform().Database();
-        const kr::store::Model* model = KrCurrentPlatform().Model();
-        if (db == nullptr || model == nullptr) return E_UNEXPECTED;
-        const Id target = KrIdOf(elements[0]);
-        if (target == kr::store::kNoId) return E_INVALIDARG;
-        auto targetRecord = db->GetObject(target);
-        if (!targetRecord) return StatusHr(targetRecord.status());
-        if (LastPackage().empty()) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-
-        std::string native = KrResolvePath(LastPackage());
-        int error = 0;
-        zip_t* zip = native.empty() ? nullptr : zip_open(native.c_str(), ZIP_RDONLY, &error);
-        if (zip == nullptr) return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-        std::string manifest, data;
-        hr = ReadZipEntry(zip, "manifest.xml", manifest);
-        if (SUCCEEDED(hr)) hr = ReadZipEntry(zip, "data.xml", data);
-        zip_discard(zip);
-        if (FAILED(hr)) return hr;
-        Id root = 0;
-        if (FAILED(hr = ManifestRoot(manifest, root))) return hr;
-
-        auto package = kr::store::Database::Open(":memory:");
-        if (!package) return StatusHr(package.status());
-        if (auto s = kr::store::ParseProductData(*package, data, "package", model); !s) return StatusHr(s);
-        auto rootRecord = package->GetObject(root);
-        if (!rootRecord) return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
-
-        const kr::store::LinkClassDef* place = nullptr;
-        for (const kr::store::LinkClassDef& link : model->LinkClasses())
-            if (model->CanLink(link.name, targetRecord->className, rootRecord->className)) {
-                place = &link;
-                break;
-            }
-        if (place == nullptr) return E_INVALIDARG;
-
-        kr::store::Transaction transaction(*db);
-        if (!transaction.status()) return StatusHr(transaction.status());
-        auto packageStates = package->States();
-        if (!packageStates) return StatusHr(packageStates.status());
-        for (const kr::store::LifecycleState& s : *packageStates) {
-            if (db->FindState(s.name)) continue;
-            if (auto d = db->DefineState(s); !d) return StatusHr(d);
+private:
+    template <class F>
+    static HRESULT Guarded(F&& f) {
+        try {
+            return f();
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        } catch (...) {
+            return E_UNEXPECTED;
         }
-        auto objects = package->AllObjects();
-        if (!objects) return StatusHr(objects.status());
-        std::map<Id, Id> ids;
-        for (Id old : *objects) {
-            auto record = package->GetObject(old);
-            auto properties = package->GetProperties(old);
-            if (!record || !properties) return HRESULT_FROM_WIN32(ERROR_FILE_CORRUPT);
-            kr::store::NewObject object;
-            object.className = record->className;
-            object.properties = std::move(*properties);
-            object.state = record->state ? record->state->name : L"";
-            auto made = db->CreateObject(object);
-            if (!made) return StatusHr(made.status());
-            ids[old] = *made;
-        }
-        for (Id old : *objects) {
-            auto children = package->ChildLinks(old);
-            if (!children) return StatusHr(children.status());
-            for (const kr::store::LinkRecord& link : *children) {
-                auto attributes = package->GetProperties(link.id);
-                if (!attributes) return StatusHr(attributes.status());
-                kr::store::NewLink copy{link.linkClass, ids.at(link.a), link.roleA,
-                                        ids.at(link.b), link.roleB,     std::move(*attributes)};
-                auto made = db->CreateLink(copy);
-                if (!made) return StatusHr(made.status());
-            }
-        }
-        kr::store::NewLink under{place->name, target, place->a.role, ids.at(root), place->b.role, {}};
-        auto made = db->CreateLink(under);
-        if (!made) return StatusHr(made.status());
-        return StatusHr(transaction.Commit());
     }
 };
 
