@@ -85,15 +85,10 @@ HRESULT CClipboardExport::TreeDropBody(IKrPlmBehaviorParameter* pParam) {
     hr = pDestNode->get_tree(&pTreeView);
     if (FAILED(hr)) return LogFailed(kMethod, L"get_tree", hr);
 
-    IKrUIClipboardPtr pClipboard;
-    hr = CStaticClipBoard::GetUIClipboard(pClipboard);
-    if (FAILED(hr)) return LogFailed(kMethod, L"GetUIClipboard", hr);
     IKrUIClipboardDataPtr pDragData;
-    hr = pClipboard->get_drag_drop_data(&pDragData);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_drag_drop_data", hr);
     LONG nType = 0;
-    hr = pDragData->get_type(&nType);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_type", hr);
+    hr = GetDragData(kMethod, pDragData, nType);
+    if (FAILED(hr)) return hr;
 
     if ((nType & KR_CLIPBOARD_DATA_ITEMS) == 0) {
         if ((nType & KR_CLIPBOARD_DATA_FILES) == 0) return S_OK;

@@ -107,6 +107,17 @@ HRESULT CClipboardExport::GetOleDropFile(IKrUIClipboardData* pData, std::list<CS
     return S_OK;
 }
 
+HRESULT CClipboardExport::GetDragData(const wchar_t* pszMethod, IKrUIClipboardDataPtr& pDragData, LONG& nType) {
+    IKrUIClipboardPtr pClipboard;
+    HRESULT hr = CStaticClipBoard::GetUIClipboard(pClipboard);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"GetUIClipboard", hr);
+    hr = pClipboard->get_drag_drop_data(&pDragData);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_drag_drop_data", hr);
+    hr = pDragData->get_type(&nType);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_type", hr);
+    return S_OK;
+}
+
 HRESULT CClipboardExport::InputFolderFile(IKrUITreeViewNode* pDestNode, std::list<CString>& lstFiles) {
     const wchar_t* const kMethod = L"InputFolderFile";
     if (pDestNode == nullptr) return E_POINTER;
@@ -160,15 +171,10 @@ HRESULT CClipboardExport::DocListDropBody(IKrPlmBehaviorParameter* pParam) {
     if (FAILED(hr)) return LogFailed(kMethod, L"get_current_uiwnd", hr);
     IKrUIListViewPtr pListView = pCurWnd;
 
-    IKrUIClipboardPtr pClipboard;
-    hr = CStaticClipBoard::GetUIClipboard(pClipboard);
-    if (FAILED(hr)) return LogFailed(kMethod, L"GetUIClipboard", hr);
     IKrUIClipboardDataPtr pDragData;
-    hr = pClipboard->get_drag_drop_data(&pDragData);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_drag_drop_data", hr);
     LONG nType = 0;
-    hr = pDragData->get_type(&nType);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_type", hr);
+    hr = GetDragData(kMethod, pDragData, nType);
+    if (FAILED(hr)) return hr;
     if (nType & KR_CLIPBOARD_DATA_ITEMS) {
         // Nodes and items dragged inside the client do not land on a document list.
         LONG nCount = 0;

@@ -11,22 +11,13 @@
 
 #include "BomWorld.h"
 #include "host/testing/Office.h"
+#include "support/Shell.h"
 
 namespace {
 
 using nlohmann::json;
 
-std::string Shell(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return "popen failed";
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int rc = pclose(pipe);
-    if (status) *status = rc;
-    return out;
-}
+std::string Shell(const std::string& command, int* status = nullptr) { return KrShellOutput(command, status); }
 
 // A template workbook: the sheets named, the report sheet (the first of kReportSheets found) with a
 // title in A1, a header in row 4 and the text "mark" in E5, inside the list area but in no column.
