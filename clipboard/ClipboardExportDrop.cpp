@@ -65,10 +65,9 @@ HRESULT CClipboardExport::TreeDrop(IKrPlmBehaviorParameter* pParam) {
 
 HRESULT CClipboardExport::TreeDropBody(IKrPlmBehaviorParameter* pParam) {
     const wchar_t* const kMethod = L"TreeDrop";
-    if (pParam == nullptr) return E_POINTER;
     IKrUIWndPtr pCurWnd;
-    HRESULT hr = pParam->get_current_uiwnd(&pCurWnd);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_current_uiwnd", hr);
+    HRESULT hr = GetCurrentWnd(kMethod, pParam, pCurWnd);
+    if (FAILED(hr)) return hr;
     IKrUITreeViewNodePtr pDestNode = pCurWnd;
     IKrUIWndPtr pDestWnd = pDestNode;
 

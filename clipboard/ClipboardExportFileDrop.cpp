@@ -107,6 +107,14 @@ HRESULT CClipboardExport::GetOleDropFile(IKrUIClipboardData* pData, std::list<CS
     return S_OK;
 }
 
+HRESULT CClipboardExport::GetCurrentWnd(const wchar_t* pszMethod, IKrPlmBehaviorParameter* pParam,
+                                        IKrUIWndPtr& pCurWnd) {
+    if (pParam == nullptr) return E_POINTER;
+    HRESULT hr = pParam->get_current_uiwnd(&pCurWnd);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_current_uiwnd", hr);
+    return S_OK;
+}
+
 HRESULT CClipboardExport::GetDragData(const wchar_t* pszMethod, IKrUIClipboardDataPtr& pDragData, LONG& nType) {
     IKrUIClipboardPtr pClipboard;
     HRESULT hr = CStaticClipBoard::GetUIClipboard(pClipboard);
@@ -165,10 +173,9 @@ HRESULT CClipboardExport::DocListDrop(IKrPlmBehaviorParameter* pParam) {
 
 HRESULT CClipboardExport::DocListDropBody(IKrPlmBehaviorParameter* pParam) {
     const wchar_t* const kMethod = L"DocListDrop";
-    if (pParam == nullptr) return E_POINTER;
     IKrUIWndPtr pCurWnd;
-    HRESULT hr = pParam->get_current_uiwnd(&pCurWnd);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_current_uiwnd", hr);
+    HRESULT hr = GetCurrentWnd(kMethod, pParam, pCurWnd);
+    if (FAILED(hr)) return hr;
     IKrUIListViewPtr pListView = pCurWnd;
 
     IKrUIClipboardDataPtr pDragData;
