@@ -253,8 +253,8 @@ std::optional<EntryKind> CallableAs(const std::string& signature) {
 
 // What a program writes to its output and its errors, run without a shell (in the folder, when one is
 // given) with the arguments; the failure text follows when it could not be started or failed.
-std::string Capture(const std::vector<std::string>& args, const std::string& folder, const std::string& notStarted,
-                    const std::string& failed) {
+std::string Capture(const std::vector<std::string>& args, const std::string& folder,
+                    const std::string& notStarted, const std::string& failed) {
     int out[2];
     if (pipe(out) != 0) return notStarted;
     // Everything the child needs is made before the fork: it only switches folder and starts.
@@ -280,7 +280,8 @@ std::string Capture(const std::vector<std::string>& args, const std::string& fol
     }
     close(out[0]);
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) text += failed;
+    if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        text += failed;
     return text;
 }
 

@@ -115,7 +115,8 @@ HRESULT CClipboardExport::GetCurrentWnd(const wchar_t* pszMethod, IKrPlmBehavior
     return S_OK;
 }
 
-HRESULT CClipboardExport::GetDragData(const wchar_t* pszMethod, IKrUIClipboardDataPtr& pDragData, LONG& nType) {
+HRESULT CClipboardExport::GetDragData(const wchar_t* pszMethod, IKrUIClipboardDataPtr& pDragData,
+                                      LONG& nType) {
     IKrUIClipboardPtr pClipboard;
     HRESULT hr = CStaticClipBoard::GetUIClipboard(pClipboard);
     if (FAILED(hr)) return LogFailed(pszMethod, L"GetUIClipboard", hr);

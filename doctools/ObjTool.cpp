@@ -44,7 +44,8 @@ HRESULT OwnerRoleOf(const CString& strClassName, const CString& strRoleName, CCo
 }
 
 // The internal name of that link class, each failed step logged.
-HRESULT LinkClassOf(const CFailedLog& log, LPCWSTR pszClassName, LPCWSTR pszRoleName, CComBSTR& bstrLinkClass) {
+HRESULT LinkClassOf(const CFailedLog& log, LPCWSTR pszClassName, LPCWSTR pszRoleName,
+                    CComBSTR& bstrLinkClass) {
     CMetaLinkRef metaLink;
     const wchar_t* pszStep = nullptr;
     HRESULT hr = MetaLinkOf(pszClassName, pszRoleName, metaLink, pszStep);
@@ -105,7 +106,9 @@ HRESULT CObjTool::AttachDocument(std::list<CString>& lstPaths, const CString& st
 
 void CObjTool::GetAttachedDocument(KrLinkedObjectList& lstAttached) { lstAttached = m_lstAttached; }
 
-HRESULT CObjTool::GetAllAddDocument(KrObjectPtrList& lstDocuments) { return DocumentsOf(m_lstAttached, lstDocuments); }
+HRESULT CObjTool::GetAllAddDocument(KrObjectPtrList& lstDocuments) {
+    return DocumentsOf(m_lstAttached, lstDocuments);
+}
 
 HRESULT CObjTool::DocumentsOf(const KrLinkedObjectList& lstRecords, KrObjectPtrList& lstDocuments) {
     for (const auto& record : lstRecords) {
@@ -191,7 +194,8 @@ HRESULT CObjTool::AttachToObjImmediately(std::list<CString>& lstPaths, const CSt
     return RecordMergedDocuments(log, lstNodes, strRoleName, bstrOwnerRole, m_lstAttached);
 }
 
-HRESULT CObjTool::MergeNewDocuments(const CFailedLog& log, std::list<CString>& lstPaths, const CString& strClassName,
+HRESULT CObjTool::MergeNewDocuments(const CFailedLog& log, std::list<CString>& lstPaths,
+                                    const CString& strClassName,
                                     std::list<CAdapt<CComPtr<IKrOtlObjectGraphNode>>>& lstNodes) {
     CComPtr<IKrOtlObjectGraph> pGraph;
     HRESULT hr = CObjectCreator::Create(CLSID_KrOtlObjectGraph, pGraph);
@@ -222,7 +226,8 @@ HRESULT CObjTool::MergeEntryNodes(const CFailedLog& log, IKrOtlObjectGraph* pGra
 
 HRESULT CObjTool::RecordMergedDocuments(const CFailedLog& log,
                                         std::list<CAdapt<CComPtr<IKrOtlObjectGraphNode>>>& lstNodes,
-                                        LPCWSTR pszDocRole, LPCWSTR pszOwnerRole, KrLinkedObjectList& lstRecords) {
+                                        LPCWSTR pszDocRole, LPCWSTR pszOwnerRole,
+                                        KrLinkedObjectList& lstRecords) {
     for (auto& node : lstNodes) {
         CComPtr<IKrOtlObject> pDocument;
         HRESULT hr = node.m_T->get_contained_object(&pDocument);

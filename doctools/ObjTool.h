@@ -61,13 +61,15 @@ protected:
                                  LPCWSTR pszOwnerRole, KrLinkedObjectList& lstRecords);
     // Makes one document of the class per file and merges them under the owner as one graph; the
     // nodes keep each document with its new link.
-    HRESULT MergeNewDocuments(const CFailedLog& log, std::list<CString>& lstPaths, const CString& strClassName,
+    HRESULT MergeNewDocuments(const CFailedLog& log, std::list<CString>& lstPaths,
+                              const CString& strClassName,
                               std::list<CAdapt<CComPtr<IKrOtlObjectGraphNode>>>& lstNodes);
     // Merges the graph of the entry nodes under the owner.
     HRESULT MergeEntryNodes(const CFailedLog& log, IKrOtlObjectGraph* pGraph,
                             std::list<CAdapt<CComPtr<IKrOtlObjectGraphNode>>>& lstNodes);
     // Records the document and link of every merged node.
-    HRESULT RecordMergedDocuments(const CFailedLog& log, std::list<CAdapt<CComPtr<IKrOtlObjectGraphNode>>>& lstNodes,
+    HRESULT RecordMergedDocuments(const CFailedLog& log,
+                                  std::list<CAdapt<CComPtr<IKrOtlObjectGraphNode>>>& lstNodes,
                                   LPCWSTR pszDocRole, LPCWSTR pszOwnerRole, KrLinkedObjectList& lstRecords);
 
     // The steps that CPartTool shares; pszTool names the tool in the log lines.

@@ -50,7 +50,9 @@ HRESULT CPartTool::AttachDocument(std::list<CString>& lstPaths, const CString& s
 
 void CPartTool::GetAttachedDocument(KrLinkedObjectList& lstAttached) { lstAttached = m_lstPartAttached; }
 
-HRESULT CPartTool::GetAllAddDoc(KrObjectPtrList& lstDocuments) { return DocumentsOf(m_lstPartAttached, lstDocuments); }
+HRESULT CPartTool::GetAllAddDoc(KrObjectPtrList& lstDocuments) {
+    return DocumentsOf(m_lstPartAttached, lstDocuments);
+}
 
 HRESULT CPartTool::AttachDocument(std::list<CString>& lstPaths) {
     return AttachFiles(0, CComBSTR(L"Document"), lstPaths);
@@ -109,8 +111,8 @@ HRESULT CPartTool::AttachFiles(int bAsk, const CComBSTR& bstrDocType, std::list<
 
 HRESULT CPartTool::SaveNewDocumentToList(IKrOtlDocumentMaster* pMaster) {
     CComQIPtr<IKrOtlObject> pDocument(pMaster);
-    return RecordLinkedDocument(CFailedLog(kTool, L"SaveNewDocumentToList"), pDocument, kDrawingRole, kPartRole,
-                                m_lstPartAttached);
+    return RecordLinkedDocument(CFailedLog(kTool, L"SaveNewDocumentToList"), pDocument, kDrawingRole,
+                                kPartRole, m_lstPartAttached);
 }
 
 HRESULT CPartTool::AttachToPartImmediately(std::list<CString>& lstPaths, const CString& /*strUnused*/) {

@@ -29,7 +29,8 @@ std::wstring RowRefusal(HWND control, int row, bool box) {
     if (!IsListView(control)) return L": not a list view";
     if (box && !(::SendMessageW(control, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_CHECKBOXES))
         return L": the list view has no check boxes";
-    if (row < 0 || row >= static_cast<int>(::SendMessageW(control, LVM_GETITEMCOUNT, 0, 0))) return L": no such row";
+    if (row < 0 || row >= static_cast<int>(::SendMessageW(control, LVM_GETITEMCOUNT, 0, 0)))
+        return L": no such row";
     return {};
 }
 

@@ -17,7 +17,9 @@ namespace {
 
 using nlohmann::json;
 
-std::string Shell(const std::string& command, int* status = nullptr) { return KrShellOutput(command, status); }
+std::string Shell(const std::string& command, int* status = nullptr) {
+    return KrShellOutput(command, status);
+}
 
 // A template workbook: the sheets named, the report sheet (the first of kReportSheets found) with a
 // title in A1, a header in row 4 and the text "mark" in E5, inside the list area but in no column.
