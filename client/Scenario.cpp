@@ -264,23 +264,24 @@ std::optional<EntryKind> CallableAs(const std::string& signature) {
     return std::nullopt;
 }
 
-// The HTML that xsltproc renders from the XML file with the stylesheet its processing instruction
-// names. The program runs without a shell, in the file's folder, with the file as its one argument.
-std::string Render(const std::string& nativeFile) {
+// What a program writes to its output and its errors, run without a shell (in the folder, when one is
+// given) with the arguments; the failure text follows when it could not be started or failed.
+std::string Capture(const std::vector<std::string>& args, const std::string& folder,
+                    const std::string& notStarted, const std::string& failed) {
     int out[2];
-    if (pipe(out) != 0) return "(xsltproc could not be started)\n";
-    const std::filesystem::path file(nativeFile);
+    if (pipe(out) != 0) return notStarted;
     // Everything the child needs is made before the fork: it only switches folder and starts.
-    const std::string folder = file.parent_path().string();
-    const std::string name = "./" + file.filename().string();  // never read as an option
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
         dup2(out[1], STDERR_FILENO);
         close(out[0]);
         close(out[1]);
-        if (chdir(folder.c_str()) != 0) _exit(127);
-        execlp("xsltproc", "xsltproc", name.c_str(), static_cast<char*>(nullptr));
+        if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
+        execvp(argv[0], argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -293,8 +294,17 @@ std::string Render(const std::string& nativeFile) {
     close(out[0]);
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        text += "(xsltproc failed)\n";
+        text += failed;
     return text;
+}
+
+// The HTML that xsltproc renders from the XML file with the stylesheet its processing instruction
+// names. The program runs in the file's folder, with the file as its one argument.
+std::string Render(const std::string& nativeFile) {
+    const std::filesystem::path file(nativeFile);
+    const std::string name = "./" + file.filename().string();  // never read as an option
+    return Capture({"xsltproc", name}, file.parent_path().string(), "(xsltproc could not be started)\n",
+                   "(xsltproc failed)\n");
 }
 
 // The first rows of every sheet of a workbook, as openpyxl reads them: one line per row that holds
@@ -320,31 +330,8 @@ std::string ReadWorkbook(const std::string& nativeFile, size_t rows) {
         "        if not values: continue\n"
         "        print(' | '.join(values))\n"
         "        shown += 1\n";
-    int out[2];
-    if (pipe(out) != 0) return "(python3 could not be started)\n";
-    const std::string limit = std::to_string(rows);
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], STDOUT_FILENO);
-        dup2(out[1], STDERR_FILENO);
-        close(out[0]);
-        close(out[1]);
-        execl("/usr/bin/python3", "python3", "-c", kScript, nativeFile.c_str(), limit.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    if (pid > 0) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    }
-    close(out[0]);
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        text += "(the workbook could not be read)\n";
-    return text;
+    return Capture({"/usr/bin/python3", "-c", kScript, nativeFile, std::to_string(rows)}, "",
+                   "(python3 could not be started)\n", "(the workbook could not be read)\n");
 }
 
 class Runner {

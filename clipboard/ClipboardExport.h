@@ -80,6 +80,12 @@ private:
                                        LPCWSTR pszRole, IKrUITreeViewNode* pDestNode, CComVariant& varItems);
     // The paths of the files that the drag data's OLE data object carries (CF_HDROP), appended.
     static HRESULT GetOleDropFile(IKrUIClipboardData* pData, std::list<CString>& lstFiles);
+    // The window a behaviour runs on (a null parameter: E_POINTER, not logged); the log line names
+    // the method.
+    static HRESULT GetCurrentWnd(const wchar_t* pszMethod, IKrPlmBehaviorParameter* pParam,
+                                 IKrUIWndPtr& pCurWnd);
+    // The drag data of the platform clipboard and its type; the log lines name the method.
+    static HRESULT GetDragData(const wchar_t* pszMethod, IKrUIClipboardDataPtr& pDragData, LONG& nType);
     // Imports the files into the folder the node shows (other nodes: nothing, S_OK).
     static HRESULT InputFolderFile(IKrUITreeViewNode* pDestNode, std::list<CString>& lstFiles);
     // The attach tool of the owner turns the files into documents of the class and role; the

@@ -65,10 +65,9 @@ HRESULT CClipboardExport::TreeDrop(IKrPlmBehaviorParameter* pParam) {
 
 HRESULT CClipboardExport::TreeDropBody(IKrPlmBehaviorParameter* pParam) {
     const wchar_t* const kMethod = L"TreeDrop";
-    if (pParam == nullptr) return E_POINTER;
     IKrUIWndPtr pCurWnd;
-    HRESULT hr = pParam->get_current_uiwnd(&pCurWnd);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_current_uiwnd", hr);
+    HRESULT hr = GetCurrentWnd(kMethod, pParam, pCurWnd);
+    if (FAILED(hr)) return hr;
     IKrUITreeViewNodePtr pDestNode = pCurWnd;
     IKrUIWndPtr pDestWnd = pDestNode;
 
@@ -85,15 +84,10 @@ HRESULT CClipboardExport::TreeDropBody(IKrPlmBehaviorParameter* pParam) {
     hr = pDestNode->get_tree(&pTreeView);
     if (FAILED(hr)) return LogFailed(kMethod, L"get_tree", hr);
 
-    IKrUIClipboardPtr pClipboard;
-    hr = CStaticClipBoard::GetUIClipboard(pClipboard);
-    if (FAILED(hr)) return LogFailed(kMethod, L"GetUIClipboard", hr);
     IKrUIClipboardDataPtr pDragData;
-    hr = pClipboard->get_drag_drop_data(&pDragData);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_drag_drop_data", hr);
     LONG nType = 0;
-    hr = pDragData->get_type(&nType);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_type", hr);
+    hr = GetDragData(kMethod, pDragData, nType);
+    if (FAILED(hr)) return hr;
 
     if ((nType & KR_CLIPBOARD_DATA_ITEMS) == 0) {
         if ((nType & KR_CLIPBOARD_DATA_FILES) == 0) return S_OK;

@@ -107,6 +107,26 @@ HRESULT CClipboardExport::GetOleDropFile(IKrUIClipboardData* pData, std::list<CS
     return S_OK;
 }
 
+HRESULT CClipboardExport::GetCurrentWnd(const wchar_t* pszMethod, IKrPlmBehaviorParameter* pParam,
+                                        IKrUIWndPtr& pCurWnd) {
+    if (pParam == nullptr) return E_POINTER;
+    HRESULT hr = pParam->get_current_uiwnd(&pCurWnd);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_current_uiwnd", hr);
+    return S_OK;
+}
+
+HRESULT CClipboardExport::GetDragData(const wchar_t* pszMethod, IKrUIClipboardDataPtr& pDragData,
+                                      LONG& nType) {
+    IKrUIClipboardPtr pClipboard;
+    HRESULT hr = CStaticClipBoard::GetUIClipboard(pClipboard);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"GetUIClipboard", hr);
+    hr = pClipboard->get_drag_drop_data(&pDragData);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_drag_drop_data", hr);
+    hr = pDragData->get_type(&nType);
+    if (FAILED(hr)) return LogFailed(pszMethod, L"get_type", hr);
+    return S_OK;
+}
+
 HRESULT CClipboardExport::InputFolderFile(IKrUITreeViewNode* pDestNode, std::list<CString>& lstFiles) {
     const wchar_t* const kMethod = L"InputFolderFile";
     if (pDestNode == nullptr) return E_POINTER;
@@ -154,21 +174,15 @@ HRESULT CClipboardExport::DocListDrop(IKrPlmBehaviorParameter* pParam) {
 
 HRESULT CClipboardExport::DocListDropBody(IKrPlmBehaviorParameter* pParam) {
     const wchar_t* const kMethod = L"DocListDrop";
-    if (pParam == nullptr) return E_POINTER;
     IKrUIWndPtr pCurWnd;
-    HRESULT hr = pParam->get_current_uiwnd(&pCurWnd);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_current_uiwnd", hr);
+    HRESULT hr = GetCurrentWnd(kMethod, pParam, pCurWnd);
+    if (FAILED(hr)) return hr;
     IKrUIListViewPtr pListView = pCurWnd;
 
-    IKrUIClipboardPtr pClipboard;
-    hr = CStaticClipBoard::GetUIClipboard(pClipboard);
-    if (FAILED(hr)) return LogFailed(kMethod, L"GetUIClipboard", hr);
     IKrUIClipboardDataPtr pDragData;
-    hr = pClipboard->get_drag_drop_data(&pDragData);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_drag_drop_data", hr);
     LONG nType = 0;
-    hr = pDragData->get_type(&nType);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_type", hr);
+    hr = GetDragData(kMethod, pDragData, nType);
+    if (FAILED(hr)) return hr;
     if (nType & KR_CLIPBOARD_DATA_ITEMS) {
         // Nodes and items dragged inside the client do not land on a document list.
         LONG nCount = 0;

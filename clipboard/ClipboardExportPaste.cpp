@@ -169,10 +169,9 @@ HRESULT CClipboardExport::EmptyClipboardAfterCut(const wchar_t* pszMethod, IKrUI
 
 HRESULT CClipboardExport::TreePasteBody(IKrPlmBehaviorParameter* pParam) {
     const wchar_t* const kMethod = L"TreePaste";
-    if (pParam == nullptr) return E_POINTER;
     IKrUIWndPtr pCurWnd;
-    HRESULT hr = pParam->get_current_uiwnd(&pCurWnd);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_current_uiwnd", hr);
+    HRESULT hr = GetCurrentWnd(kMethod, pParam, pCurWnd);
+    if (FAILED(hr)) return hr;
     IKrUITreeViewPtr pTreeView = pCurWnd;
 
     IKrUIClipboardPtr pClipboard;
@@ -337,10 +336,9 @@ HRESULT CClipboardExport::TreePasteAct(IKrPlmBehaviorParameter* pParam, IKrUITre
 
 HRESULT CClipboardExport::ListPasteBody(IKrPlmBehaviorParameter* pParam) {
     const wchar_t* const kMethod = L"ListPaste";
-    if (pParam == nullptr) return E_POINTER;
     IKrUIWndPtr pCurWnd;
-    HRESULT hr = pParam->get_current_uiwnd(&pCurWnd);
-    if (FAILED(hr)) return LogFailed(kMethod, L"get_current_uiwnd", hr);
+    HRESULT hr = GetCurrentWnd(kMethod, pParam, pCurWnd);
+    if (FAILED(hr)) return hr;
     IKrUIListViewPtr pListView = pCurWnd;
 
     VARIANT_BOOL bAccepted = VARIANT_FALSE;

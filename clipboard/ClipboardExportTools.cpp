@@ -189,33 +189,31 @@ HRESULT CClipboardExport::CreateAssemblyDefaultVal(short /*nValue*/, VARIANT* pV
     hr = pArray->create_new(2);
     if (FAILED(hr)) return LogFailed(kMethod, L"create_new", hr);
 
-    CComPtr<IKrProperty> pQuantity;
-    hr = CObjectCreator::Create(CLSID_KrProperty, pQuantity);
-    if (FAILED(hr)) return LogFailed(kMethod, L"create property", hr);
-    hr = pQuantity->put_property_name(CComBSTR(L"AssemblyQuantity"));
-    if (FAILED(hr)) return LogFailed(kMethod, L"put_property_name", hr);
+    // One named property per element, in order.
+    auto putProperty = [&](LONG nIndex, LPCWSTR pszName, VARIANT& value) -> HRESULT {
+        CComPtr<IKrProperty> pProperty;
+        HRESULT hrProperty = CObjectCreator::Create(CLSID_KrProperty, pProperty);
+        if (FAILED(hrProperty)) return LogFailed(kMethod, L"create property", hrProperty);
+        hrProperty = pProperty->put_property_name(CComBSTR(pszName));
+        if (FAILED(hrProperty)) return LogFailed(kMethod, L"put_property_name", hrProperty);
+        hrProperty = pProperty->put_property_value(&value);
+        if (FAILED(hrProperty)) return LogFailed(kMethod, L"put_property_value", hrProperty);
+        hrProperty = pArray->put_element(nIndex, pProperty);
+        if (FAILED(hrProperty)) return LogFailed(kMethod, L"put_element", hrProperty);
+        return S_OK;
+    };
     VARIANT varQuantity;
     VariantInit(&varQuantity);
     varQuantity.vt = VT_INT;
     varQuantity.intVal = 1;
-    hr = pQuantity->put_property_value(&varQuantity);
-    if (FAILED(hr)) return LogFailed(kMethod, L"put_property_value", hr);
-    hr = pArray->put_element(0, pQuantity);
-    if (FAILED(hr)) return LogFailed(kMethod, L"put_element", hr);
-
-    CComPtr<IKrProperty> pReference;
-    hr = CObjectCreator::Create(CLSID_KrProperty, pReference);
-    if (FAILED(hr)) return LogFailed(kMethod, L"create property", hr);
-    hr = pReference->put_property_name(CComBSTR(L"reference"));
-    if (FAILED(hr)) return LogFailed(kMethod, L"put_property_name", hr);
+    hr = putProperty(0, L"AssemblyQuantity", varQuantity);
+    if (FAILED(hr)) return hr;
     VARIANT varReference;
     VariantInit(&varReference);
     varReference.vt = VT_BOOL;
     varReference.boolVal = VARIANT_FALSE;
-    hr = pReference->put_property_value(&varReference);
-    if (FAILED(hr)) return LogFailed(kMethod, L"put_property_value", hr);
-    hr = pArray->put_element(1, pReference);
-    if (FAILED(hr)) return LogFailed(kMethod, L"put_element", hr);
+    hr = putProperty(1, L"reference", varReference);
+    if (FAILED(hr)) return hr;
 
     hr = pArray->to_variant(pVal);
     if (FAILED(hr)) return LogFailed(kMethod, L"to_variant", hr);

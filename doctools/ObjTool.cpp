@@ -14,16 +14,25 @@ namespace {
 
 const CFailedLog LogFailed(L"CObjTool");
 
-// The owner's role in the link class that joins documents of the class in the role.
-HRESULT OwnerRoleOf(const CString& strClassName, const CString& strRoleName, CComBSTR& bstrOwnerRole) {
+// The link class that joins documents of the class in the role; pszStep names the step that failed.
+HRESULT MetaLinkOf(LPCWSTR pszClassName, LPCWSTR pszRoleName, CMetaLinkRef& link, const wchar_t*& pszStep) {
     CMetaDictionaryRef dictionary;
+    pszStep = L"CMetaDictionaryRef::Create";
     HRESULT hr = dictionary.Create();
     if (FAILED(hr)) return hr;
     CMetaClassRef docClass;
-    hr = docClass.Create(strClassName);
+    pszStep = L"CMetaClassRef::Create";
+    hr = docClass.Create(pszClassName);
     if (FAILED(hr)) return hr;
+    pszStep = L"CMetaLinkRef::Create";
+    return dictionary.GetLinkByClassAndRole(docClass, pszRoleName, link);
+}
+
+// The owner's role in the link class that joins documents of the class in the role.
+HRESULT OwnerRoleOf(const CString& strClassName, const CString& strRoleName, CComBSTR& bstrOwnerRole) {
     CMetaLinkRef link;
-    hr = dictionary.GetLinkByClassAndRole(docClass, strRoleName, link);
+    const wchar_t* pszStep = nullptr;
+    HRESULT hr = MetaLinkOf(strClassName, strRoleName, link, pszStep);
     if (FAILED(hr)) return hr;
     CComBSTR bstrRoleA, bstrRoleB;
     hr = link.GetRoleA(bstrRoleA);
@@ -31,6 +40,28 @@ HRESULT OwnerRoleOf(const CString& strClassName, const CString& strRoleName, CCo
     hr = link.GetRoleB(bstrRoleB);
     if (FAILED(hr)) return hr;
     bstrOwnerRole = CString(bstrRoleA).CompareNoCase(strRoleName) == 0 ? bstrRoleB : bstrRoleA;
+    return S_OK;
+}
+
+// The internal name of that link class, each failed step logged.
+HRESULT LinkClassOf(const CFailedLog& log, LPCWSTR pszClassName, LPCWSTR pszRoleName,
+                    CComBSTR& bstrLinkClass) {
+    CMetaLinkRef metaLink;
+    const wchar_t* pszStep = nullptr;
+    HRESULT hr = MetaLinkOf(pszClassName, pszRoleName, metaLink, pszStep);
+    if (FAILED(hr)) return log(pszStep, hr);
+    hr = metaLink.GetInternalName(bstrLinkClass);
+    if (FAILED(hr)) return log(L"CMetaElementRef::GetInternalName", hr);
+    return S_OK;
+}
+
+// Hands the object out once its property set is set.
+HRESULT SetInfoAndHandOut(const CFailedLog& log, IKrOtlAttribute* pAttribute, IKrPropertySet* pSet,
+                          IKrOtlObject* pObject, IKrOtlObject** ppObject) {
+    HRESULT hr = pAttribute->set_info(pSet);
+    if (FAILED(hr)) return log(L"pAttribute->set_info", hr);
+    hr = pObject->QueryInterface(__uuidof(IKrOtlObject), reinterpret_cast<void**>(ppObject));
+    if (FAILED(hr)) return log(L"QueryInterface(IKrOtlObject)", hr);
     return S_OK;
 }
 
@@ -76,7 +107,11 @@ HRESULT CObjTool::AttachDocument(std::list<CString>& lstPaths, const CString& st
 void CObjTool::GetAttachedDocument(KrLinkedObjectList& lstAttached) { lstAttached = m_lstAttached; }
 
 HRESULT CObjTool::GetAllAddDocument(KrObjectPtrList& lstDocuments) {
-    for (auto& record : m_lstAttached) {
+    return DocumentsOf(m_lstAttached, lstDocuments);
+}
+
+HRESULT CObjTool::DocumentsOf(const KrLinkedObjectList& lstRecords, KrObjectPtrList& lstDocuments) {
+    for (const auto& record : lstRecords) {
         IKrOtlObjectPtr pDocument;
         record.m_T->get_document(&pDocument);
         if (pDocument != nullptr) lstDocuments.push_back(CAdapt<IKrOtlObjectPtr>(pDocument));
@@ -124,60 +159,86 @@ HRESULT CObjTool::AttachToObjWithRetrieving(std::list<CString>& lstPaths, const 
     hr = CArrHelper::Var2List(varDocuments, lstDocuments);
     if (FAILED(hr)) return LogFailed(m, L"CArrHelper::Var2List", hr);
 
+    const CFailedLog log(L"CObjTool", m);
     for (auto& document : lstDocuments) {
-        COtlLinkRef link;
-        hr = link.Find(COtlObjectRef(m_pOwner), bstrOwnerRole, COtlObjectRef(document.m_T), strRoleName);
-        if (FAILED(hr)) return LogFailed(m, L"COtlLinkRef::Find", hr);
-        // A document the manager did not link to the owner in the role has no record.
-        if (link.IsNull()) return LogFailed(m, L"COtlLinkRef::Find", E_POINTER);
-        IKrOtlLinkedObjectPtr pRecord;
-        hr = MakeLinkedRecord(document.m_T, strRoleName, m_pOwner, bstrOwnerRole, link, &pRecord);
-        if (FAILED(hr)) return LogFailed(m, L"CoCreateInstance(LinkedObject)", hr);
-        m_lstAttached.push_back(CAdapt<IKrOtlLinkedObjectPtr>(pRecord));
+        hr = RecordLinkedDocument(log, document.m_T, strRoleName, bstrOwnerRole, m_lstAttached);
+        if (FAILED(hr)) return hr;
     }
+    return S_OK;
+}
+
+HRESULT CObjTool::RecordLinkedDocument(const CFailedLog& log, IKrOtlObject* pDocument, LPCWSTR pszDocRole,
+                                       LPCWSTR pszOwnerRole, KrLinkedObjectList& lstRecords) {
+    COtlLinkRef link;
+    HRESULT hr = link.Find(COtlObjectRef(m_pOwner), pszOwnerRole, COtlObjectRef(pDocument), pszDocRole);
+    if (FAILED(hr)) return log(L"COtlLinkRef::Find", hr);
+    // A document the platform did not link to the owner in the role has no record.
+    if (link.IsNull()) return log(L"COtlLinkRef::Find", E_POINTER);
+    IKrOtlLinkedObjectPtr pRecord;
+    hr = MakeLinkedRecord(pDocument, pszDocRole, m_pOwner, pszOwnerRole, link, &pRecord);
+    if (FAILED(hr)) return log(L"CoCreateInstance(LinkedObject)", hr);
+    lstRecords.push_back(CAdapt<IKrOtlLinkedObjectPtr>(pRecord));
     return S_OK;
 }
 
 HRESULT CObjTool::AttachToObjImmediately(std::list<CString>& lstPaths, const CString& strClassName,
                                          const CString& strRoleName) {
-    const wchar_t* const m = L"AttachToObjImmediately";
-    CComPtr<IKrOtlObjectGraph> pGraph;
-    HRESULT hr = CObjectCreator::Create(CLSID_KrOtlObjectGraph, pGraph);
-    if (FAILED(hr)) return LogFailed(m, L"CreateGraph", hr);
-
+    const CFailedLog log(L"CObjTool", L"AttachToObjImmediately");
     std::list<CAdapt<CComPtr<IKrOtlObjectGraphNode>>> lstNodes;
-    for (const CString& strPath : lstPaths) {
-        CComPtr<IKrOtlObject> pDocument;
-        hr = CreateDocObj(strPath, strClassName, &pDocument);
-        if (FAILED(hr)) return LogFailed(m, L"CreateDocObj", hr);
-        CComPtr<IKrOtlObjectGraphNode> pNode;
-        hr = CreateDocGraphNode(pDocument, &pNode);
-        if (FAILED(hr)) return LogFailed(m, L"CreateDocGraphNode", hr);
-        lstNodes.push_back(CAdapt<CComPtr<IKrOtlObjectGraphNode>>(pNode));
-    }
-    CComVariant varNodes;
-    hr = CArrHelper::List2Var(lstNodes, &varNodes);
-    if (FAILED(hr)) return LogFailed(m, L"CArrHelper::List2Var", hr);
-    hr = pGraph->put_entry_nodes(&varNodes);
-    if (FAILED(hr)) return LogFailed(m, L"pGraph->put_entry_nodes", hr);
-    hr = MergeGraph(pGraph);
-    if (FAILED(hr)) return LogFailed(m, L"MergeGraph", hr);
+    HRESULT hr = MergeNewDocuments(log, lstPaths, strClassName, lstNodes);
+    if (FAILED(hr)) return hr;
 
     CComBSTR bstrOwnerRole;
     hr = OwnerRoleOf(strClassName, strRoleName, bstrOwnerRole);
-    if (FAILED(hr)) return LogFailed(m, L"CMetaDictionaryRef::GetLinkByClassAndRole", hr);
+    if (FAILED(hr)) return log(L"CMetaDictionaryRef::GetLinkByClassAndRole", hr);
+    return RecordMergedDocuments(log, lstNodes, strRoleName, bstrOwnerRole, m_lstAttached);
+}
 
+HRESULT CObjTool::MergeNewDocuments(const CFailedLog& log, std::list<CString>& lstPaths,
+                                    const CString& strClassName,
+                                    std::list<CAdapt<CComPtr<IKrOtlObjectGraphNode>>>& lstNodes) {
+    CComPtr<IKrOtlObjectGraph> pGraph;
+    HRESULT hr = CObjectCreator::Create(CLSID_KrOtlObjectGraph, pGraph);
+    if (FAILED(hr)) return log(L"CreateGraph", hr);
+    for (const CString& strPath : lstPaths) {
+        CComPtr<IKrOtlObject> pDocument;
+        hr = CreateDocObj(strPath, strClassName, &pDocument);
+        if (FAILED(hr)) return log(L"CreateDocObj", hr);
+        CComPtr<IKrOtlObjectGraphNode> pNode;
+        hr = CreateDocGraphNode(pDocument, &pNode);
+        if (FAILED(hr)) return log(L"CreateDocGraphNode", hr);
+        lstNodes.push_back(CAdapt<CComPtr<IKrOtlObjectGraphNode>>(pNode));
+    }
+    return MergeEntryNodes(log, pGraph, lstNodes);
+}
+
+HRESULT CObjTool::MergeEntryNodes(const CFailedLog& log, IKrOtlObjectGraph* pGraph,
+                                  std::list<CAdapt<CComPtr<IKrOtlObjectGraphNode>>>& lstNodes) {
+    CComVariant varNodes;
+    HRESULT hr = CArrHelper::List2Var(lstNodes, &varNodes);
+    if (FAILED(hr)) return log(L"CArrHelper::List2Var", hr);
+    hr = pGraph->put_entry_nodes(&varNodes);
+    if (FAILED(hr)) return log(L"pGraph->put_entry_nodes", hr);
+    hr = MergeGraph(pGraph);
+    if (FAILED(hr)) return log(L"MergeGraph", hr);
+    return S_OK;
+}
+
+HRESULT CObjTool::RecordMergedDocuments(const CFailedLog& log,
+                                        std::list<CAdapt<CComPtr<IKrOtlObjectGraphNode>>>& lstNodes,
+                                        LPCWSTR pszDocRole, LPCWSTR pszOwnerRole,
+                                        KrLinkedObjectList& lstRecords) {
     for (auto& node : lstNodes) {
         CComPtr<IKrOtlObject> pDocument;
-        hr = node.m_T->get_contained_object(&pDocument);
-        if (FAILED(hr)) return LogFailed(m, L"pNode->get_contained_object", hr);
+        HRESULT hr = node.m_T->get_contained_object(&pDocument);
+        if (FAILED(hr)) return log(L"pNode->get_contained_object", hr);
         CComPtr<IKrOtlLink> pLink;
         hr = node.m_T->get_contained_link(&pLink);
-        if (FAILED(hr)) return LogFailed(m, L"pNode->get_contained_link", hr);
+        if (FAILED(hr)) return log(L"pNode->get_contained_link", hr);
         IKrOtlLinkedObjectPtr pRecord;
-        hr = MakeLinkedRecord(pDocument, strRoleName, m_pOwner, bstrOwnerRole, pLink, &pRecord);
-        if (FAILED(hr)) return LogFailed(m, L"CoCreateInstance(LinkedObject)", hr);
-        m_lstAttached.push_back(CAdapt<IKrOtlLinkedObjectPtr>(pRecord));
+        hr = MakeLinkedRecord(pDocument, pszDocRole, m_pOwner, pszOwnerRole, pLink, &pRecord);
+        if (FAILED(hr)) return log(L"CoCreateInstance(LinkedObject)", hr);
+        lstRecords.push_back(CAdapt<IKrOtlLinkedObjectPtr>(pRecord));
     }
     return S_OK;
 }
@@ -239,11 +300,7 @@ HRESULT CObjTool::DocObjSteps(const wchar_t* pszTool, const CString& strPath, co
     CDalPropertySetRef defaults(pSet);
     hr = defaults.ModifyDefaultProp();
     if (FAILED(hr)) return log(L"CDalPropertySetRef::ModifyDefaultProp", hr);
-    hr = pAttribute->set_info(pSet);
-    if (FAILED(hr)) return log(L"pAttribute->set_info", hr);
-    hr = pObject->QueryInterface(__uuidof(IKrOtlObject), reinterpret_cast<void**>(ppDocument));
-    if (FAILED(hr)) return log(L"QueryInterface(IKrOtlObject)", hr);
-    return hr;
+    return SetInfoAndHandOut(log, pAttribute, pSet, pObject, ppDocument);
 }
 
 HRESULT CObjTool::CreateDocGraphNode(IKrOtlObject* pDocument, IKrOtlObjectGraphNode** ppNode) {
@@ -274,18 +331,9 @@ HRESULT CObjTool::CreatePartDocLink(IKrOtlNode* pNodeA, IKrOtlNode* pNodeB, IKrO
     CComPtr<IKrOtlLinkFactory> pFactory;
     HRESULT hr = CObjectCreator::Create(CLSID_KrOtlLinkFactory, pFactory);
     if (FAILED(hr)) return log(L"CreateLinkFactory", hr);
-    CMetaDictionaryRef dictionary;
-    hr = dictionary.Create();
-    if (FAILED(hr)) return log(L"CMetaDictionaryRef::Create", hr);
-    CMetaClassRef docClass;
-    hr = docClass.Create(m_strClassName);
-    if (FAILED(hr)) return log(L"CMetaClassRef::Create", hr);
-    CMetaLinkRef metaLink;
-    hr = dictionary.GetLinkByClassAndRole(docClass, m_strRoleName, metaLink);
-    if (FAILED(hr)) return log(L"CMetaLinkRef::Create", hr);
     CComBSTR bstrLinkClass;
-    hr = metaLink.GetInternalName(bstrLinkClass);
-    if (FAILED(hr)) return log(L"CMetaElementRef::GetInternalName", hr);
+    hr = LinkClassOf(log, m_strClassName, m_strRoleName, bstrLinkClass);
+    if (FAILED(hr)) return hr;
     return LinkSteps(L"CObjTool", L"CreatePartDocLink", pFactory, bstrLinkClass, pNodeA, pNodeB, nullptr, ppLink);
 }
 
@@ -351,31 +399,26 @@ HRESULT CObjTool::MergeResultSteps(const wchar_t* pszTool, IKrToolLotinputResult
     CComQIPtr<IKrOtlNode> pOwnerNode(m_pOwner);
 
     std::list<CAdapt<CComPtr<IKrOtlObjectGraphNode>>> lstNodes;
+    // One entry node per result, the child parts first, then the related drawings.
+    auto addNodes = [&](const std::list<CComPtr<IKrToolLotinputResult>>& lstResults) -> HRESULT {
+        for (const auto& pEach : lstResults) {
+            CComPtr<IKrOtlObjectGraphNode> pNode;
+            HRESULT hrNode = CreateGraphNodeByResult(pOwnerNode, pEach, &pNode);
+            if (FAILED(hrNode)) return log(L"CreateGraphNodeByResult", hrNode);
+            lstNodes.push_back(CAdapt<CComPtr<IKrOtlObjectGraphNode>>(pNode));
+        }
+        return S_OK;
+    };
     std::list<CComPtr<IKrToolLotinputResult>> lstParts, lstDrawings;
     hr = helper.GetChildParts(lstParts);
     if (FAILED(hr)) return log(L"CLotinputResultHelper::GetChildParts", hr);
-    for (auto& pPart : lstParts) {
-        CComPtr<IKrOtlObjectGraphNode> pNode;
-        hr = CreateGraphNodeByResult(pOwnerNode, pPart, &pNode);
-        if (FAILED(hr)) return log(L"CreateGraphNodeByResult", hr);
-        lstNodes.push_back(CAdapt<CComPtr<IKrOtlObjectGraphNode>>(pNode));
-    }
+    hr = addNodes(lstParts);
+    if (FAILED(hr)) return hr;
     hr = helper.GetRelatedDrawings(lstDrawings);
     if (FAILED(hr)) return log(L"CLotinputResultHelper::GetRelatedDrawings", hr);
-    for (auto& pDrawing : lstDrawings) {
-        CComPtr<IKrOtlObjectGraphNode> pNode;
-        hr = CreateGraphNodeByResult(pOwnerNode, pDrawing, &pNode);
-        if (FAILED(hr)) return log(L"CreateGraphNodeByResult", hr);
-        lstNodes.push_back(CAdapt<CComPtr<IKrOtlObjectGraphNode>>(pNode));
-    }
-    CComVariant varNodes;
-    hr = CArrHelper::List2Var(lstNodes, &varNodes);
-    if (FAILED(hr)) return log(L"CArrHelper::List2Var", hr);
-    hr = pGraph->put_entry_nodes(&varNodes);
-    if (FAILED(hr)) return log(L"pGraph->put_entry_nodes", hr);
-    hr = MergeGraph(pGraph);
-    if (FAILED(hr)) return log(L"MergeGraph", hr);
-    return S_OK;
+    hr = addNodes(lstDrawings);
+    if (FAILED(hr)) return hr;
+    return MergeEntryNodes(log, pGraph, lstNodes);
 }
 
 HRESULT CObjTool::CreateGraphNodeByResult(IKrOtlNode* pParent, IKrToolLotinputResult* pResult,
@@ -446,11 +489,7 @@ HRESULT CObjTool::ObjectByResultSteps(const wchar_t* pszTool, IKrToolLotinputRes
     CComPtr<IKrPropertySet> pSet;
     hr = pResult->get_obj_property_set(&pSet);
     if (FAILED(hr)) return log(L"pResult->get_obj_property_set", hr);
-    hr = pAttribute->set_info(pSet);
-    if (FAILED(hr)) return log(L"pAttribute->set_info", hr);
-    hr = pObject->QueryInterface(__uuidof(IKrOtlObject), reinterpret_cast<void**>(ppObject));
-    if (FAILED(hr)) return log(L"QueryInterface(IKrOtlObject)", hr);
-    return S_OK;
+    return SetInfoAndHandOut(log, pAttribute, pSet, pObject, ppObject);
 }
 
 HRESULT CObjTool::CreateLinkBytResult(IKrToolLotinputResult* pResult, IKrOtlNode* pNodeA, IKrOtlNode* pNodeB,
@@ -469,18 +508,9 @@ HRESULT CObjTool::LinkByResultSteps(const wchar_t* pszTool, IKrToolLotinputResul
     if (FAILED(hr)) return log(L"pResult->get_class_name", hr);
     hr = pResult->get_class_role(&bstrRole);
     if (FAILED(hr)) return log(L"pResult->get_class_role", hr);
-    CMetaDictionaryRef dictionary;
-    hr = dictionary.Create();
-    if (FAILED(hr)) return log(L"CMetaDictionaryRef::Create", hr);
-    CMetaClassRef cls;
-    hr = cls.Create(bstrClass);
-    if (FAILED(hr)) return log(L"CMetaClassRef::Create", hr);
-    CMetaLinkRef metaLink;
-    hr = dictionary.GetLinkByClassAndRole(cls, bstrRole, metaLink);
-    if (FAILED(hr)) return log(L"CMetaLinkRef::Create", hr);
     CComBSTR bstrLinkClass;
-    hr = metaLink.GetInternalName(bstrLinkClass);
-    if (FAILED(hr)) return log(L"CMetaElementRef::GetInternalName", hr);
+    hr = LinkClassOf(log, bstrClass, bstrRole, bstrLinkClass);
+    if (FAILED(hr)) return hr;
     CComPtr<IKrPropertySet> pSet;
     hr = pResult->get_obj_property_set(&pSet);
     if (FAILED(hr)) return log(L"pResult->get_obj_property_set", hr);

@@ -12,6 +12,8 @@
 
 #include <list>
 
+class CFailedLog;
+
 // One record per attached document, and the documents themselves.
 typedef std::list<CAdapt<IKrOtlLinkedObjectPtr>> KrLinkedObjectList;
 typedef std::list<CAdapt<IKrOtlObjectPtr>> KrObjectPtrList;
@@ -51,6 +53,24 @@ protected:
     // Makes a linked-document record filled with the five values, in their order.
     static HRESULT MakeLinkedRecord(IKrOtlObject* pDocument, LPCWSTR pszDocRole, IKrOtlObject* pOwner,
                                     LPCWSTR pszOwnerRole, IKrOtlLink* pLink, IKrOtlLinkedObject** ppRecord);
+
+    // Appends the document of every record that has one.
+    static HRESULT DocumentsOf(const KrLinkedObjectList& lstRecords, KrObjectPtrList& lstDocuments);
+    // Records the document with the link that joins it to the owner in the roles.
+    HRESULT RecordLinkedDocument(const CFailedLog& log, IKrOtlObject* pDocument, LPCWSTR pszDocRole,
+                                 LPCWSTR pszOwnerRole, KrLinkedObjectList& lstRecords);
+    // Makes one document of the class per file and merges them under the owner as one graph; the
+    // nodes keep each document with its new link.
+    HRESULT MergeNewDocuments(const CFailedLog& log, std::list<CString>& lstPaths,
+                              const CString& strClassName,
+                              std::list<CAdapt<CComPtr<IKrOtlObjectGraphNode>>>& lstNodes);
+    // Merges the graph of the entry nodes under the owner.
+    HRESULT MergeEntryNodes(const CFailedLog& log, IKrOtlObjectGraph* pGraph,
+                            std::list<CAdapt<CComPtr<IKrOtlObjectGraphNode>>>& lstNodes);
+    // Records the document and link of every merged node.
+    HRESULT RecordMergedDocuments(const CFailedLog& log,
+                                  std::list<CAdapt<CComPtr<IKrOtlObjectGraphNode>>>& lstNodes,
+                                  LPCWSTR pszDocRole, LPCWSTR pszOwnerRole, KrLinkedObjectList& lstRecords);
 
     // The steps that CPartTool shares; pszTool names the tool in the log lines.
     HRESULT DocObjSteps(const wchar_t* pszTool, const CString& strPath, const CString& strClassName,

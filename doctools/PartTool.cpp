@@ -51,12 +51,7 @@ HRESULT CPartTool::AttachDocument(std::list<CString>& lstPaths, const CString& s
 void CPartTool::GetAttachedDocument(KrLinkedObjectList& lstAttached) { lstAttached = m_lstPartAttached; }
 
 HRESULT CPartTool::GetAllAddDoc(KrObjectPtrList& lstDocuments) {
-    for (auto& record : m_lstPartAttached) {
-        IKrOtlObjectPtr pDocument;
-        record.m_T->get_document(&pDocument);
-        if (pDocument != nullptr) lstDocuments.push_back(CAdapt<IKrOtlObjectPtr>(pDocument));
-    }
-    return S_OK;
+    return DocumentsOf(m_lstPartAttached, lstDocuments);
 }
 
 HRESULT CPartTool::AttachDocument(std::list<CString>& lstPaths) {
@@ -93,81 +88,39 @@ HRESULT CPartTool::AttachFiles(int bAsk, const CComBSTR& bstrDocType, std::list<
         return hr;
     };
 
-    for (auto it = lstPaths.begin(); it != lstPaths.end(); ++it) {
+    auto it = lstPaths.begin();
+    while (it != lstPaths.end()) {
         if (bApplyAll == 0) AskRetrieve(*it, bApplyAll, bRetrieve);
 
         CComPtr<IKrPrdStrMgr> pTool;
         HRESULT hr = CObjectCreator::Create(CLSID_KrPrdStrMgr, pTool);
         if (FAILED(hr)) return LogFailed(m, L"CreatePrdStrMgr", hr);
 
-        if (bApplyAll == 1) {
-            for (; it != lstPaths.end(); ++it) {
-                CComPtr<IKrOtlDocumentMaster> pMaster;
-                hr = input(pTool, *it, &pMaster);
-                if (FAILED(hr)) return hr;
-                SaveNewDocumentToList(pMaster);
-                hrResult = hr;
-            }
-            return hrResult;
+        // Once "Apply all" holds, the same tool takes every file left.
+        const auto itStop = bApplyAll == 1 ? lstPaths.end() : std::next(it);
+        for (; it != itStop; ++it) {
+            CComPtr<IKrOtlDocumentMaster> pMaster;
+            hr = input(pTool, *it, &pMaster);
+            if (FAILED(hr)) return hr;
+            SaveNewDocumentToList(pMaster);
+            hrResult = hr;
         }
-        CComPtr<IKrOtlDocumentMaster> pMaster;
-        hr = input(pTool, *it, &pMaster);
-        if (FAILED(hr)) return hr;
-        SaveNewDocumentToList(pMaster);
-        hrResult = hr;
     }
     return hrResult;
 }
 
 HRESULT CPartTool::SaveNewDocumentToList(IKrOtlDocumentMaster* pMaster) {
-    const wchar_t* const m = L"SaveNewDocumentToList";
     CComQIPtr<IKrOtlObject> pDocument(pMaster);
-    COtlLinkRef link;
-    HRESULT hr = link.Find(COtlObjectRef(m_pOwner), kPartRole, COtlObjectRef(pDocument), kDrawingRole);
-    if (FAILED(hr)) return LogFailed(m, L"COtlLinkRef::Find", hr);
-    if (link.IsNull()) return LogFailed(m, L"COtlLinkRef::Find", E_POINTER);
-    IKrOtlLinkedObjectPtr pRecord;
-    hr = MakeLinkedRecord(pDocument, kDrawingRole, m_pOwner, kPartRole, link, &pRecord);
-    if (FAILED(hr)) return LogFailed(m, L"CoCreateInstance(LinkedObject)", hr);
-    m_lstPartAttached.push_back(CAdapt<IKrOtlLinkedObjectPtr>(pRecord));
-    return S_OK;
+    return RecordLinkedDocument(CFailedLog(kTool, L"SaveNewDocumentToList"), pDocument, kDrawingRole,
+                                kPartRole, m_lstPartAttached);
 }
 
 HRESULT CPartTool::AttachToPartImmediately(std::list<CString>& lstPaths, const CString& /*strUnused*/) {
-    const wchar_t* const m = L"AttachToPartImmediately";
-    CComPtr<IKrOtlObjectGraph> pGraph;
-    HRESULT hr = CObjectCreator::Create(CLSID_KrOtlObjectGraph, pGraph);
-    if (FAILED(hr)) return LogFailed(m, L"CreateGraph", hr);
+    const CFailedLog log(kTool, L"AttachToPartImmediately");
     std::list<CAdapt<CComPtr<IKrOtlObjectGraphNode>>> lstNodes;
-    for (const CString& strPath : lstPaths) {
-        CComPtr<IKrOtlObject> pDocument;
-        hr = CreateDocObj(strPath, L"drawing", &pDocument);
-        if (FAILED(hr)) return LogFailed(m, L"CreateDocObj", hr);
-        CComPtr<IKrOtlObjectGraphNode> pNode;
-        hr = CreateDocGraphNode(pDocument, &pNode);
-        if (FAILED(hr)) return LogFailed(m, L"CreateDocGraphNode", hr);
-        lstNodes.push_back(CAdapt<CComPtr<IKrOtlObjectGraphNode>>(pNode));
-    }
-    CComVariant varNodes;
-    hr = CArrHelper::List2Var(lstNodes, &varNodes);
-    if (FAILED(hr)) return LogFailed(m, L"CArrHelper::List2Var", hr);
-    hr = pGraph->put_entry_nodes(&varNodes);
-    if (FAILED(hr)) return LogFailed(m, L"pGraph->put_entry_nodes", hr);
-    hr = MergeGraph(pGraph);
-    if (FAILED(hr)) return LogFailed(m, L"MergeGraph", hr);
-    for (auto& node : lstNodes) {
-        CComPtr<IKrOtlObject> pDocument;
-        hr = node.m_T->get_contained_object(&pDocument);
-        if (FAILED(hr)) return LogFailed(m, L"pNode->get_contained_object", hr);
-        CComPtr<IKrOtlLink> pLink;
-        hr = node.m_T->get_contained_link(&pLink);
-        if (FAILED(hr)) return LogFailed(m, L"pNode->get_contained_link", hr);
-        IKrOtlLinkedObjectPtr pRecord;
-        hr = MakeLinkedRecord(pDocument, kDrawingRole, m_pOwner, kPartRole, pLink, &pRecord);
-        if (FAILED(hr)) return LogFailed(m, L"CoCreateInstance(LinkedObject)", hr);
-        m_lstPartAttached.push_back(CAdapt<IKrOtlLinkedObjectPtr>(pRecord));
-    }
-    return S_OK;
+    HRESULT hr = MergeNewDocuments(log, lstPaths, L"drawing", lstNodes);
+    if (FAILED(hr)) return hr;
+    return RecordMergedDocuments(log, lstNodes, kDrawingRole, kPartRole, m_lstPartAttached);
 }
 
 HRESULT CPartTool::CreateDocObj(const CString& strPath, const CString& strClassName, IKrOtlObject** ppDocument) {

@@ -6,7 +6,8 @@
 //
 // IUnknown and IDispatch answer with the first interface. Interfaces that an implemented interface
 // derives from (besides IUnknown and IDispatch) are answered when the object lists them in
-// ExtraInterface.
+// ExtraInterface. KrUnknownObject is the same without IDispatch, for interfaces that do not derive
+// from it (enumerators, data objects).
 #pragma once
 
 #include <objbase.h>
@@ -15,12 +16,12 @@
 #include <atomic>
 
 template <class First, class... Rest>
-class KrComObject : public First, public Rest... {
+class KrUnknownObject : public First, public Rest... {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         if (ppv == nullptr) return E_POINTER;
         *ppv = nullptr;
-        if (riid == __uuidof(IUnknown) || riid == __uuidof(IDispatch) || riid == __uuidof(First)) {
+        if (riid == __uuidof(IUnknown) || riid == __uuidof(First)) {
             *ppv = static_cast<First*>(this);
         } else if (!((riid == __uuidof(Rest) ? (*ppv = static_cast<Rest*>(this), true) : false) || ...)) {
             *ppv = ExtraInterface(riid);
@@ -34,6 +35,28 @@ public:
         ULONG left = --m_refs;
         if (left == 0) delete this;
         return left;
+    }
+
+    ULONG RefCount() const { return m_refs; }
+
+protected:
+    KrUnknownObject() = default;
+    virtual ~KrUnknownObject() = default;
+    virtual void* ExtraInterface(REFIID) { return nullptr; }
+
+private:
+    std::atomic<ULONG> m_refs{1};
+};
+
+template <class First, class... Rest>
+class KrComObject : public KrUnknownObject<First, Rest...> {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+        if (ppv == nullptr || riid != __uuidof(IDispatch))
+            return KrUnknownObject<First, Rest...>::QueryInterface(riid, ppv);
+        *ppv = static_cast<First*>(this);
+        this->AddRef();
+        return S_OK;
     }
 
     // IDispatch: the host's objects are reached through their own methods; late binding by name is
@@ -54,13 +77,6 @@ public:
         return DISP_E_MEMBERNOTFOUND;
     }
 
-    ULONG RefCount() const { return m_refs; }
-
 protected:
     KrComObject() = default;
-    virtual ~KrComObject() = default;
-    virtual void* ExtraInterface(REFIID) { return nullptr; }
-
-private:
-    std::atomic<ULONG> m_refs{1};
 };

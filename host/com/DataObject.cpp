@@ -1,31 +1,18 @@
 #include "host/com/DataObject.h"
 
+#include "host/com/ComObject.h"
+
 #include <shellapi.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 namespace {
 
-class KrFormatEnum final : public IEnumFORMATETC {
+class KrFormatEnum final : public KrUnknownObject<IEnumFORMATETC> {
 public:
     explicit KrFormatEnum(std::vector<FORMATETC> formats) : m_formats(std::move(formats)) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (riid != __uuidof(IUnknown) && riid != __uuidof(IEnumFORMATETC)) return E_NOINTERFACE;
-        *ppv = static_cast<IEnumFORMATETC*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE Next(ULONG celt, FORMATETC* rgelt, ULONG* pceltFetched) override {
         if (rgelt == nullptr || (celt > 1 && pceltFetched == nullptr)) return E_POINTER;
         ULONG fetched = 0;
@@ -53,28 +40,12 @@ private:
     ~KrFormatEnum() = default;
     std::vector<FORMATETC> m_formats;
     size_t m_next = 0;
-    std::atomic<ULONG> m_refs{1};
 };
 
-class KrFileDropDataObject final : public IDataObject {
+class KrFileDropDataObject final : public KrUnknownObject<IDataObject> {
 public:
     KrFileDropDataObject(std::vector<std::wstring> paths, std::vector<KrDropFormat> formats)
         : m_paths(std::move(paths)), m_formats(std::move(formats)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (riid != __uuidof(IUnknown) && riid != __uuidof(IDataObject)) return E_NOINTERFACE;
-        *ppv = static_cast<IDataObject*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_refs; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        ULONG left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
 
     HRESULT STDMETHODCALLTYPE GetData(FORMATETC* pFormat, STGMEDIUM* pMedium) override {
         if (pFormat == nullptr || pMedium == nullptr) return E_POINTER;
@@ -134,7 +105,6 @@ private:
 
     std::vector<std::wstring> m_paths;
     std::vector<KrDropFormat> m_formats;
-    std::atomic<ULONG> m_refs{1};
 };
 
 }  // namespace

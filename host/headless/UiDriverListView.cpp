@@ -23,6 +23,17 @@ bool IsListView(HWND hwnd) {
     return ::wcscasecmp(name, L"SysListView32") == 0;
 }
 
+// Why the user cannot click the row of the control (after what names the action), or nothing; a
+// check box wanted needs a list view that has them.
+std::wstring RowRefusal(HWND control, int row, bool box) {
+    if (!IsListView(control)) return L": not a list view";
+    if (box && !(::SendMessageW(control, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_CHECKBOXES))
+        return L": the list view has no check boxes";
+    if (row < 0 || row >= static_cast<int>(::SendMessageW(control, LVM_GETITEMCOUNT, 0, 0)))
+        return L": no such row";
+    return {};
+}
+
 // The user scrolls the row into view first.
 void ClickAt(HWND control, int x, int row, WPARAM keys = 0) {
     ::SendMessageW(control, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
@@ -64,11 +75,7 @@ bool KrUiDialog::CheckRow(int id, int row, bool checked) {
     HWND control = Find(id);
     KrMfcPumpMessages();
     if (!Usable(control, what)) return false;
-    if (!IsListView(control)) return Fail(what + L": not a list view");
-    if (!(::SendMessageW(control, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_CHECKBOXES))
-        return Fail(what + L": the list view has no check boxes");
-    if (row < 0 || row >= static_cast<int>(::SendMessageW(control, LVM_GETITEMCOUNT, 0, 0)))
-        return Fail(what + L": no such row");
+    if (std::wstring why = RowRefusal(control, row, true); !why.empty()) return Fail(what + why);
     UINT wanted = INDEXTOSTATEIMAGEMASK(checked ? 2u : 1u);
     auto state = [&] {
         return static_cast<UINT>(
@@ -85,9 +92,7 @@ bool KrUiDialog::SelectRow(int id, int row) {
     HWND control = Find(id);
     KrMfcPumpMessages();
     if (!Usable(control, what)) return false;
-    if (!IsListView(control)) return Fail(what + L": not a list view");
-    if (row < 0 || row >= static_cast<int>(::SendMessageW(control, LVM_GETITEMCOUNT, 0, 0)))
-        return Fail(what + L": no such row");
+    if (std::wstring why = RowRefusal(control, row, false); !why.empty()) return Fail(what + why);
     ClickAt(control, kTextX, row);
     return true;
 }
@@ -97,9 +102,7 @@ bool KrUiDialog::ToggleRowSelection(int id, int row) {
     HWND control = Find(id);
     KrMfcPumpMessages();
     if (!Usable(control, what)) return false;
-    if (!IsListView(control)) return Fail(what + L": not a list view");
-    if (row < 0 || row >= static_cast<int>(::SendMessageW(control, LVM_GETITEMCOUNT, 0, 0)))
-        return Fail(what + L": no such row");
+    if (std::wstring why = RowRefusal(control, row, false); !why.empty()) return Fail(what + why);
     ClickAt(control, kTextX, row, MK_CONTROL);
     return true;
 }

@@ -11,21 +11,14 @@
 
 #include "BomWorld.h"
 #include "host/testing/Office.h"
+#include "support/Shell.h"
 
 namespace {
 
 using nlohmann::json;
 
 std::string Shell(const std::string& command, int* status = nullptr) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return "popen failed";
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int rc = pclose(pipe);
-    if (status) *status = rc;
-    return out;
+    return KrShellOutput(command, status);
 }
 
 // A template workbook: the sheets named, the report sheet (the first of kReportSheets found) with a

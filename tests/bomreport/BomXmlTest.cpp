@@ -10,6 +10,7 @@
 
 #include "BomWorld.h"
 #include "host/report/ReportProgress.h"
+#include "support/Shell.h"
 
 namespace {
 
@@ -31,14 +32,10 @@ std::string Template(bool merge) {
            "</list></report-template>";
 }
 
+// The output, followed by the exit status where the command failed.
 std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return "popen failed";
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    const int rc = pclose(pipe);
+    int rc = 0;
+    std::string out = KrShellOutput(command, &rc);
     if (rc != 0) out += "\n[exit " + std::to_string(rc) + "]";
     return out;
 }

@@ -15,6 +15,7 @@
 
 #include <pugixml.hpp>
 
+#include "BomSheetFixture.h"
 #include "bomwizard/BOMOutputSheet.h"
 #include "frame/KrToolsDll.h"
 #include "frame/ResourceHandleSwitch.h"
@@ -173,32 +174,21 @@ private:
     CComVariant m_value;
 };
 
-class BomCondition : public ::testing::Test {
+class BomCondition : public BomSheetFixture {
 protected:
     void SetUp() override {
-        m_module = KrInstanceOfAddress(std::bit_cast<const void*>(&DllMain));
-        ASSERT_TRUE(DllMain(m_module, DLL_PROCESS_ATTACH, nullptr));
-        KrSystemFolders folders;
-        folders.application = W(L"\\apps\\krclient\\bin");
-        folders.appConfig = W(L"\\config");
-        folders.appUserData = W(L"\\user");
-        folders.systemConfig = W(L"\\sys\\config");
-        KrCurrentPlatform().SetFolders(folders);
+        BomSheetFixture::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(KrCurrentPlatform().Open(":memory:", ConditionModel()), S_OK);
         KrCurrentPlatform().SetCurrentUser(L"admin");
         std::filesystem::create_directories(m_folder.PathOf("config/bufdata"));
-        KrClearUiEvents();
-        KrClearShownErrors();
-        KrClearCollectedErrors();
+        ClearRecords();
     }
     void TearDown() override {
         KrCurrentPlatform().Close();
         KrCurrentPlatform().SetCurrentUser({});
-        KrCurrentPlatform().SetFolders({});
-        DllMain(m_module, DLL_PROCESS_DETACH, nullptr);
+        BomSheetFixture::TearDown();
     }
-
-    std::wstring W(const std::wstring& relative) const { return m_folder.Windows() + relative; }
 
     // Shows the classification report's wizard; the user acts on its first page, the condition page.
     std::unique_ptr<CBOMOutputSheet> Run(const std::function<void(KrUiDialog&, CBOMConditionPage&)>& act,
@@ -248,10 +238,6 @@ protected:
         EXPECT_TRUE(d.Check(logicButton)) << Narrow(d.LastError());
         EXPECT_TRUE(d.Click(IDC_BOM_COND_ADD)) << Narrow(d.LastError());
     }
-
-    KrTestFolder m_folder;
-    HINSTANCE m_module{};
-    KrUILanguageScope m_english{0x0409};
 };
 
 TEST_F(BomCondition, StartFillsTheChoices) {

@@ -17,6 +17,7 @@
 
 #include <pugixml.hpp>
 
+#include "BomSheetFixture.h"
 #include "bomwizard/BOMOutputSheet.h"
 #include "frame/KrToolsDll.h"
 #include "frame/ResourceHandleSwitch.h"
@@ -115,33 +116,20 @@ private:
     int& m_destroyed;
 };
 
-class BomWizard : public ::testing::Test {
+class BomWizard : public BomSheetFixture {
 protected:
     void SetUp() override {
-        m_module = KrInstanceOfAddress(std::bit_cast<const void*>(&DllMain));
-        ASSERT_TRUE(DllMain(m_module, DLL_PROCESS_ATTACH, nullptr));
-        KrSystemFolders folders;
-        folders.application = W(L"\\apps\\krclient\\bin");
-        folders.appConfig = W(L"\\config");
-        folders.appUserData = W(L"\\user");
-        folders.systemConfig = W(L"\\sys\\config");
-        KrCurrentPlatform().SetFolders(folders);
+        BomSheetFixture::SetUp();
+        if (HasFatalFailure()) return;
         m_folder.Write("user/template/reports/xls/a.xls", "a");
         m_folder.Write("user/template/reports/xls/b.xls", "b");
         m_folder.Write("user/template/reports/xls/c.xlsx", "c");
         m_folder.Write("user/template/reports/xls/list.xml", "<x/>");
         std::filesystem::create_directories(m_folder.PathOf("user/template/reports/xls/sub.xls"));
         m_folder.Write("user/template/reports/xml/list.xsl", "<x/>");
-        KrClearUiEvents();
-        KrClearShownErrors();
-        KrClearCollectedErrors();
-    }
-    void TearDown() override {
-        KrCurrentPlatform().SetFolders({});
-        DllMain(m_module, DLL_PROCESS_DETACH, nullptr);
+        ClearRecords();
     }
 
-    std::wstring W(const std::wstring& relative) const { return m_folder.Windows() + relative; }
     static const char* SettingsFile() { return "user/template/reports/tempset.xml"; }
     void WriteSettings(int option, const std::wstring& tpl, const std::wstring& output, int autoOpen) {
         m_folder.Write(SettingsFile(), "<TEMPLATESET><TEMPLATESET option=\"" + std::to_string(option) +
@@ -165,10 +153,6 @@ protected:
         CResourceHandleSwitch resources;
         return std::make_unique<CBOMOutputSheet>(L"", nullptr, 0, FALSE, bDisableXml);
     }
-
-    KrTestFolder m_folder;
-    HINSTANCE m_module{};
-    KrUILanguageScope m_english{0x0409};
 };
 
 TEST_F(BomWizard, StartsFromTheSettingsFile) {

@@ -81,11 +81,7 @@ protected:
         return CClipboardExport::TreeDrop(KrMakeBehaviorParameter(pDest));
     }
     std::vector<Id> Children(Id parent, std::wstring_view linkClass) {
-        std::vector<Id> ids;
-        auto links = m_world.Db().ChildLinks(parent, linkClass);
-        EXPECT_TRUE(links.ok());
-        for (const auto& link : *links) ids.push_back(link.b);
-        return ids;
+        return m_world.Children(parent, linkClass);
     }
     std::vector<std::wstring> Shown() {
         std::vector<std::wstring> texts;

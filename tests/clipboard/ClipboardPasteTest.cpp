@@ -102,11 +102,7 @@ protected:
     }
     // The objects below parent by the link class, in link order.
     std::vector<Id> Children(Id parent, std::wstring_view linkClass) {
-        std::vector<Id> ids;
-        auto links = m_world.Db().ChildLinks(parent, linkClass);
-        EXPECT_TRUE(links.ok());
-        for (const auto& link : *links) ids.push_back(link.b);
-        return ids;
+        return m_world.Children(parent, linkClass);
     }
     std::wstring NameOf(Id id) {
         auto value = m_world.Db().GetProperty(id, L"Name");

@@ -63,11 +63,7 @@ public:
 
     // The objects that the owner's links of the class lead to (end B), in link order.
     std::vector<kr::store::Id> Children(kr::store::Id owner, std::wstring_view linkClass) const {
-        std::vector<kr::store::Id> ids;
-        auto links = m_world.Db().ChildLinks(owner, linkClass);
-        if (links)
-            for (const auto& link : *links) ids.push_back(link.b);
-        return ids;
+        return m_world.Children(owner, linkClass);
     }
 
     static std::vector<KrUiEvent> Shown(KrUiEvent::Kind kind) {

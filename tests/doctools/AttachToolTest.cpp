@@ -454,7 +454,7 @@ TEST_F(PartToolPromptTest, EmptyListAsksNothing) {
 
 // Every platform call of an attach failed in turn: the owner gets both documents or none, each
 // stored document has its file and no file is left in the store for a document that was not
-// stored.
+// stored; a failed attach says in the log which of the tool's ways failed.
 TEST(AttachFaultTest, EachFailedCallAttachesAllOrNothing) {
     for (int flag : {0, 1}) {
         int calls = 0;
@@ -467,6 +467,7 @@ TEST(AttachFaultTest, EachFailedCallAttachesAllOrNothing) {
             std::list<CString> paths{scene.File("in/a.txt", "a").c_str(), scene.File("in/b.txt", "b").c_str()};
             HRESULT hr = S_OK;
             size_t records = 0;
+            bool attached = false;
             CComPtr<IKrOtlObject> owner = scene.m_world.Object(product);
             {
                 KrPlatformFaults faults(scene.m_world.Db(), k);
@@ -474,10 +475,16 @@ TEST(AttachFaultTest, EachFailedCallAttachesAllOrNothing) {
                 CObjTool* tool = nullptr;
                 hr = factory.Create(owner, tool);
                 if (SUCCEEDED(hr)) {
+                    attached = true;
                     hr = tool->AttachDocument(paths, L"Document", L"DocumentInProduct", flag);
                     records = Records(*tool).size();
                 }
                 if (k == 0) calls = faults.Calls();
+            }
+            if (attached && FAILED(hr)) {
+                const std::wstring line = flag == 0 ? L"---- CObjTool::AttachToObjImmediately failed at "
+                                                    : L"---- CObjTool::AttachToObjWithRetrieving failed at ";
+                EXPECT_NE(std::wstring::npos, KrLogText().find(line)) << KrLogText();
             }
             auto after = scene.Children(product, L"ProductDocument");
             const size_t made = after.size() - before;

@@ -1,29 +1,22 @@
 // The reader of saved condition sets (".cbom"): any file either loads or is reported unreadable,
 // and what loads is written again and reads back as the same number of conditions.
-#include <bit>
 #include <cstdlib>
 
+#include "FuzzClient.h"
 #include "FuzzMain.h"
 #include "bomwizard/BOMConditionPage.h"
-#include "frame/KrToolsDll.h"
 #include "host/plm/session/Platform.h"
-#include "host/win/resources/ResourceTable.h"
-#include "support/TestFolder.h"
 
 namespace {
 
+// The module attached once, with the client's configuration folder in the run's folder.
 const KrTestFolder& Client() {
-    static KrTestFolder folder;
-    static const bool attached = [] {
-        HINSTANCE module = KrInstanceOfAddress(std::bit_cast<const void*>(&DllMain));
-        if (!DllMain(module, DLL_PROCESS_ATTACH, nullptr)) std::abort();
+    return KrFuzzFolder([](const KrTestFolder& folder) {
+        KrFuzzAttachModule();
         KrSystemFolders folders;
         folders.appConfig = folder.Windows() + L"\\config";
         KrCurrentPlatform().SetFolders(folders);
-        return true;
-    }();
-    (void)attached;
-    return folder;
+    });
 }
 
 }  // namespace

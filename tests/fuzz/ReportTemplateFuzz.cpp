@@ -5,22 +5,18 @@
 
 #include <cstdlib>
 
+#include "FuzzClient.h"
 #include "FuzzMain.h"
 #include "host/plm/session/Platform.h"
-#include "support/TestFolder.h"
 
 namespace {
 
 const KrTestFolder& Client() {
-    static KrTestFolder folder;
-    static const bool set = [] {
+    return KrFuzzFolder([](const KrTestFolder& folder) {
         KrSystemFolders folders;
         folders.appUserData = folder.Windows() + L"\\data";
         KrCurrentPlatform().SetFolders(folders);
-        return true;
-    }();
-    (void)set;
-    return folder;
+    });
 }
 
 }  // namespace

@@ -1,33 +1,25 @@
 // The sort store's reader: any "sort.xml" either loads or is reported unreadable, and what loads
 // saves again.
-#include <bit>
 #include <cstdlib>
 
+#include "FuzzClient.h"
 #include "FuzzMain.h"
-#include "frame/KrToolsDll.h"
 #include "host/plm/meta/ParamValues.h"
 #include "host/plm/session/Platform.h"
-#include "host/win/resources/ResourceTable.h"
-#include "support/TestFolder.h"
 #include "treesort/SorterManager.h"
 
 namespace {
 
-// The module attached once, with the client's configuration folder in a temporary folder.
+// The module attached once, with the client's configuration folder in the run's folder.
 const KrTestFolder& Client() {
-    static KrTestFolder folder;
-    static const bool attached = [] {
-        HINSTANCE module = KrInstanceOfAddress(std::bit_cast<const void*>(&DllMain));
-        if (!DllMain(module, DLL_PROCESS_ATTACH, nullptr)) std::abort();
+    return KrFuzzFolder([](const KrTestFolder& folder) {
+        KrFuzzAttachModule();
         KrSystemFolders folders;
         folders.appConfig = folder.Windows() + L"\\config";
         folders.systemUserData = folder.Windows() + L"\\sysdata";
         KrCurrentPlatform().SetFolders(folders);
         KrCurrentParamValues().Reset();
-        return true;
-    }();
-    (void)attached;
-    return folder;
+    });
 }
 
 }  // namespace

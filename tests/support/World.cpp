@@ -211,6 +211,15 @@ CComPtr<IKrOtlLink> KrTestWorld::LinkObject(Id id) const {
     return link;
 }
 
+std::vector<Id> KrTestWorld::Children(Id parent, std::wstring_view linkClass) const {
+    std::vector<Id> ids;
+    auto links = Db().ChildLinks(parent, linkClass);
+    EXPECT_TRUE(links.ok());
+    if (links)
+        for (const auto& link : *links) ids.push_back(link.b);
+    return ids;
+}
+
 CComPtr<IKrOtlObjectSet> KrTestWorld::ObjectSet(Id object, Id link) const {
     CComPtr<IKrOtlObjectSet> set;
     EXPECT_EQ(KrNewObjectSet(object, link, &set), S_OK) << "object set " << object << "/" << link;

@@ -54,6 +54,9 @@ public:
     CComPtr<IKrOtlObject> Object(kr::store::Id id) const;
     CComPtr<IKrOtlLink> LinkObject(kr::store::Id id) const;
     CComPtr<IKrOtlObjectSet> ObjectSet(kr::store::Id object, kr::store::Id link = kr::store::kNoId) const;
+    // The objects that the parent's links of the class lead to (end B), in link order (a failed read
+    // fails the test).
+    std::vector<kr::store::Id> Children(kr::store::Id parent, std::wstring_view linkClass) const;
 
     // Product "P-1 Bike" > (TopAssemblyInProd) assembly "A-1 Frame" > (AssemblyStructure) part
     // "P-101 Bracket" > (PartDrawing) drawing "D-101 Bracket drawing"; the product also holds a

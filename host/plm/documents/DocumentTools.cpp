@@ -81,6 +81,16 @@ HRESULT ModelClass(Session& s, const std::wstring& name, std::wstring& cls) {
     return S_OK;
 }
 
+// How every call starts: the session opened, the owner's stored object and the documents' class.
+HRESULT OpenForOwner(Session& s, IKrOtlObject* pOwner, BSTR bstrDocClass, Id& owner, std::wstring& ownerClass,
+                     std::wstring& docClass) {
+    HRESULT hr = s.Open();
+    if (FAILED(hr)) return hr;
+    hr = StoredObject(s, pOwner, owner, ownerClass);
+    if (FAILED(hr)) return hr;
+    return ModelClass(s, Text(bstrDocClass), docClass);
+}
+
 // An existing file, not a folder, given by a path whose file name is a plain name.
 HRESULT CheckSource(const std::wstring& path) {
     const std::wstring name = KrDocumentFileName(path);
@@ -197,13 +207,9 @@ class KrPrdStrMgr final : public KrComObject<IKrPrdStrMgr> {
 public:
     HRESULT STDMETHODCALLTYPE lot_input_file(IKrOtlObject* pProduct, BSTR bstrDocClass, LONG, LONG, LONG) override {
         Session s;
-        HRESULT hr = s.Open();
-        if (FAILED(hr)) return hr;
         Id product = kNoId;
         std::wstring productClass, docClass;
-        hr = StoredObject(s, pProduct, product, productClass);
-        if (FAILED(hr)) return hr;
-        hr = ModelClass(s, Text(bstrDocClass), docClass);
+        HRESULT hr = OpenForOwner(s, pProduct, bstrDocClass, product, productClass, docClass);
         if (FAILED(hr)) return hr;
 
         CDirDialog dialog;
@@ -269,13 +275,9 @@ private:
                    IKrOtlDocumentMaster** ppMaster) {
         if (ppMaster != nullptr) *ppMaster = nullptr;
         Session s;
-        HRESULT hr = s.Open();
-        if (FAILED(hr)) return hr;
         Id part = kNoId;
         std::wstring partClass, docClass;
-        hr = StoredObject(s, pPart, part, partClass);
-        if (FAILED(hr)) return hr;
-        hr = ModelClass(s, Text(bstrDocType), docClass);
+        HRESULT hr = OpenForOwner(s, pPart, bstrDocType, part, partClass, docClass);
         if (FAILED(hr)) return hr;
         const std::wstring path = Text(bstrPath);
         hr = CheckSource(path);
@@ -310,13 +312,9 @@ public:
         if (pDocuments == nullptr) return E_POINTER;
         VariantClear(pDocuments);
         Session s;
-        HRESULT hr = s.Open();
-        if (FAILED(hr)) return hr;
         Id owner = kNoId;
         std::wstring ownerClass, docClass;
-        hr = StoredObject(s, pOwner, owner, ownerClass);
-        if (FAILED(hr)) return hr;
-        hr = ModelClass(s, Text(bstrClassName), docClass);
+        HRESULT hr = OpenForOwner(s, pOwner, bstrClassName, owner, ownerClass, docClass);
         if (FAILED(hr)) return hr;
         const std::wstring role = Text(bstrRoleName);
         const kr::store::LinkClassDef* link = s.model->FindLinkByClassAndRole(docClass, role);
