@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/plm/store/Database.h"
+#include "host/plm/store/DatabaseMemo.h"
 
 namespace kr::store {
 
@@ -48,6 +49,20 @@ struct Database::Impl {
     std::unordered_map<Id, bool> objectRecycled;
     std::uint64_t objectRecycledLevel = 0;
     void ForgetObjects() { objectRecycled.clear(); }
+    // Reads remembered while a reader holds the memo (BeginReadMemo).
+    ReadMemo memo;
+    // Changing operations under way (their reads see their own writes, never the memo).
+    int changesOpen = 0;
+    // The memo when it is held and can be trusted, emptied first when the data changed since it
+    // was filled; null otherwise.
+    ReadMemo* Memo() {
+        if (memo.holds == 0 || transactionLost || changesOpen != 0) return nullptr;
+        if (memo.changes != changes) {
+            memo.Clear();
+            memo.changes = changes;
+        }
+        return &memo;
+    }
     // Asked before each statement and each begin or commit; true fails it (tests only).
     std::function<bool()> fault;
     // Statements run (queries, savepoints, begins and commits), for the benchmarks' per-part counts.

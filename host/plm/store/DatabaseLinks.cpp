@@ -1,4 +1,6 @@
 // Links between objects: making, finding, moving an end, ordering, deleting.
+#include <unordered_map>
+
 #include "host/plm/store/DatabaseImpl.h"
 #include "host/plm/store/StoreText.h"
 
@@ -87,11 +89,25 @@ Status Database::CheckNewLink(const NewLink& link) const {
 }
 
 Result<LinkRecord> Database::GetLink(Id id, Visibility visibility) const {
+    ReadMemo* memo = m->Memo();
+    if (memo) {
+        auto known = memo->links.find(id);
+        auto hidden = memo->linkHidden.find(id);
+        if (known != memo->links.end() && hidden != memo->linkHidden.end()) {
+            if (visibility == Visibility::Live && hidden->second != 0)
+                return Status(Code::NotFound, "link " + Describe(id) + " is hidden in the recycle bin");
+            return known->second;
+        }
+    }
     Query q(*m, "SELECT " KR_LINK_COLUMNS
                 ", l.recycled + oa.recycled + ob.recycled FROM links l"
                 " JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b WHERE l.id = ?1");
     q.Bind(std::int64_t{id});
     if (q.Step()) {
+        if (memo) {
+            memo->links.emplace(id, ReadLink(q));
+            memo->linkHidden.emplace(id, q.Int(9));
+        }
         if (visibility == Visibility::Live && q.Int(9) != 0)
             return Status(Code::NotFound, "link " + Describe(id) + " is hidden in the recycle bin");
         return ReadLink(q);
@@ -120,11 +136,19 @@ Result<LinkEndsRecord> Database::GetLinkEnds(Id id) const {
 bool Database::IsLiveLink(Id id) const { return LiveLink(id).ok(); }
 
 Status Database::LiveLink(Id id) const {
+    ReadMemo* memo = m->Memo();
+    if (memo) {
+        if (auto known = memo->linkHidden.find(id); known != memo->linkHidden.end()) {
+            if (known->second == 0) return {};
+            return Status(Code::NotFound, "link " + Describe(id) + " is hidden in the recycle bin");
+        }
+    }
     Query q(*m,
             "SELECT l.recycled + oa.recycled + ob.recycled FROM links l"
             " JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b WHERE l.id = ?1");
     q.Bind(std::int64_t{id});
     if (q.Step()) {
+        if (memo) memo->linkHidden.emplace(id, q.Int(0));
         if (q.Int(0) == 0) return {};
         return Status(Code::NotFound, "link " + Describe(id) + " is hidden in the recycle bin");
     }
@@ -149,6 +173,44 @@ Result<std::vector<LinkRecord>> Database::FindLinks(const LinkQuery& query) cons
 }
 
 Result<std::vector<LinkRecord>> Database::ChildLinks(Id a, std::wstring_view linkClass) const {
+    if (ReadMemo* memo = m->Memo()) {
+        auto known = memo->children.find(a);
+        if (known == memo->children.end()) {
+            Query q(*m, "SELECT " KR_LINK_COLUMNS KR_LIVE_LINK_FROM " AND l.a = ?1 ORDER BY l.ord, l.id");
+            q.Bind(std::int64_t{a});
+            auto links = Links(q);
+            if (!links) return links.status();
+            // The reader goes on to the links and the objects below: their state and properties
+            // come in one reading each for all of them.
+            for (const LinkRecord& link : *links) {
+                memo->links.emplace(link.id, link);
+                memo->linkHidden.emplace(link.id, 0);
+                memo->ownerHidden.emplace(link.id, 0);
+                memo->objectHidden.emplace(link.b, false);
+                memo->ownerHidden.emplace(link.b, 0);
+            }
+            if (!links->empty()) {
+                std::unordered_map<Id, std::vector<Property>> read;
+                for (const LinkRecord& link : *links) read[link.id], read[link.b];
+                Query p(*m,
+                        "SELECT p.owner, p.name, p.type, p.value FROM props p WHERE p.owner IN"
+                        " (SELECT id FROM links WHERE a = ?1 UNION SELECT b FROM links WHERE a = ?1)"
+                        " ORDER BY p.owner, p.rowid");
+                p.Bind(std::int64_t{a});
+                while (p.Step())
+                    if (auto owner = read.find(p.IdAt(0)); owner != read.end())
+                        owner->second.push_back({p.Text(1), p.ValueAt(2)});
+                if (!p.status()) return p.status();
+                for (auto& [owner, properties] : read) memo->properties.emplace(owner, std::move(properties));
+            }
+            known = memo->children.emplace(a, std::move(links).value()).first;
+        }
+        if (linkClass.empty()) return known->second;
+        std::vector<LinkRecord> ofClass;
+        for (const LinkRecord& link : known->second)
+            if (SameName(link.linkClass, linkClass)) ofClass.push_back(link);
+        return ofClass;
+    }
     Query q(*m, "SELECT " KR_LINK_COLUMNS KR_LIVE_LINK_FROM
                 " AND l.a = ?1 AND (?2 = '' OR l.class = ?2)"
                 " ORDER BY l.ord, l.id");

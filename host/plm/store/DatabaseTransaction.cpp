@@ -81,10 +81,12 @@ OpScope::OpScope(Database::Impl& impl) : m_impl(impl) {
     }
     m_status = impl.ExecKept("SAVEPOINT kr_op", "starting a change");
     m_open = m_status.ok();
+    if (m_open) ++impl.changesOpen;
 }
 
 OpScope::~OpScope() {
     if (!m_open) return;
+    --m_impl.changesOpen;
     m_impl.knownNextId = 0;
     (void)m_impl.ExecKept("ROLLBACK TO kr_op", "undoing a failed change");
     (void)m_impl.ExecKept("RELEASE kr_op", "undoing a failed change");
@@ -99,6 +101,7 @@ Status OpScope::Commit() {
         return s;
     }
     m_open = false;
+    --m_impl.changesOpen;
     ++m_impl.changes;
     return {};
 }
