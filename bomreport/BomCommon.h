@@ -11,6 +11,8 @@
 
 #include <list>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 class COtlObjectRef;
 class COtlLinkRef;
@@ -20,8 +22,19 @@ struct PinyinLess {
     bool operator()(const CString& a, const CString& b) const;
 };
 
+// Merge keys are only looked up, never listed in order, and two keys are the same key only when
+// they are the same text: a hash of the text finds them without comparing names the users' way.
+struct MergeKeyHash {
+    size_t operator()(const CString& s) const { return std::hash<std::wstring_view>()(s.GetString()); }
+};
+struct MergeKeyEqual {
+    bool operator()(const CString& a, const CString& b) const {
+        return std::wstring_view(a.GetString()) == std::wstring_view(b.GetString());
+    }
+};
+
 typedef std::list<CAdapt<CComPtr<IKrCslReportResultItem>>> ResultItemList;
-typedef std::map<CString, ResultItemList, PinyinLess> SameResultMap;
+typedef std::unordered_map<CString, ResultItemList, MergeKeyHash, MergeKeyEqual> SameResultMap;
 
 class CBomCommon {
 public:
