@@ -313,24 +313,54 @@ HRESULT CBomCommon::SetDoubleValByProperty(CComVariant& value, IKrMetaProperty* 
     return S_OK;
 }
 
-namespace {
-
-// The steps of GetObjValue and GetLinkValue after the property was read.
-HRESULT ResolveValue(const wchar_t* pszOp, CMetaClassRef& meta, BSTR bstrProperty, CComVariant& value) {
-    CMetaPropertyRef MetaPropRef;
-    HRESULT hr = meta.GetProperty(bstrProperty, MetaPropRef);
+HRESULT CBomCommon::FindPropertyMeta(const wchar_t* pszOp, bool bLink, BSTR bstrClass, BSTR bstrProperty,
+                                     const CPropertyMeta*& pMeta) {
+    CString strKey(bLink ? L"L:" : L"O:");
+    strKey += bstrClass ? bstrClass : L"";
+    strKey += L"\n";
+    strKey += bstrProperty ? bstrProperty : L"";
+    auto found = m_mapPropertyMeta.find(strKey);
+    if (found != m_mapPropertyMeta.end()) {
+        pMeta = &found->second;
+        return S_OK;
+    }
+    CMetaLinkRef MetaLinkRef;
+    CMetaClassRef MetaClassRef;
+    HRESULT hr = bLink ? MetaLinkRef.Create(bstrClass) : MetaClassRef.Create(bstrClass);
+    if (FAILED(hr)) {
+        BOM_FAIL(pszOp, bLink ? L"MetaLinkRef.Create" : L"MetaClassRef.Create", hr);
+        return hr;
+    }
+    CMetaClassRef& meta = bLink ? MetaLinkRef : MetaClassRef;
+    CPropertyMeta one;
+    hr = meta.GetProperty(bstrProperty, one.prop);
     if (FAILED(hr)) {
         BOM_FAIL(pszOp, L"MetaClassRef.GetProperty", hr);
         return hr;
     }
-    if (MetaPropRef.IsNull()) return S_OK;
-    BOOL bRef = FALSE;
-    hr = MetaPropRef.IsRefProperty(bRef);
-    if (FAILED(hr)) {
-        BOM_FAIL(pszOp, L"MetaPropRef.IsRefProperty", hr);
-        return hr;
+    if (!one.prop.IsNull()) {
+        hr = one.prop.IsRefProperty(one.bRef);
+        if (FAILED(hr)) {
+            BOM_FAIL(pszOp, L"MetaPropRef.IsRefProperty", hr);
+            return hr;
+        }
     }
-    if (bRef && value.vt != VT_EMPTY) {
+    pMeta = &m_mapPropertyMeta.emplace(strKey, one).first->second;
+    return S_OK;
+}
+
+namespace {
+
+struct CPropertyMetaView {
+    const CMetaPropertyRef& prop;
+    BOOL bRef;
+};
+
+// The steps of GetObjValue and GetLinkValue after the property was read.
+HRESULT ResolveValue(const wchar_t* pszOp, const CPropertyMetaView& meta, CComVariant& value) {
+    if (meta.prop.IsNull()) return S_OK;
+    HRESULT hr = S_OK;
+    if (meta.bRef && value.vt != VT_EMPTY) {
         CComPtr<IKrOtlLookup> pLookup;
         if ((value.vt == VT_DISPATCH || value.vt == VT_UNKNOWN) && value.punkVal != nullptr)
             value.punkVal->QueryInterface(__uuidof(IKrOtlLookup), reinterpret_cast<void**>(&pLookup));
@@ -344,7 +374,7 @@ HRESULT ResolveValue(const wchar_t* pszOp, CMetaClassRef& meta, BSTR bstrPropert
             }
         }
     }
-    hr = CBomCommon::SetDoubleValByProperty(value, MetaPropRef.GetMetaProperty());
+    hr = CBomCommon::SetDoubleValByProperty(value, meta.prop.GetMetaProperty());
     if (FAILED(hr)) {
         BOM_FAIL(pszOp, L"SetDoubleValByProperty", hr);
         return hr;
@@ -369,13 +399,10 @@ HRESULT CBomCommon::GetObjValue(IKrOtlObject* pObject, BSTR bstrProperty, CComVa
         BOM_FAIL(L"GetObjValue", L"ObjRef.GetClassName", hr);
         return hr;
     }
-    CMetaClassRef MetaClassRef;
-    hr = MetaClassRef.Create(bstrClass);
-    if (FAILED(hr)) {
-        BOM_FAIL(L"GetObjValue", L"MetaClassRef.Create", hr);
-        return hr;
-    }
-    return ResolveValue(L"GetObjValue", MetaClassRef, bstrProperty, value);
+    const CPropertyMeta* pMeta = nullptr;
+    hr = FindPropertyMeta(L"GetObjValue", false, bstrClass, bstrProperty, pMeta);
+    if (FAILED(hr)) return hr;
+    return ResolveValue(L"GetObjValue", {pMeta->prop, pMeta->bRef}, value);
 }
 
 HRESULT CBomCommon::GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value) {
@@ -395,13 +422,10 @@ HRESULT CBomCommon::GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CCom
         BOM_FAIL(L"GetLinkValue", L"LinkRef.GetClassName", hr);
         return hr;
     }
-    CMetaLinkRef MetaLinkRef;
-    hr = MetaLinkRef.Create(bstrClass);
-    if (FAILED(hr)) {
-        BOM_FAIL(L"GetLinkValue", L"MetaLinkRef.Create", hr);
-        return hr;
-    }
-    return ResolveValue(L"GetLinkValue", MetaLinkRef, bstrProperty, value);
+    const CPropertyMeta* pMeta = nullptr;
+    hr = FindPropertyMeta(L"GetLinkValue", true, bstrClass, bstrProperty, pMeta);
+    if (FAILED(hr)) return hr;
+    return ResolveValue(L"GetLinkValue", {pMeta->prop, pMeta->bRef}, value);
 }
 
 HRESULT CBomCommon::RunValueScript(const wchar_t* pszOperation, const wchar_t* pszQueryStep, BSTR bstrScript,
@@ -702,16 +726,7 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
 
 namespace {
 
-HRESULT PrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op) {
-    CComBSTR bstrClass(L"PartPartLink");
-    if (pLink != nullptr) {
-        bstrClass.Empty();
-        HRESULT hr = COtlLinkRef(pLink).GetClassName(bstrClass);
-        if (FAILED(hr)) {
-            BOM_DIAG(op, L"LinkRef.GetClassName", hr);
-            return hr;
-        }
-    }
+HRESULT PrecisionProperty(IKrOtlLink* pLink, const CComBSTR& bstrClass, CMetaPropertyRef& prop, const wchar_t* op) {
     CMetaLinkRef MetaLinkRef;
     HRESULT hr = MetaLinkRef.Create(bstrClass);
     if (FAILED(hr)) {
@@ -728,7 +743,7 @@ HRESULT PrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar
     return S_OK;
 }
 
-HRESULT Round(CComVariant& value, CMetaPropertyRef& prop, const wchar_t* op) {
+HRESULT Round(CComVariant& value, const CMetaPropertyRef& prop, const wchar_t* op) {
     if (prop.IsNull()) return S_OK;
     HRESULT hr = CBomCommon::SetDoubleValByProperty(value, prop.GetMetaProperty());
     if (FAILED(hr)) BOM_DIAG(op, L"SetDoubleValByProperty", hr);
@@ -736,6 +751,29 @@ HRESULT Round(CComVariant& value, CMetaPropertyRef& prop, const wchar_t* op) {
 }
 
 }  // namespace
+
+HRESULT CBomCommon::GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op) {
+    CComBSTR bstrClass(L"PartPartLink");
+    if (pLink != nullptr) {
+        bstrClass.Empty();
+        HRESULT hr = COtlLinkRef(pLink).GetClassName(bstrClass);
+        if (FAILED(hr)) {
+            BOM_DIAG(op, L"LinkRef.GetClassName", hr);
+            return hr;
+        }
+    }
+    // The root's default (no link) apart from a link of that class: only it may miss quietly.
+    CString strKey(pLink != nullptr ? L"L:" : L"R:");
+    strKey += bstrClass.m_str ? bstrClass.m_str : L"";
+    auto found = m_mapPrecision.find(strKey);
+    if (found != m_mapPrecision.end()) {
+        prop = found->second;
+        return S_OK;
+    }
+    HRESULT hr = PrecisionProperty(pLink, bstrClass, prop, op);
+    if (SUCCEEDED(hr)) m_mapPrecision.emplace(strKey, prop);
+    return hr;
+}
 
 HRESULT CBomCommon::GetProductionNumber(const wchar_t* pszOperation, VARIANT* pValue) {
     CComPtr<IKrCslReportEntryObject> pEntryObj;
@@ -765,7 +803,7 @@ HRESULT CBomCommon::GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARI
         return hr;
     }
     CMetaPropertyRef prop;
-    hr = PrecisionProperty(pLink, prop, op);
+    hr = GetPrecisionProperty(pLink, prop, op);
     if (FAILED(hr)) return hr;
 
     CComVariant value;
@@ -908,7 +946,7 @@ HRESULT CBomCommon::GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT
         return hr;
     }
     CMetaPropertyRef prop;
-    hr = PrecisionProperty(pLink, prop, op);
+    hr = GetPrecisionProperty(pLink, prop, op);
     if (FAILED(hr)) return hr;
     hr = Round(sum, prop, op);
     if (FAILED(hr)) return hr;

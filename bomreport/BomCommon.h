@@ -7,6 +7,7 @@
 #include <atlbase.h>
 #include <afxstr.h>
 #include <KrPlatform.h>
+#include <MetaModelAccess.h>
 #include <ScriptHost.h>
 
 #include <list>
@@ -59,8 +60,8 @@ public:
     HRESULT GetResultTotalNum(IKrCslReportResultItem* pItem, VARIANT* pValue, SameResultMap* pWritten);
     HRESULT GetSingleSetTotalNum(IKrCslReportResultItem* pItem, VARIANT* pValue, SameResultMap* pWritten);
 
-    static HRESULT GetObjValue(IKrOtlObject* pObject, BSTR bstrProperty, CComVariant& value);
-    static HRESULT GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value);
+    HRESULT GetObjValue(IKrOtlObject* pObject, BSTR bstrProperty, CComVariant& value);
+    HRESULT GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value);
     static HRESULT SetDoubleValByProperty(CComVariant& value, IKrMetaProperty* pProperty);
 
 private:
@@ -90,4 +91,17 @@ public:
 
 private:
     CString m_strProduceNumber, m_strTotalNotAdded, m_strSingleSetTotal;
+
+    // The metadata of the properties a report reads, found once per class and property: every
+    // row asks for the same few, and the model does not change while a report is written.
+    struct CPropertyMeta {
+        CMetaPropertyRef prop;
+        BOOL bRef = FALSE;
+    };
+    HRESULT FindPropertyMeta(const wchar_t* pszOp, bool bLink, BSTR bstrClass, BSTR bstrProperty,
+                             const CPropertyMeta*& pMeta);
+    std::map<CString, CPropertyMeta> m_mapPropertyMeta;
+    // The link quantity's property (its precision) by link class.
+    HRESULT GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op);
+    std::map<CString, CMetaPropertyRef> m_mapPrecision;
 };

@@ -193,6 +193,7 @@ HRESULT CBomExcel::Init(IKrCslReportEngine* pEngine, CBomCommon* pBomCommon) {
     m_pBomCommon = pBomCommon;
     m_setSheetName.clear();
     m_mapHyperLinkScript.clear();
+    m_strHyperLinkRoot.Empty();
     return S_OK;
 }
 
@@ -565,8 +566,17 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             return hr;
         }
         if (hr == S_FALSE) continue;
-        CString strCell;
-        strCell.Format(L"%s%u", strCol.GetString(), static_cast<unsigned>(nRow));
+        // The column's letters and the row number ("B17"), for every cell of the list.
+        wchar_t szRow[12];
+        wchar_t* pszRow = szRow + 11;
+        *pszRow = L'\0';
+        unsigned nDigits = static_cast<unsigned>(nRow);
+        do {
+            *--pszRow = static_cast<wchar_t>(L'0' + nDigits % 10);
+            nDigits /= 10;
+        } while (nDigits != 0);
+        CString strCell = strCol;
+        strCell += pszRow;
         CComVariant value;
         hr = m_pBomCommon->GetResultValue(nRowNumber, pItem, pKrMetaReportListItem, &value, &mapWritten);
         if (FAILED(hr)) {
@@ -846,24 +856,28 @@ HRESULT CBomExcel::GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, IK
         CVariantHelper::StringToVariant(strLink, VT_BSTR, *pHyperLink);
         return S_OK;
     }
-    CString strConfig;
-    HRESULT hr = CSystemPathHelper::GetApplicationConfigPath(L"", strConfig);
-    if (FAILED(hr)) {
-        XLS_DIAG(op, L"CSystemPathHelper::GetApplicationConfigPath", hr);
-        return hr;
-    }
-    CComPtr<IKrMetaReportTemplate> pTemp;
-    hr = m_pEngier->get_template(&pTemp);
-    if (SUCCEEDED(hr) && !pTemp) hr = E_POINTER;
-    if (FAILED(hr)) {
-        XLS_DIAG(op, L"m_pEngier->get_template", hr);
-        return hr;
-    }
-    CComBSTR bstrName;
-    hr = pTemp->get_name(&bstrName);
-    if (FAILED(hr)) {
-        XLS_DIAG(op, L"pTemp->get_name", hr);
-        return hr;
+    HRESULT hr = S_OK;
+    if (m_strHyperLinkRoot.IsEmpty()) {
+        CString strConfig;
+        hr = CSystemPathHelper::GetApplicationConfigPath(L"", strConfig);
+        if (FAILED(hr)) {
+            XLS_DIAG(op, L"CSystemPathHelper::GetApplicationConfigPath", hr);
+            return hr;
+        }
+        CComPtr<IKrMetaReportTemplate> pTemp;
+        hr = m_pEngier->get_template(&pTemp);
+        if (SUCCEEDED(hr) && !pTemp) hr = E_POINTER;
+        if (FAILED(hr)) {
+            XLS_DIAG(op, L"m_pEngier->get_template", hr);
+            return hr;
+        }
+        CComBSTR bstrName;
+        hr = pTemp->get_name(&bstrName);
+        if (FAILED(hr)) {
+            XLS_DIAG(op, L"pTemp->get_name", hr);
+            return hr;
+        }
+        m_strHyperLinkRoot = strConfig + L"\\SCRIPT\\Report\\" + CString(bstrName);
     }
     CComBSTR bstrClass;
     hr = ObjRef.GetClassName(bstrClass);
@@ -872,8 +886,12 @@ HRESULT CBomExcel::GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, IK
         return hr;
     }
     if (bstrProperty.Length() == 0) return S_OK;
-    const CString strFile = strConfig + L"\\SCRIPT\\Report\\" + CString(bstrName) + pszFolder +
-                            CString(bstrClass) + L"_Hplink_" + CString(bstrProperty) + L".txt";
+    CString strFile = m_strHyperLinkRoot;
+    strFile += pszFolder;
+    strFile += bstrClass.m_str ? bstrClass.m_str : L"";
+    strFile += L"_Hplink_";
+    strFile += bstrProperty.m_str;
+    strFile += L".txt";
     if (!HyperLinkScriptExists(strFile)) return S_OK;
     ScriptEngineHelper ScriptEngine;
     hr = ScriptEngine.InitFunc(strFile, L"HyperLink");
