@@ -1,4 +1,5 @@
 // Links between objects: making, finding, moving an end, ordering, deleting.
+#include <algorithm>
 #include <unordered_map>
 
 #include "host/plm/store/DatabaseImpl.h"
@@ -190,18 +191,34 @@ Result<std::vector<LinkRecord>> Database::ChildLinks(Id a, std::wstring_view lin
                 memo->ownerHidden.emplace(link.b, 0);
             }
             if (!links->empty()) {
-                std::unordered_map<Id, std::vector<Property>> read;
+                // Rows of an owner reached twice come twice; the rowid gives their order and
+                // tells them apart.
+                struct Read {
+                    std::int64_t rowid;
+                    Property property;
+                };
+                std::unordered_map<Id, std::vector<Read>> read;
                 for (const LinkRecord& link : *links) read[link.id], read[link.b];
                 Query p(*m,
-                        "SELECT p.owner, p.name, p.type, p.value FROM props p WHERE p.owner IN"
-                        " (SELECT id FROM links WHERE a = ?1 UNION SELECT b FROM links WHERE a = ?1)"
-                        " ORDER BY p.owner, p.rowid");
+                        "SELECT p.owner, p.rowid, p.name, p.type, p.value FROM links l"
+                        " JOIN props p ON p.owner = l.id WHERE l.a = ?1 UNION ALL"
+                        " SELECT p.owner, p.rowid, p.name, p.type, p.value FROM links l"
+                        " JOIN props p ON p.owner = l.b WHERE l.a = ?1");
                 p.Bind(std::int64_t{a});
                 while (p.Step())
                     if (auto owner = read.find(p.IdAt(0)); owner != read.end())
-                        owner->second.push_back({p.Text(1), p.ValueAt(2)});
+                        owner->second.push_back({p.Int(1), {p.Text(2), p.ValueAt(3)}});
                 if (!p.status()) return p.status();
-                for (auto& [owner, properties] : read) memo->properties.emplace(owner, std::move(properties));
+                for (auto& [owner, rows] : read) {
+                    std::sort(rows.begin(), rows.end(),
+                              [](const Read& x, const Read& y) { return x.rowid < y.rowid; });
+                    std::vector<Property> properties;
+                    properties.reserve(rows.size());
+                    for (std::size_t i = 0; i < rows.size(); ++i)
+                        if (i == 0 || rows[i].rowid != rows[i - 1].rowid)
+                            properties.push_back(std::move(rows[i].property));
+                    memo->properties.emplace(owner, std::move(properties));
+                }
             }
             known = memo->children.emplace(a, std::move(links).value()).first;
         }
