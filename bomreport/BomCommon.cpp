@@ -179,7 +179,20 @@ HRESULT CBomCommon::CreateResultItemKeyVal(IKrCslReportResultItem* pItem, CStrin
         BOM_DIAG(L"CreateResultItemKeyVal", L"ObjRef.GetID", hr);
         return hr;
     }
-    strKey.Format(L"%s_%d", bstrClass.m_str ? bstrClass.m_str : L"", static_cast<int>(nId));
+    // "Part_123": the class and the identity as a signed number, for every item of the list.
+    wchar_t szId[16];
+    wchar_t* pszId = szId + 15;
+    *pszId = L'\0';
+    const int nSigned = static_cast<int>(nId);
+    unsigned nDigits = nSigned < 0 ? 0u - static_cast<unsigned>(nSigned) : static_cast<unsigned>(nSigned);
+    do {
+        *--pszId = static_cast<wchar_t>(L'0' + nDigits % 10);
+        nDigits /= 10;
+    } while (nDigits != 0);
+    if (nSigned < 0) *--pszId = L'-';
+    strKey = bstrClass.m_str ? bstrClass.m_str : L"";
+    strKey += L"_";
+    strKey += pszId;
     return S_OK;
 }
 
@@ -795,6 +808,24 @@ HRESULT CBomCommon::GetProductionNumber(const wchar_t* pszOperation, VARIANT* pV
 }
 
 HRESULT CBomCommon::GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue) {
+    auto& known = m_mapQuantity[bWhole ? 1 : 0];
+    auto found = known.find(pItem);
+    if (found != known.end()) {
+        VariantClear(pValue);
+        return VariantCopy(pValue, &found->second.value);
+    }
+    HRESULT hr = ComputeQuantity(pItem, bWhole, pValue);
+    // Only a number is kept: a quantity that is none is worked out (and logged) each time.
+    if (hr == S_OK) {
+        CKnownQuantity one;
+        one.pItem = pItem;
+        one.value = *pValue;
+        known.emplace(pItem, one);
+    }
+    return hr;
+}
+
+HRESULT CBomCommon::ComputeQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue) {
     const wchar_t* op = bWhole ? L"GetResultSimpleNum" : L"GetResultSingleSetNum";
     CComPtr<IKrOtlLink> pLink;
     HRESULT hr = pItem->get_contained_link(&pLink);

@@ -104,4 +104,12 @@ private:
     // The link quantity's property (its precision) by link class.
     HRESULT GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op);
     std::map<CString, CMetaPropertyRef> m_mapPrecision;
+    // The quantities worked out so far (for the whole production, for one set), by item: the
+    // totals ask for every item of a key, and each item for the assemblies above it again.
+    HRESULT ComputeQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue);
+    struct CKnownQuantity {
+        CComPtr<IKrCslReportResultItem> pItem;  // keeps the key's item alive
+        CComVariant value;
+    };
+    std::map<IKrCslReportResultItem*, CKnownQuantity> m_mapQuantity[2];
 };

@@ -197,9 +197,31 @@ HRESULT CBomExcel::Init(IKrCslReportEngine* pEngine, CBomCommon* pBomCommon) {
     return S_OK;
 }
 
+namespace {
+
+// Whether the value reads as no text: such a value leaves its cell alone. Numbers always read as
+// some text and a string is its own text; other kinds are converted to find out.
+bool ReadsAsNoText(const VARIANT& value) {
+    switch (value.vt) {
+    case VT_EMPTY:
+        return true;
+    case VT_I2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_R8:
+        return false;
+    case VT_BSTR:
+        return SysStringLen(value.bstrVal) == 0;
+    default:
+        return CVariantHelper::VariantToString(value).IsEmpty();
+    }
+}
+
+}  // namespace
+
 HRESULT CBomExcel::WriteRangVal(LPCWSTR pszCell, KrExcelWorksheet* pSheet, VARIANT* pValue) {
     if (pszCell == nullptr || *pszCell == 0) return S_OK;
-    if (CVariantHelper::VariantToString(*pValue).IsEmpty()) return S_OK;
+    if (ReadsAsNoText(*pValue)) return S_OK;
     CComVariant varCell(pszCell);
     KrExcelRange* pRange = pSheet->GetRange(varCell, Omitted());
     CPtrAutoClean<KrExcelRange> rangeGuard(&pRange);
@@ -463,7 +485,7 @@ HRESULT CBomExcel::WriteXlsCellByLevel(KrExcelWorksheets* pSheets, KrExcelWorksh
             return hr;
         }
         const CString strLocation(bstrLocation);
-        if (!CVariantHelper::VariantToString(varLink).IsEmpty()) {
+        if (!ReadsAsNoText(varLink)) {
             hr = WriteXlsHyLink(strLocation, pSheet, &varLink);
             if (FAILED(hr)) {
                 XLS_FAIL(op, L"WriteXlsHyLink", hr);
@@ -589,7 +611,7 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
             return hr;
         }
-        if (!CVariantHelper::VariantToString(varLink).IsEmpty()) {
+        if (!ReadsAsNoText(varLink)) {
             hr = WriteXlsHyLink(strCell, pSheet, &varLink);
             if (FAILED(hr)) {
                 XLS_FAIL(op, L"WriteXlsHyLink", hr);
