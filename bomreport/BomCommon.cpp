@@ -328,14 +328,14 @@ HRESULT CBomCommon::SetDoubleValByProperty(CComVariant& value, IKrMetaProperty* 
 
 HRESULT CBomCommon::FindPropertyMeta(const wchar_t* pszOp, bool bLink, BSTR bstrClass, BSTR bstrProperty,
                                      const CPropertyMeta*& pMeta) {
-    CString strKey(bLink ? L"L:" : L"O:");
-    strKey += bstrClass ? bstrClass : L"";
-    strKey += L"\n";
-    strKey += bstrProperty ? bstrProperty : L"";
-    auto found = m_mapPropertyMeta.find(strKey);
-    if (found != m_mapPropertyMeta.end()) {
-        pMeta = &found->second;
-        return S_OK;
+    const wchar_t* pszClass = bstrClass ? bstrClass : L"";
+    const wchar_t* pszProperty = bstrProperty ? bstrProperty : L"";
+    for (const CPropertyMeta& one : m_lstPropertyMeta) {
+        if (one.bLink == bLink && wcscmp(one.strClass.GetString(), pszClass) == 0 &&
+            wcscmp(one.strProperty.GetString(), pszProperty) == 0) {
+            pMeta = &one;
+            return S_OK;
+        }
     }
     CMetaLinkRef MetaLinkRef;
     CMetaClassRef MetaClassRef;
@@ -346,6 +346,9 @@ HRESULT CBomCommon::FindPropertyMeta(const wchar_t* pszOp, bool bLink, BSTR bstr
     }
     CMetaClassRef& meta = bLink ? MetaLinkRef : MetaClassRef;
     CPropertyMeta one;
+    one.bLink = bLink;
+    one.strClass = pszClass;
+    one.strProperty = pszProperty;
     hr = meta.GetProperty(bstrProperty, one.prop);
     if (FAILED(hr)) {
         BOM_FAIL(pszOp, L"MetaClassRef.GetProperty", hr);
@@ -358,7 +361,8 @@ HRESULT CBomCommon::FindPropertyMeta(const wchar_t* pszOp, bool bLink, BSTR bstr
             return hr;
         }
     }
-    pMeta = &m_mapPropertyMeta.emplace(strKey, one).first->second;
+    m_lstPropertyMeta.push_back(one);
+    pMeta = &m_lstPropertyMeta.back();
     return S_OK;
 }
 
@@ -776,15 +780,22 @@ HRESULT CBomCommon::GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& pr
         }
     }
     // The root's default (no link) apart from a link of that class: only it may miss quietly.
-    CString strKey(pLink != nullptr ? L"L:" : L"R:");
-    strKey += bstrClass.m_str ? bstrClass.m_str : L"";
-    auto found = m_mapPrecision.find(strKey);
-    if (found != m_mapPrecision.end()) {
-        prop = found->second;
-        return S_OK;
+    const bool bRoot = pLink == nullptr;
+    const wchar_t* pszClass = bstrClass.m_str ? bstrClass.m_str : L"";
+    for (const CPrecision& one : m_lstPrecision) {
+        if (one.bRoot == bRoot && wcscmp(one.strClass.GetString(), pszClass) == 0) {
+            prop = one.prop;
+            return S_OK;
+        }
     }
     HRESULT hr = PrecisionProperty(pLink, bstrClass, prop, op);
-    if (SUCCEEDED(hr)) m_mapPrecision.emplace(strKey, prop);
+    if (SUCCEEDED(hr)) {
+        CPrecision one;
+        one.bRoot = bRoot;
+        one.strClass = pszClass;
+        one.prop = prop;
+        m_lstPrecision.push_back(one);
+    }
     return hr;
 }
 

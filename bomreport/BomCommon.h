@@ -94,16 +94,24 @@ private:
 
     // The metadata of the properties a report reads, found once per class and property: every
     // row asks for the same few, and the model does not change while a report is written.
+    // A report reads only a few, so they are looked through in turn.
     struct CPropertyMeta {
+        bool bLink = false;
+        CString strClass, strProperty;
         CMetaPropertyRef prop;
         BOOL bRef = FALSE;
     };
     HRESULT FindPropertyMeta(const wchar_t* pszOp, bool bLink, BSTR bstrClass, BSTR bstrProperty,
                              const CPropertyMeta*& pMeta);
-    std::map<CString, CPropertyMeta> m_mapPropertyMeta;
-    // The link quantity's property (its precision) by link class.
+    std::list<CPropertyMeta> m_lstPropertyMeta;
+    // The link quantity's property (its precision) by link class (or for the root, without one).
     HRESULT GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op);
-    std::map<CString, CMetaPropertyRef> m_mapPrecision;
+    struct CPrecision {
+        bool bRoot = false;
+        CString strClass;
+        CMetaPropertyRef prop;
+    };
+    std::list<CPrecision> m_lstPrecision;
     // The quantities worked out so far (for the whole production, for one set), by item: the
     // totals ask for every item of a key, and each item for the assemblies above it again.
     HRESULT ComputeQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue);

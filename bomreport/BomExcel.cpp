@@ -194,6 +194,7 @@ HRESULT CBomExcel::Init(IKrCslReportEngine* pEngine, CBomCommon* pBomCommon) {
     m_setSheetName.clear();
     m_mapHyperLinkScript.clear();
     m_strHyperLinkRoot.Empty();
+    m_lstHyperLinkScript.clear();
     return S_OK;
 }
 
@@ -908,13 +909,27 @@ HRESULT CBomExcel::GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, IK
         return hr;
     }
     if (bstrProperty.Length() == 0) return S_OK;
+    const wchar_t* pszClass = bstrClass.m_str ? bstrClass.m_str : L"";
+    const CHyperLinkScript* pKnown = nullptr;
+    for (const CHyperLinkScript& one : m_lstHyperLinkScript) {
+        if (wcscmp(one.pszFolder, pszFolder) == 0 && wcscmp(one.strClass.GetString(), pszClass) == 0 &&
+            wcscmp(one.strProperty.GetString(), bstrProperty.m_str) == 0) {
+            pKnown = &one;
+            break;
+        }
+    }
+    if (pKnown != nullptr && !pKnown->bExists) return S_OK;
     CString strFile = m_strHyperLinkRoot;
     strFile += pszFolder;
     strFile += bstrClass.m_str ? bstrClass.m_str : L"";
     strFile += L"_Hplink_";
     strFile += bstrProperty.m_str;
     strFile += L".txt";
-    if (!HyperLinkScriptExists(strFile)) return S_OK;
+    if (pKnown == nullptr) {
+        m_lstHyperLinkScript.push_back({pszFolder, CString(pszClass), CString(bstrProperty.m_str),
+                                        HyperLinkScriptExists(strFile)});
+        if (!m_lstHyperLinkScript.back().bExists) return S_OK;
+    }
     ScriptEngineHelper ScriptEngine;
     hr = ScriptEngine.InitFunc(strFile, L"HyperLink");
     if (FAILED(hr)) {
