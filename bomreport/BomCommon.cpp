@@ -160,6 +160,11 @@ HRESULT CBomCommon::CreateResultItemKeyVal(IKrCslReportResultItem* pItem, CStrin
         strKey = CVariantHelper::VariantToString(result);
         return S_OK;
     }
+    auto known = m_mapItemKey.find(pItem);
+    if (known != m_mapItemKey.end()) {
+        strKey = known->second.strKey;
+        return S_OK;
+    }
     CComPtr<IKrOtlObject> pObject;
     HRESULT hr = pItem->get_contained_object(&pObject);
     if (FAILED(hr)) {
@@ -193,6 +198,10 @@ HRESULT CBomCommon::CreateResultItemKeyVal(IKrCslReportResultItem* pItem, CStrin
     strKey = bstrClass.m_str ? bstrClass.m_str : L"";
     strKey += L"_";
     strKey += pszId;
+    CKnownKey one;
+    one.pItem = pItem;
+    one.strKey = strKey;
+    m_mapItemKey.emplace(pItem, one);
     return S_OK;
 }
 

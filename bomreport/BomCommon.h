@@ -120,4 +120,11 @@ private:
         CComVariant value;
     };
     std::map<IKrCslReportResultItem*, CKnownQuantity> m_mapQuantity[2];
+    // The merge keys made of class and identity so far, by item: each item's is asked for by the
+    // list, the totals and the map of equal items.
+    struct CKnownKey {
+        CComPtr<IKrCslReportResultItem> pItem;  // keeps the key's item alive
+        CString strKey;
+    };
+    std::unordered_map<IKrCslReportResultItem*, CKnownKey> m_mapItemKey;
 };
