@@ -828,24 +828,6 @@ HRESULT CBomCommon::GetProductionNumber(const wchar_t* pszOperation, VARIANT* pV
 }
 
 HRESULT CBomCommon::GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue) {
-    auto& known = m_mapQuantity[bWhole ? 1 : 0];
-    auto found = known.find(pItem);
-    if (found != known.end()) {
-        VariantClear(pValue);
-        return VariantCopy(pValue, &found->second.value);
-    }
-    HRESULT hr = ComputeQuantity(pItem, bWhole, pValue);
-    // Only a number is kept: a quantity that is none is worked out (and logged) each time.
-    if (hr == S_OK) {
-        CKnownQuantity one;
-        one.pItem = pItem;
-        one.value = *pValue;
-        known.emplace(pItem, one);
-    }
-    return hr;
-}
-
-HRESULT CBomCommon::ComputeQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue) {
     const wchar_t* op = bWhole ? L"GetResultSimpleNum" : L"GetResultSingleSetNum";
     CComPtr<IKrOtlLink> pLink;
     HRESULT hr = pItem->get_contained_link(&pLink);

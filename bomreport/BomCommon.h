@@ -112,14 +112,6 @@ private:
         CMetaPropertyRef prop;
     };
     std::list<CPrecision> m_lstPrecision;
-    // The quantities worked out so far (for the whole production, for one set), by item: the
-    // totals ask for every item of a key, and each item for the assemblies above it again.
-    HRESULT ComputeQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue);
-    struct CKnownQuantity {
-        CComPtr<IKrCslReportResultItem> pItem;  // keeps the key's item alive
-        CComVariant value;
-    };
-    std::map<IKrCslReportResultItem*, CKnownQuantity> m_mapQuantity[2];
     // The merge keys made of class and identity so far, by item: each item's is asked for by the
     // list, the totals and the map of equal items.
     struct CKnownKey {
