@@ -160,6 +160,11 @@ HRESULT CBomCommon::CreateResultItemKeyVal(IKrCslReportResultItem* pItem, CStrin
         strKey = CVariantHelper::VariantToString(result);
         return S_OK;
     }
+    auto known = m_mapItemKey.find(pItem);
+    if (known != m_mapItemKey.end()) {
+        strKey = known->second.strKey;
+        return S_OK;
+    }
     CComPtr<IKrOtlObject> pObject;
     HRESULT hr = pItem->get_contained_object(&pObject);
     if (FAILED(hr)) {
@@ -179,7 +184,24 @@ HRESULT CBomCommon::CreateResultItemKeyVal(IKrCslReportResultItem* pItem, CStrin
         BOM_DIAG(L"CreateResultItemKeyVal", L"ObjRef.GetID", hr);
         return hr;
     }
-    strKey.Format(L"%s_%d", bstrClass.m_str ? bstrClass.m_str : L"", static_cast<int>(nId));
+    // "Part_123": the class and the identity as a signed number, for every item of the list.
+    wchar_t szId[16];
+    wchar_t* pszId = szId + 15;
+    *pszId = L'\0';
+    const int nSigned = static_cast<int>(nId);
+    unsigned nDigits = nSigned < 0 ? 0u - static_cast<unsigned>(nSigned) : static_cast<unsigned>(nSigned);
+    do {
+        *--pszId = static_cast<wchar_t>(L'0' + nDigits % 10);
+        nDigits /= 10;
+    } while (nDigits != 0);
+    if (nSigned < 0) *--pszId = L'-';
+    strKey = bstrClass.m_str ? bstrClass.m_str : L"";
+    strKey += L"_";
+    strKey += pszId;
+    CKnownKey one;
+    one.pItem = pItem;
+    one.strKey = strKey;
+    m_mapItemKey.emplace(pItem, one);
     return S_OK;
 }
 
@@ -313,24 +335,58 @@ HRESULT CBomCommon::SetDoubleValByProperty(CComVariant& value, IKrMetaProperty* 
     return S_OK;
 }
 
-namespace {
-
-// The steps of GetObjValue and GetLinkValue after the property was read.
-HRESULT ResolveValue(const wchar_t* pszOp, CMetaClassRef& meta, BSTR bstrProperty, CComVariant& value) {
-    CMetaPropertyRef MetaPropRef;
-    HRESULT hr = meta.GetProperty(bstrProperty, MetaPropRef);
+HRESULT CBomCommon::FindPropertyMeta(const wchar_t* pszOp, bool bLink, BSTR bstrClass, BSTR bstrProperty,
+                                     const CPropertyMeta*& pMeta) {
+    const wchar_t* pszClass = bstrClass ? bstrClass : L"";
+    const wchar_t* pszProperty = bstrProperty ? bstrProperty : L"";
+    for (const CPropertyMeta& one : m_lstPropertyMeta) {
+        if (one.bLink == bLink && wcscmp(one.strClass.GetString(), pszClass) == 0 &&
+            wcscmp(one.strProperty.GetString(), pszProperty) == 0) {
+            pMeta = &one;
+            return S_OK;
+        }
+    }
+    CMetaLinkRef MetaLinkRef;
+    CMetaClassRef MetaClassRef;
+    HRESULT hr = bLink ? MetaLinkRef.Create(bstrClass) : MetaClassRef.Create(bstrClass);
+    if (FAILED(hr)) {
+        BOM_FAIL(pszOp, bLink ? L"MetaLinkRef.Create" : L"MetaClassRef.Create", hr);
+        return hr;
+    }
+    CMetaClassRef& meta = bLink ? MetaLinkRef : MetaClassRef;
+    CPropertyMeta one;
+    one.bLink = bLink;
+    one.strClass = pszClass;
+    one.strProperty = pszProperty;
+    hr = meta.GetProperty(bstrProperty, one.prop);
     if (FAILED(hr)) {
         BOM_FAIL(pszOp, L"MetaClassRef.GetProperty", hr);
         return hr;
     }
-    if (MetaPropRef.IsNull()) return S_OK;
-    BOOL bRef = FALSE;
-    hr = MetaPropRef.IsRefProperty(bRef);
-    if (FAILED(hr)) {
-        BOM_FAIL(pszOp, L"MetaPropRef.IsRefProperty", hr);
-        return hr;
+    if (!one.prop.IsNull()) {
+        hr = one.prop.IsRefProperty(one.bRef);
+        if (FAILED(hr)) {
+            BOM_FAIL(pszOp, L"MetaPropRef.IsRefProperty", hr);
+            return hr;
+        }
     }
-    if (bRef && value.vt != VT_EMPTY) {
+    m_lstPropertyMeta.push_back(one);
+    pMeta = &m_lstPropertyMeta.back();
+    return S_OK;
+}
+
+namespace {
+
+struct CPropertyMetaView {
+    const CMetaPropertyRef& prop;
+    BOOL bRef;
+};
+
+// The steps of GetObjValue and GetLinkValue after the property was read.
+HRESULT ResolveValue(const wchar_t* pszOp, const CPropertyMetaView& meta, CComVariant& value) {
+    if (meta.prop.IsNull()) return S_OK;
+    HRESULT hr = S_OK;
+    if (meta.bRef && value.vt != VT_EMPTY) {
         CComPtr<IKrOtlLookup> pLookup;
         if ((value.vt == VT_DISPATCH || value.vt == VT_UNKNOWN) && value.punkVal != nullptr)
             value.punkVal->QueryInterface(__uuidof(IKrOtlLookup), reinterpret_cast<void**>(&pLookup));
@@ -344,7 +400,7 @@ HRESULT ResolveValue(const wchar_t* pszOp, CMetaClassRef& meta, BSTR bstrPropert
             }
         }
     }
-    hr = CBomCommon::SetDoubleValByProperty(value, MetaPropRef.GetMetaProperty());
+    hr = CBomCommon::SetDoubleValByProperty(value, meta.prop.GetMetaProperty());
     if (FAILED(hr)) {
         BOM_FAIL(pszOp, L"SetDoubleValByProperty", hr);
         return hr;
@@ -369,13 +425,10 @@ HRESULT CBomCommon::GetObjValue(IKrOtlObject* pObject, BSTR bstrProperty, CComVa
         BOM_FAIL(L"GetObjValue", L"ObjRef.GetClassName", hr);
         return hr;
     }
-    CMetaClassRef MetaClassRef;
-    hr = MetaClassRef.Create(bstrClass);
-    if (FAILED(hr)) {
-        BOM_FAIL(L"GetObjValue", L"MetaClassRef.Create", hr);
-        return hr;
-    }
-    return ResolveValue(L"GetObjValue", MetaClassRef, bstrProperty, value);
+    const CPropertyMeta* pMeta = nullptr;
+    hr = FindPropertyMeta(L"GetObjValue", false, bstrClass, bstrProperty, pMeta);
+    if (FAILED(hr)) return hr;
+    return ResolveValue(L"GetObjValue", {pMeta->prop, pMeta->bRef}, value);
 }
 
 HRESULT CBomCommon::GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value) {
@@ -395,13 +448,10 @@ HRESULT CBomCommon::GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CCom
         BOM_FAIL(L"GetLinkValue", L"LinkRef.GetClassName", hr);
         return hr;
     }
-    CMetaLinkRef MetaLinkRef;
-    hr = MetaLinkRef.Create(bstrClass);
-    if (FAILED(hr)) {
-        BOM_FAIL(L"GetLinkValue", L"MetaLinkRef.Create", hr);
-        return hr;
-    }
-    return ResolveValue(L"GetLinkValue", MetaLinkRef, bstrProperty, value);
+    const CPropertyMeta* pMeta = nullptr;
+    hr = FindPropertyMeta(L"GetLinkValue", true, bstrClass, bstrProperty, pMeta);
+    if (FAILED(hr)) return hr;
+    return ResolveValue(L"GetLinkValue", {pMeta->prop, pMeta->bRef}, value);
 }
 
 HRESULT CBomCommon::RunValueScript(const wchar_t* pszOperation, const wchar_t* pszQueryStep, BSTR bstrScript,
@@ -702,16 +752,7 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
 
 namespace {
 
-HRESULT PrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op) {
-    CComBSTR bstrClass(L"PartPartLink");
-    if (pLink != nullptr) {
-        bstrClass.Empty();
-        HRESULT hr = COtlLinkRef(pLink).GetClassName(bstrClass);
-        if (FAILED(hr)) {
-            BOM_DIAG(op, L"LinkRef.GetClassName", hr);
-            return hr;
-        }
-    }
+HRESULT PrecisionProperty(IKrOtlLink* pLink, const CComBSTR& bstrClass, CMetaPropertyRef& prop, const wchar_t* op) {
     CMetaLinkRef MetaLinkRef;
     HRESULT hr = MetaLinkRef.Create(bstrClass);
     if (FAILED(hr)) {
@@ -728,7 +769,7 @@ HRESULT PrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar
     return S_OK;
 }
 
-HRESULT Round(CComVariant& value, CMetaPropertyRef& prop, const wchar_t* op) {
+HRESULT Round(CComVariant& value, const CMetaPropertyRef& prop, const wchar_t* op) {
     if (prop.IsNull()) return S_OK;
     HRESULT hr = CBomCommon::SetDoubleValByProperty(value, prop.GetMetaProperty());
     if (FAILED(hr)) BOM_DIAG(op, L"SetDoubleValByProperty", hr);
@@ -736,6 +777,36 @@ HRESULT Round(CComVariant& value, CMetaPropertyRef& prop, const wchar_t* op) {
 }
 
 }  // namespace
+
+HRESULT CBomCommon::GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op) {
+    CComBSTR bstrClass(L"PartPartLink");
+    if (pLink != nullptr) {
+        bstrClass.Empty();
+        HRESULT hr = COtlLinkRef(pLink).GetClassName(bstrClass);
+        if (FAILED(hr)) {
+            BOM_DIAG(op, L"LinkRef.GetClassName", hr);
+            return hr;
+        }
+    }
+    // The root's default (no link) apart from a link of that class: only it may miss quietly.
+    const bool bRoot = pLink == nullptr;
+    const wchar_t* pszClass = bstrClass.m_str ? bstrClass.m_str : L"";
+    for (const CPrecision& one : m_lstPrecision) {
+        if (one.bRoot == bRoot && wcscmp(one.strClass.GetString(), pszClass) == 0) {
+            prop = one.prop;
+            return S_OK;
+        }
+    }
+    HRESULT hr = PrecisionProperty(pLink, bstrClass, prop, op);
+    if (SUCCEEDED(hr)) {
+        CPrecision one;
+        one.bRoot = bRoot;
+        one.strClass = pszClass;
+        one.prop = prop;
+        m_lstPrecision.push_back(one);
+    }
+    return hr;
+}
 
 HRESULT CBomCommon::GetProductionNumber(const wchar_t* pszOperation, VARIANT* pValue) {
     CComPtr<IKrCslReportEntryObject> pEntryObj;
@@ -765,7 +836,7 @@ HRESULT CBomCommon::GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARI
         return hr;
     }
     CMetaPropertyRef prop;
-    hr = PrecisionProperty(pLink, prop, op);
+    hr = GetPrecisionProperty(pLink, prop, op);
     if (FAILED(hr)) return hr;
 
     CComVariant value;
@@ -908,7 +979,7 @@ HRESULT CBomCommon::GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT
         return hr;
     }
     CMetaPropertyRef prop;
-    hr = PrecisionProperty(pLink, prop, op);
+    hr = GetPrecisionProperty(pLink, prop, op);
     if (FAILED(hr)) return hr;
     hr = Round(sum, prop, op);
     if (FAILED(hr)) return hr;

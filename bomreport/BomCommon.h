@@ -7,10 +7,13 @@
 #include <atlbase.h>
 #include <afxstr.h>
 #include <KrPlatform.h>
+#include <MetaModelAccess.h>
 #include <ScriptHost.h>
 
 #include <list>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 class COtlObjectRef;
 class COtlLinkRef;
@@ -20,8 +23,19 @@ struct PinyinLess {
     bool operator()(const CString& a, const CString& b) const;
 };
 
+// Merge keys are only looked up, never listed in order, and two keys are the same key only when
+// they are the same text: a hash of the text finds them without comparing names the users' way.
+struct MergeKeyHash {
+    size_t operator()(const CString& s) const { return std::hash<std::wstring_view>()(s.GetString()); }
+};
+struct MergeKeyEqual {
+    bool operator()(const CString& a, const CString& b) const {
+        return std::wstring_view(a.GetString()) == std::wstring_view(b.GetString());
+    }
+};
+
 typedef std::list<CAdapt<CComPtr<IKrCslReportResultItem>>> ResultItemList;
-typedef std::map<CString, ResultItemList, PinyinLess> SameResultMap;
+typedef std::unordered_map<CString, ResultItemList, MergeKeyHash, MergeKeyEqual> SameResultMap;
 
 class CBomCommon {
 public:
@@ -46,8 +60,8 @@ public:
     HRESULT GetResultTotalNum(IKrCslReportResultItem* pItem, VARIANT* pValue, SameResultMap* pWritten);
     HRESULT GetSingleSetTotalNum(IKrCslReportResultItem* pItem, VARIANT* pValue, SameResultMap* pWritten);
 
-    static HRESULT GetObjValue(IKrOtlObject* pObject, BSTR bstrProperty, CComVariant& value);
-    static HRESULT GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value);
+    HRESULT GetObjValue(IKrOtlObject* pObject, BSTR bstrProperty, CComVariant& value);
+    HRESULT GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value);
     static HRESULT SetDoubleValByProperty(CComVariant& value, IKrMetaProperty* pProperty);
 
 private:
@@ -77,4 +91,32 @@ public:
 
 private:
     CString m_strProduceNumber, m_strTotalNotAdded, m_strSingleSetTotal;
+
+    // The metadata of the properties a report reads, found once per class and property: every
+    // row asks for the same few, and the model does not change while a report is written.
+    // A report reads only a few, so they are looked through in turn.
+    struct CPropertyMeta {
+        bool bLink = false;
+        CString strClass, strProperty;
+        CMetaPropertyRef prop;
+        BOOL bRef = FALSE;
+    };
+    HRESULT FindPropertyMeta(const wchar_t* pszOp, bool bLink, BSTR bstrClass, BSTR bstrProperty,
+                             const CPropertyMeta*& pMeta);
+    std::list<CPropertyMeta> m_lstPropertyMeta;
+    // The link quantity's property (its precision) by link class (or for the root, without one).
+    HRESULT GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op);
+    struct CPrecision {
+        bool bRoot = false;
+        CString strClass;
+        CMetaPropertyRef prop;
+    };
+    std::list<CPrecision> m_lstPrecision;
+    // The merge keys made of class and identity so far, by item: each item's is asked for by the
+    // list, the totals and the map of equal items.
+    struct CKnownKey {
+        CComPtr<IKrCslReportResultItem> pItem;  // keeps the key's item alive
+        CString strKey;
+    };
+    std::unordered_map<IKrCslReportResultItem*, CKnownKey> m_mapItemKey;
 };

@@ -193,12 +193,36 @@ HRESULT CBomExcel::Init(IKrCslReportEngine* pEngine, CBomCommon* pBomCommon) {
     m_pBomCommon = pBomCommon;
     m_setSheetName.clear();
     m_mapHyperLinkScript.clear();
+    m_strHyperLinkRoot.Empty();
+    m_lstHyperLinkScript.clear();
     return S_OK;
 }
 
+namespace {
+
+// Whether the value reads as no text: such a value leaves its cell alone. Numbers always read as
+// some text and a string is its own text; other kinds are converted to find out.
+bool ReadsAsNoText(const VARIANT& value) {
+    switch (value.vt) {
+    case VT_EMPTY:
+        return true;
+    case VT_I2:
+    case VT_I4:
+    case VT_UI4:
+    case VT_R8:
+        return false;
+    case VT_BSTR:
+        return SysStringLen(value.bstrVal) == 0;
+    default:
+        return CVariantHelper::VariantToString(value).IsEmpty();
+    }
+}
+
+}  // namespace
+
 HRESULT CBomExcel::WriteRangVal(LPCWSTR pszCell, KrExcelWorksheet* pSheet, VARIANT* pValue) {
     if (pszCell == nullptr || *pszCell == 0) return S_OK;
-    if (CVariantHelper::VariantToString(*pValue).IsEmpty()) return S_OK;
+    if (ReadsAsNoText(*pValue)) return S_OK;
     CComVariant varCell(pszCell);
     KrExcelRange* pRange = pSheet->GetRange(varCell, Omitted());
     CPtrAutoClean<KrExcelRange> rangeGuard(&pRange);
@@ -462,7 +486,7 @@ HRESULT CBomExcel::WriteXlsCellByLevel(KrExcelWorksheets* pSheets, KrExcelWorksh
             return hr;
         }
         const CString strLocation(bstrLocation);
-        if (!CVariantHelper::VariantToString(varLink).IsEmpty()) {
+        if (!ReadsAsNoText(varLink)) {
             hr = WriteXlsHyLink(strLocation, pSheet, &varLink);
             if (FAILED(hr)) {
                 XLS_FAIL(op, L"WriteXlsHyLink", hr);
@@ -565,8 +589,17 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             return hr;
         }
         if (hr == S_FALSE) continue;
-        CString strCell;
-        strCell.Format(L"%s%u", strCol.GetString(), static_cast<unsigned>(nRow));
+        // The column's letters and the row number ("B17"), for every cell of the list.
+        wchar_t szRow[12];
+        wchar_t* pszRow = szRow + 11;
+        *pszRow = L'\0';
+        unsigned nDigits = static_cast<unsigned>(nRow);
+        do {
+            *--pszRow = static_cast<wchar_t>(L'0' + nDigits % 10);
+            nDigits /= 10;
+        } while (nDigits != 0);
+        CString strCell = strCol;
+        strCell += pszRow;
         CComVariant value;
         hr = m_pBomCommon->GetResultValue(nRowNumber, pItem, pKrMetaReportListItem, &value, &mapWritten);
         if (FAILED(hr)) {
@@ -579,7 +612,7 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
             return hr;
         }
-        if (!CVariantHelper::VariantToString(varLink).IsEmpty()) {
+        if (!ReadsAsNoText(varLink)) {
             hr = WriteXlsHyLink(strCell, pSheet, &varLink);
             if (FAILED(hr)) {
                 XLS_FAIL(op, L"WriteXlsHyLink", hr);
@@ -846,24 +879,28 @@ HRESULT CBomExcel::GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, IK
         CVariantHelper::StringToVariant(strLink, VT_BSTR, *pHyperLink);
         return S_OK;
     }
-    CString strConfig;
-    HRESULT hr = CSystemPathHelper::GetApplicationConfigPath(L"", strConfig);
-    if (FAILED(hr)) {
-        XLS_DIAG(op, L"CSystemPathHelper::GetApplicationConfigPath", hr);
-        return hr;
-    }
-    CComPtr<IKrMetaReportTemplate> pTemp;
-    hr = m_pEngier->get_template(&pTemp);
-    if (SUCCEEDED(hr) && !pTemp) hr = E_POINTER;
-    if (FAILED(hr)) {
-        XLS_DIAG(op, L"m_pEngier->get_template", hr);
-        return hr;
-    }
-    CComBSTR bstrName;
-    hr = pTemp->get_name(&bstrName);
-    if (FAILED(hr)) {
-        XLS_DIAG(op, L"pTemp->get_name", hr);
-        return hr;
+    HRESULT hr = S_OK;
+    if (m_strHyperLinkRoot.IsEmpty()) {
+        CString strConfig;
+        hr = CSystemPathHelper::GetApplicationConfigPath(L"", strConfig);
+        if (FAILED(hr)) {
+            XLS_DIAG(op, L"CSystemPathHelper::GetApplicationConfigPath", hr);
+            return hr;
+        }
+        CComPtr<IKrMetaReportTemplate> pTemp;
+        hr = m_pEngier->get_template(&pTemp);
+        if (SUCCEEDED(hr) && !pTemp) hr = E_POINTER;
+        if (FAILED(hr)) {
+            XLS_DIAG(op, L"m_pEngier->get_template", hr);
+            return hr;
+        }
+        CComBSTR bstrName;
+        hr = pTemp->get_name(&bstrName);
+        if (FAILED(hr)) {
+            XLS_DIAG(op, L"pTemp->get_name", hr);
+            return hr;
+        }
+        m_strHyperLinkRoot = strConfig + L"\\SCRIPT\\Report\\" + CString(bstrName);
     }
     CComBSTR bstrClass;
     hr = ObjRef.GetClassName(bstrClass);
@@ -872,9 +909,27 @@ HRESULT CBomExcel::GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, IK
         return hr;
     }
     if (bstrProperty.Length() == 0) return S_OK;
-    const CString strFile = strConfig + L"\\SCRIPT\\Report\\" + CString(bstrName) + pszFolder +
-                            CString(bstrClass) + L"_Hplink_" + CString(bstrProperty) + L".txt";
-    if (!HyperLinkScriptExists(strFile)) return S_OK;
+    const wchar_t* pszClass = bstrClass.m_str ? bstrClass.m_str : L"";
+    const CHyperLinkScript* pKnown = nullptr;
+    for (const CHyperLinkScript& one : m_lstHyperLinkScript) {
+        if (wcscmp(one.pszFolder, pszFolder) == 0 && wcscmp(one.strClass.GetString(), pszClass) == 0 &&
+            wcscmp(one.strProperty.GetString(), bstrProperty.m_str) == 0) {
+            pKnown = &one;
+            break;
+        }
+    }
+    if (pKnown != nullptr && !pKnown->bExists) return S_OK;
+    CString strFile = m_strHyperLinkRoot;
+    strFile += pszFolder;
+    strFile += bstrClass.m_str ? bstrClass.m_str : L"";
+    strFile += L"_Hplink_";
+    strFile += bstrProperty.m_str;
+    strFile += L".txt";
+    if (pKnown == nullptr) {
+        m_lstHyperLinkScript.push_back({pszFolder, CString(pszClass), CString(bstrProperty.m_str),
+                                        HyperLinkScriptExists(strFile)});
+        if (!m_lstHyperLinkScript.back().bExists) return S_OK;
+    }
     ScriptEngineHelper ScriptEngine;
     hr = ScriptEngine.InitFunc(strFile, L"HyperLink");
     if (FAILED(hr)) {

@@ -97,6 +97,16 @@ private:
     // every cell of every row.
     BOOL HyperLinkScriptExists(const CString& strFile);
     std::map<CString, BOOL> m_mapHyperLinkScript;
+    // The folder of the report's hyperlink scripts (the configuration's script folder and the
+    // template's name), the same for every cell of a report: found once.
+    CString m_strHyperLinkRoot;
+    // Whether there is a script, by list folder, class and property (a report has few of them).
+    struct CHyperLinkScript {
+        const wchar_t* pszFolder;
+        CString strClass, strProperty;
+        BOOL bExists;
+    };
+    std::list<CHyperLinkScript> m_lstHyperLinkScript;
 
     // Copies pSource before itself and hands back the copy's wrapper (new, the caller's).
     HRESULT CopySheetBefore(KrExcelWorksheets* pSheets, KrExcelWorksheet* pSource, KrExcelWorksheet** ppCopy);

@@ -380,6 +380,25 @@ private:
     ~KrReportEngine() override {
         m_resultSet.Release();
         if (m_tree) m_tree->Release();
+        EndMemo();
+    }
+
+    // The report reads the same objects, links and properties over and over (the walk, every
+    // column, the totals over equal parts): the database remembers its reads from the walk until
+    // the engine goes, and forgets them at the first change.
+    void BeginMemo(kr::store::Database* db) {
+        if (m_memoDb == db && m_memoSession == KrCurrentPlatform().Session()) return;
+        EndMemo();
+        db->BeginReadMemo();
+        m_memoDb = db;
+        m_memoSession = KrCurrentPlatform().Session();
+    }
+    void EndMemo() {
+        if (m_memoDb == nullptr) return;
+        // A database closed meanwhile took its memo with it.
+        KrPlatform& platform = KrCurrentPlatform();
+        if (platform.Database() == m_memoDb && platform.Session() == m_memoSession) m_memoDb->EndReadMemo();
+        m_memoDb = nullptr;
     }
 
     HRESULT Create(VARIANT* pParameter) {
@@ -390,6 +409,7 @@ private:
         if (!root) return E_UNEXPECTED;
         kr::store::Database* db = KrCurrentPlatform().Database();
         if (db == nullptr) return E_UNEXPECTED;
+        BeginMemo(db);
 
         // The context every node of this walk shares: the engine under "*ReportEngine" and the
         // behaviour parameter under "*BehaviorParameter".
@@ -512,6 +532,8 @@ private:
     std::vector<CComPtr<IKrCslReportFilterItem>> m_filters;
     CComPtr<KrReportResultSet> m_resultSet;
     KrResultTree* m_tree = nullptr;
+    kr::store::Database* m_memoDb = nullptr;
+    std::uint64_t m_memoSession = 0;
 };
 
 const KrClassRegistration engineClass(CLSID_KrCslReportEngine, [](IUnknown** pp) {

@@ -9,6 +9,7 @@
 #include "frame/ArrHelper.h"
 #include "host/com/ComObject.h"
 #include "host/headless/LogCapture.h"
+#include "host/plm/session/Platform.h"
 
 namespace {
 
@@ -104,6 +105,26 @@ TEST_F(BomValuesTest, QuantitiesMultiplyAlongTheStructureAndTotalOverTheSamePart
     written[key];
     ASSERT_EQ(m_common.GetResultTotalNum(Item(L"X"), &later, &written), S_OK);
     EXPECT_EQ(CString(later.bstrVal), L"---");
+}
+
+// The engine keeps what it read of the structure for the report; a change to the database in
+// the meantime is read anew, never answered from before.
+TEST_F(BomValuesTest, ValuesReadAfterAChangeAreTheNewOnes) {
+    auto p = Make(L"Product", L"P"), a = Make(L"Part", L"A");
+    const kr::store::Id link = Link(p, a, 2.0);
+    Run(p, 1);
+    auto value = [&](const wchar_t* item, int column) {
+        CComVariant v;
+        EXPECT_EQ(m_common.GetResultValue(1, Item(item), Column(column), &v, nullptr), S_OK);
+        return std::wstring(CVariantHelper::VariantToString(v).GetString());
+    };
+    EXPECT_EQ(value(L"A", 1), L"A");
+    EXPECT_EQ(value(L"A", 2), L"2");
+    kr::store::Database& db = *KrCurrentPlatform().Database();
+    ASSERT_TRUE(db.SetProperty(a, L"Name", std::wstring(L"A2")));
+    ASSERT_TRUE(db.SetProperty(link, L"AssemblyQuantity", 5.0));
+    EXPECT_EQ(value(L"A2", 1), L"A2");
+    EXPECT_EQ(value(L"A2", 2), L"5");
 }
 
 TEST_F(BomValuesTest, AQuantityThatIsNoNumberIsLoggedWithItsLinkAndLeavesItsTotalEmpty) {

@@ -60,6 +60,14 @@ public:
     // Measurement hook: counts the statements run by their SQL text while set; null stops it.
     void SetStatementProfile(std::unordered_map<const char*, std::uint64_t>* profile);
 
+    // For a reader that reads the same objects, links and properties many times over (a report):
+    // while at least one memo is begun and not ended, what GetObject, GetLink, LiveObject,
+    // LiveLink, ChildLinks and GetProperty read is remembered and answered again without a query,
+    // until the next change or rollback of this connection (which empties it). Not for data that
+    // another connection may be changing meanwhile. Prefer the RAII ReadMemoScope below.
+    void BeginReadMemo();
+    void EndReadMemo();
+
     // What an identity names (a deleted object is still an Object).
     Result<Kind> KindOf(Id id) const;
 
@@ -163,6 +171,18 @@ private:
     explicit Database(std::unique_ptr<Impl> impl);
     friend class Transaction;
     std::unique_ptr<Impl> m;
+};
+
+// A read memo (Database::BeginReadMemo) for the life of the scope.
+class ReadMemoScope {
+public:
+    explicit ReadMemoScope(Database& db) : m_db(db) { m_db.BeginReadMemo(); }
+    ~ReadMemoScope() { m_db.EndReadMemo(); }
+    ReadMemoScope(const ReadMemoScope&) = delete;
+    ReadMemoScope& operator=(const ReadMemoScope&) = delete;
+
+private:
+    Database& m_db;
 };
 
 // A transaction (or a savepoint inside one) that is rolled back when it goes out of scope without

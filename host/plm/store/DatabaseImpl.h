@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/plm/store/Database.h"
+#include "host/plm/store/DatabaseMemo.h"
 
 namespace kr::store {
 
@@ -78,6 +79,19 @@ struct Database::Impl {
     static std::uint64_t LinkEndsKey(Id a, Id b) { return (std::uint64_t{a} << 32) | std::uint64_t{b}; }
     void RememberCheckedLink(Id a, Id b);
     bool WasCheckedLink(Id a, Id b) const;
+    // Reads remembered while a reader holds the memo (BeginReadMemo); changes under way (opDepth)
+    // read their own writes, never the memo.
+    ReadMemo memo;
+    // The memo when it is held and can be trusted, emptied first when the data changed since it
+    // was filled; null otherwise.
+    ReadMemo* Memo() {
+        if (memo.holds == 0 || transactionLost || opDepth != 0) return nullptr;
+        if (memo.changes != changes) {
+            memo.Clear();
+            memo.changes = changes;
+        }
+        return &memo;
+    }
     // Asked before each statement and each begin or commit; true fails it (tests only).
     std::function<bool()> fault;
     // Statements run (queries, savepoints, begins and commits), for the benchmarks' per-part counts.

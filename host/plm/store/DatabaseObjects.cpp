@@ -59,10 +59,22 @@ Result<Id> Database::CreateObject(const NewObject& object) {
 }
 
 Result<ObjectRecord> Database::GetObject(Id id, Visibility visibility) const {
+    ReadMemo* memo = m->Memo();
+    if (memo) {
+        if (auto known = memo->objects.find(id); known != memo->objects.end()) {
+            if (visibility == Visibility::Live && known->second.recycleEntry != kNoId)
+                return Status(Code::NotFound, "object " + Describe(id) + " is in the recycle bin");
+            return known->second;
+        }
+    }
     Query q(*m, "SELECT " KR_OBJECT_COLUMNS KR_OBJECT_FROM "WHERE o.id = ?1");
     q.Bind(std::int64_t{id});
     if (q.Step()) {
         ObjectRecord r = ReadObject(q);
+        if (memo) {
+            memo->objects.emplace(id, r);
+            memo->objectHidden.emplace(id, r.recycleEntry != kNoId);
+        }
         if (visibility == Visibility::Live && r.recycleEntry != kNoId)
             return Status(Code::NotFound, "object " + Describe(id) + " is in the recycle bin");
         return r;

@@ -128,6 +128,12 @@ const std::string& Database::Path() const { return m->path; }
 
 std::uint64_t Database::ChangeCount() const { return m->changes; }
 
+void Database::BeginReadMemo() { ++m->memo.holds; }
+
+void Database::EndReadMemo() {
+    if (m->memo.holds > 0 && --m->memo.holds == 0) m->memo.Clear();
+}
+
 Result<Kind> Database::KindOf(Id id) const { return m->KindOf(id); }
 
 }  // namespace kr::store

@@ -5,6 +5,22 @@
 namespace kr::store {
 
 Result<Value> Database::GetProperty(Id owner, std::wstring_view name, Visibility visibility) const {
+    if (ReadMemo* memo = m->Memo()) {
+        // Every property of the owner in one reading: the reader asks for its others next.
+        if (auto s = m->RequireOwner(owner, visibility); !s) return s;
+        auto known = memo->properties.find(owner);
+        if (known == memo->properties.end()) {
+            Query q(*m, "SELECT name, type, value FROM props WHERE owner = ?1 ORDER BY rowid");
+            q.Bind(std::int64_t{owner});
+            std::vector<Property> properties;
+            while (q.Step()) properties.push_back({q.Text(0), q.ValueAt(1)});
+            if (!q.status()) return q.status();
+            known = memo->properties.emplace(owner, std::move(properties)).first;
+        }
+        for (const Property& p : known->second)
+            if (SameName(p.name, name)) return p.value;
+        return Status(Code::NoProperty, Describe(owner) + " has no property '" + ToUtf8(name) + "'");
+    }
     Query q(*m, "SELECT type, value FROM props WHERE owner = ?1 AND name = ?2");
     q.Bind(std::int64_t{owner}).Bind(name);
     if (q.Step()) {

@@ -11,6 +11,8 @@ void Database::Impl::CheckTransactionLost() {
         transactionLost = true;
         knownNextId = 0;
         ForgetObjects();
+        // Everything the transaction did is gone: what was read inside it is no longer so.
+        ++changes;
     }
 }
 
@@ -120,8 +122,12 @@ Status Database::Impl::RequireObject(Id id, Visibility visibility, std::string_v
         objectRecycledLevel = remember ? levels.front() : 0;
     }
     bool recycled = false;
+    ReadMemo* memo = Memo();
+    auto read = memo ? memo->objectHidden.find(id) : decltype(memo->objectHidden.find(id)){};
     if (auto known = objectRecycled.find(id); remember && known != objectRecycled.end()) {
         recycled = known->second;
+    } else if (memo && read != memo->objectHidden.end()) {
+        recycled = read->second;
     } else {
         Query q(*this, "SELECT recycled FROM objects WHERE id = ?1");
         q.Bind(std::int64_t{id});
@@ -130,6 +136,7 @@ Status Database::Impl::RequireObject(Id id, Visibility visibility, std::string_v
         if (!found) return Status(Code::NotFound, std::string(role) + " " + Describe(id) + " does not exist");
         recycled = q.Int(0) != 0;
         if (remember) objectRecycled.emplace(id, recycled);
+        if (memo) memo->objectHidden.emplace(id, recycled);
     }
     if (visibility == Visibility::Live && recycled)
         return Status(Code::NotFound, std::string(role) + " " + Describe(id) + " is in the recycle bin");
@@ -146,16 +153,25 @@ void Database::Impl::RememberLiveObject(Id id) {
 }
 
 Status Database::Impl::RequireOwner(Id id, Visibility visibility) {
-    // A link is live when neither it nor an end is in the recycle bin.
-    Query q(*this,
-            "SELECT recycled FROM objects WHERE id = ?1 UNION ALL"
-            " SELECT l.recycled + oa.recycled + ob.recycled FROM links l JOIN objects oa ON oa.id = l.a"
-            " JOIN objects ob ON ob.id = l.b WHERE l.id = ?1");
-    q.Bind(std::int64_t{id});
-    const bool found = q.Step();
-    if (!q.status()) return q.status();
-    if (!found) return Status(Code::NotFound, "no object or link " + Describe(id));
-    if (visibility == Visibility::Live && q.Int(0) != 0)
+    std::int64_t hidden = 0;
+    ReadMemo* memo = Memo();
+    if (auto known = memo ? memo->ownerHidden.find(id) : decltype(memo->ownerHidden.find(id)){};
+        memo && known != memo->ownerHidden.end()) {
+        hidden = known->second;
+    } else {
+        // A link is live when neither it nor an end is in the recycle bin.
+        Query q(*this,
+                "SELECT recycled FROM objects WHERE id = ?1 UNION ALL"
+                " SELECT l.recycled + oa.recycled + ob.recycled FROM links l JOIN objects oa ON oa.id = l.a"
+                " JOIN objects ob ON ob.id = l.b WHERE l.id = ?1");
+        q.Bind(std::int64_t{id});
+        const bool found = q.Step();
+        if (!q.status()) return q.status();
+        if (!found) return Status(Code::NotFound, "no object or link " + Describe(id));
+        hidden = q.Int(0);
+        if (memo) memo->ownerHidden.emplace(id, hidden);
+    }
+    if (visibility == Visibility::Live && hidden != 0)
         return Status(Code::NotFound, Describe(id) + " is in the recycle bin");
     return {};
 }
