@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +51,14 @@ public:
     // Grows with every change and every rollback, never goes back: a view that remembers the
     // count it was built at knows whether to refresh.
     std::uint64_t ChangeCount() const;
+
+    // The links stored and removed after the change count `since` (a count this database gave),
+    // oldest first, valid until the next change; none when the journal no longer covers them all
+    // (a rollback past them, too many changes since, or a change it cannot describe: anything
+    // that hides, restores or erases objects or links, or changes links otherwise). What decides
+    // which objects a view of the structure shows below another, and in which order, changes
+    // only through the changes listed while it answers.
+    std::optional<std::span<const LinkChange>> LinkChangesSince(std::uint64_t since) const;
 
     // Test hook: fail asks before each statement, begin and commit whether it fails (with a
     // Database status); empty: nothing fails.

@@ -166,7 +166,7 @@ HRESULT KrReadChildren(const Model& model, const kr::store::Database& db, const 
             }
             const std::optional<int> distance = lastDistance;
             if (!distance) continue;
-            perDef[i].push_back({&def, link.object, link.link});
+            perDef[i].push_back({&def, link.object, link.link, link.order});
             if (storedDefs < 2) continue;
             auto it = owner.find(link.link);
             if (it == owner.end() || *distance < it->second.second) owner[link.link] = {i, *distance};
@@ -181,6 +181,46 @@ HRESULT KrReadChildren(const Model& model, const kr::store::Database& db, const 
             if (storedDefs < 2 || owner[entry.link].first == i) entries.push_back(entry);
     }
     return S_OK;
+}
+
+HRESULT KrChildEntryOf(const Model& model, const kr::store::Database& db, const UiDef& parentDef, Id source,
+                       const kr::store::LinkChange& link, KrUiEntry& entry, size_t& defIndex, bool& found) {
+    found = false;
+    if (source == kNoId || !link.added) return S_OK;
+    const std::vector<const UiDef*> defs = model.ChildDefsBelow(parentDef);
+    std::optional<std::wstring> shownClass;
+    int best = 0;
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const UiDef& def = *defs[i];
+        if (!ShowsStoredObjects(def) || !SameName(def.linkClass, link.linkClass)) continue;
+        std::optional<End> end = ShownEnd(model, def);
+        if (!end) continue;
+        // As LinksOf reads them: the shown object at end B hangs below source at end A, and the
+        // other way round.
+        const bool atB = *end == End::B;
+        if ((atB ? link.a : link.b) != source || !SameName(atB ? link.roleB : link.roleA, def.role)) continue;
+        const Id shown = atB ? link.b : link.a;
+        if (!shownClass) {
+            auto cls = db.ObjectClass(shown);
+            // A reading of the links shows no object that is gone or hidden.
+            if (!cls && cls.code() == kr::store::Code::NotFound) return S_OK;
+            if (!cls) return KrHresultOf(cls.status());
+            shownClass = std::move(cls).value();
+        }
+        const std::optional<int> distance = ClassDistance(model, def, *shownClass);
+        // The nearest class wins, then the first definition.
+        if (!distance || (found && *distance >= best)) continue;
+        found = true;
+        best = *distance;
+        defIndex = i;
+        entry = {&def, shown, link.link, link.order};
+    }
+    return S_OK;
+}
+
+bool KrChildrenByLinkOrder(const Model& model, const UiDef& def) {
+    std::optional<End> end = ShownEnd(model, def);
+    return end && *end == End::B;
 }
 
 HRESULT KrReadLabel(const kr::store::Database* db, const KrUiEntry& entry, std::wstring& label) {
