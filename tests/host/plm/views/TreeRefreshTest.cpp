@@ -139,7 +139,10 @@ protected:
                 break;
             }
             case 7:
-                if (Below(2) == 0) {
+                // Hiding and restoring end the journal: now and then.
+                if (Below(4) != 0) {
+                    if (auto link = db.CreateLink(StructureLink(AnyComponent()))) links.push_back(*link);
+                } else if (Below(2) == 0) {
                     if (auto entry = db.DeleteToRecycleBin(AnyComponent())) recycled.push_back(*entry);
                 } else if (!recycled.empty()) {
                     (void)db.Restore(recycled.back());
@@ -215,7 +218,7 @@ TEST_F(TreeRefresh, FollowsChangesRollbacksAndFailedChangesAsAFullReadingDoes) {
                         Change();
                         if (Below(2) == 0) Use();
                     }
-                    if (Below(2) == 0) {
+                    if (Below(4) != 0) {
                         ASSERT_TRUE(tx.Commit().ok());
                     }
                     break;
