@@ -84,6 +84,9 @@ public:
     Result<ObjectRecord> GetObject(Id id, Visibility visibility = Visibility::Live) const;
     // GetObject's class alone, with the same answers.
     Result<std::wstring> ObjectClass(Id id, Visibility visibility = Visibility::Live) const;
+    // The classes of the objects, in the order asked, in one reading; empty for an identity that
+    // names no live object.
+    Result<std::vector<std::wstring>> LiveObjectClasses(std::span<const Id> ids) const;
     bool Exists(Id id) const;                                 // a live object
     Status LiveObject(Id id) const;  // as Exists, with NotFound or the failure of the read
     Status SetState(Id object, std::wstring_view stateName);  // empty: no state

@@ -85,11 +85,13 @@ struct Database::Impl {
     // objects empties the journal.
     std::vector<LinkChange> linkJournal;
     std::uint64_t linkJournalFrom = 0;
-    static constexpr size_t kLinkJournalLimit = 1 << 16;
+    static constexpr size_t kLinkJournalLimit = 1 << 16;  // notes
     void NoteLinkAdded(Id link, const NewLink& made, std::int64_t order);
     void NoteLinkAdded(Id link, std::wstring_view linkClass, Id a, std::wstring_view roleA, Id b,
                        std::wstring_view roleB, std::int64_t order);
     void NoteLinkRemoved(Id link, Id a, Id b);
+    // Past the limit, the older half of the notes goes.
+    void TrimLinkJournal();
     // Nothing before the count `from` is known any more.
     void BreakLinkJournal(std::uint64_t from) {
         linkJournal.clear();

@@ -31,23 +31,25 @@ void Database::Impl::NoteLinkAdded(Id link, std::wstring_view linkClass, Id a, s
     change.linkClass = linkClass;
     change.roleA = roleA;
     change.roleB = roleB;
-    if (linkJournal.size() > kLinkJournalLimit) {
-        // The older half goes, each change's notes all together.
-        const std::uint64_t upTo = linkJournal[linkJournal.size() / 2].at;
-        auto keep = std::find_if(linkJournal.begin(), linkJournal.end(),
-                                 [&](const LinkChange& c) { return c.at > upTo; });
-        linkJournal.erase(linkJournal.begin(), keep);
-        linkJournalFrom = std::max(linkJournalFrom, upTo);
-    }
+    TrimLinkJournal();
 }
 
 void Database::Impl::NoteLinkRemoved(Id link, Id a, Id b) {
-    // Removals are few next to what they remove; the journal's bound is kept by the additions.
     LinkChange& change = linkJournal.emplace_back();
     change.at = changes + 1;
     change.link = link;
     change.a = a;
     change.b = b;
+    TrimLinkJournal();
+}
+
+void Database::Impl::TrimLinkJournal() {
+    if (linkJournal.size() <= kLinkJournalLimit) return;
+    // The older half goes, each change's notes all together.
+    const std::uint64_t upTo = linkJournal[linkJournal.size() / 2].at;
+    auto keep = std::find_if(linkJournal.begin(), linkJournal.end(), [&](const LinkChange& c) { return c.at > upTo; });
+    linkJournal.erase(linkJournal.begin(), keep);
+    linkJournalFrom = std::max(linkJournalFrom, upTo);
 }
 
 void Database::Impl::EndLostLevel() {

@@ -183,12 +183,12 @@ HRESULT KrReadChildren(const Model& model, const kr::store::Database& db, const 
     return S_OK;
 }
 
-HRESULT KrChildEntryOf(const Model& model, const kr::store::Database& db, const UiDef& parentDef, Id source,
-                       const kr::store::LinkChange& link, KrUiEntry& entry, size_t& defIndex, bool& found) {
+void KrChildEntryOf(const Model& model, const UiDef& parentDef, Id source, const kr::store::LinkChange& link,
+                    std::wstring_view shownClass, KrUiEntry& entry, size_t& defIndex, bool& found) {
     found = false;
-    if (source == kNoId || !link.added) return S_OK;
+    // A reading of the links shows no object that is gone or hidden.
+    if (source == kNoId || !link.added || shownClass.empty()) return;
     const std::vector<const UiDef*> defs = model.ChildDefsBelow(parentDef);
-    std::optional<std::wstring> shownClass;
     int best = 0;
     for (size_t i = 0; i < defs.size(); ++i) {
         const UiDef& def = *defs[i];
@@ -199,23 +199,14 @@ HRESULT KrChildEntryOf(const Model& model, const kr::store::Database& db, const 
         // other way round.
         const bool atB = *end == End::B;
         if ((atB ? link.a : link.b) != source || !SameName(atB ? link.roleB : link.roleA, def.role)) continue;
-        const Id shown = atB ? link.b : link.a;
-        if (!shownClass) {
-            auto cls = db.ObjectClass(shown);
-            // A reading of the links shows no object that is gone or hidden.
-            if (!cls && cls.code() == kr::store::Code::NotFound) return S_OK;
-            if (!cls) return KrHresultOf(cls.status());
-            shownClass = std::move(cls).value();
-        }
-        const std::optional<int> distance = ClassDistance(model, def, *shownClass);
+        const std::optional<int> distance = ClassDistance(model, def, shownClass);
         // The nearest class wins, then the first definition.
         if (!distance || (found && *distance >= best)) continue;
         found = true;
         best = *distance;
         defIndex = i;
-        entry = {&def, shown, link.link, link.order};
+        entry = {&def, atB ? link.b : link.a, link.link, link.order};
     }
-    return S_OK;
 }
 
 bool KrChildrenByLinkOrder(const Model& model, const UiDef& def) {

@@ -42,12 +42,13 @@ HRESULT KrReadChildren(const kr::store::Model& model, const kr::store::Database&
                        const kr::store::UiDef& parentDef, kr::store::Id source,
                        std::vector<KrUiEntry>& entries);
 
-// The window that KrReadChildren would give for a link that touches `source` (as `link` now is),
-// with the index of its definition among the model's child definitions below parentDef; found is
-// false when no definition shows it there.
-HRESULT KrChildEntryOf(const kr::store::Model& model, const kr::store::Database& db,
-                       const kr::store::UiDef& parentDef, kr::store::Id source, const kr::store::LinkChange& link,
-                       KrUiEntry& entry, size_t& defIndex, bool& found);
+// The window that KrReadChildren would give for a link that touches `source` (as `link` now is)
+// and whose other end is a live object of shownClass (empty: no live object), with the index of
+// its definition among the model's child definitions below parentDef; found is false when no
+// definition shows it there.
+void KrChildEntryOf(const kr::store::Model& model, const kr::store::UiDef& parentDef, kr::store::Id source,
+                    const kr::store::LinkChange& link, std::wstring_view shownClass, KrUiEntry& entry,
+                    size_t& defIndex, bool& found);
 
 // Whether KrReadChildren gives the windows of the definition in the order of their links' order
 // (then identity), rather than by the links' identities alone.

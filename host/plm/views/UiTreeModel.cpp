@@ -189,11 +189,22 @@ HRESULT KrTreeModel::RefreshByJournal(Node& node, bool& done) {
     };
     std::unordered_map<Id, Wanted> wanted;
     wanted.reserve(last.size());
+    // The classes of the objects that the links now there lead to, in one reading.
+    std::vector<const kr::store::LinkChange*> present;
+    std::vector<Id> shown;
     for (const auto& [link, change] : last) {
-        Wanted& w = wanted[link];
+        wanted[link];
         if (change->added && (change->a == source || change->b == source)) {
-            hr = KrChildEntryOf(*m_model, *db, *node.entry.def, source, *change, w.entry, w.defIndex, w.found);
-            if (FAILED(hr)) return hr;
+            present.push_back(change);
+            shown.push_back(change->a == source ? change->b : change->a);
+        }
+    }
+    if (!present.empty()) {
+        auto classes = db->LiveObjectClasses(shown);
+        if (!classes) return KrHresultOf(classes.status());
+        for (size_t i = 0; i < present.size(); ++i) {
+            Wanted& w = wanted[present[i]->link];
+            KrChildEntryOf(*m_model, *node.entry.def, source, *present[i], (*classes)[i], w.entry, w.defIndex, w.found);
         }
     }
 

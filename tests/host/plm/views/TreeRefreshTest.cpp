@@ -293,6 +293,16 @@ TEST_F(TreeRefresh, JournalCoversOnlyWhatItCanTell) {
     ASSERT_TRUE(db.DeleteToRecycleBin(seat, seatLink));
     EXPECT_FALSE(db.LinkChangesSince(afterRollback));
     ASSERT_TRUE(db.LinkChangesSince(db.ChangeCount()));
+
+    // A bounded journal: past its limit the older changes go, the recent ones stay.
+    const std::uint64_t beforeMany = db.ChangeCount();
+    kr::store::Transaction tx(db);
+    for (int i = 0; i < 40'000; ++i) ASSERT_TRUE(db.SetLinkOrder(boltLink, i % 7));
+    const std::uint64_t recent = db.ChangeCount();
+    ASSERT_TRUE(db.SetLinkOrder(boltLink, 3));
+    EXPECT_FALSE(db.LinkChangesSince(beforeMany));
+    ASSERT_TRUE(db.LinkChangesSince(recent));
+    EXPECT_EQ(db.LinkChangesSince(recent)->size(), 2u);  // the order's link removed and added again
 }
 
 }  // namespace
