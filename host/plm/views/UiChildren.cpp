@@ -183,12 +183,12 @@ HRESULT KrReadChildren(const Model& model, const kr::store::Database& db, const 
     return S_OK;
 }
 
-void KrChildEntryOf(const Model& model, const UiDef& parentDef, Id source, const kr::store::LinkChange& link,
-                    std::wstring_view shownClass, KrUiEntry& entry, size_t& defIndex, bool& found) {
+void KrChildEntryOf(const Model& model, const std::vector<const UiDef*>& defs, Id source,
+                    const kr::store::LinkChange& link, std::wstring_view shownClass, KrUiEntry& entry,
+                    size_t& defIndex, bool& found) {
     found = false;
     // A reading of the links shows no object that is gone or hidden.
     if (source == kNoId || !link.added || shownClass.empty()) return;
-    const std::vector<const UiDef*> defs = model.ChildDefsBelow(parentDef);
     int best = 0;
     for (size_t i = 0; i < defs.size(); ++i) {
         const UiDef& def = *defs[i];

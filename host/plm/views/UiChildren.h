@@ -44,9 +44,9 @@ HRESULT KrReadChildren(const kr::store::Model& model, const kr::store::Database&
 
 // The window that KrReadChildren would give for a link that touches `source` (as `link` now is)
 // and whose other end is a live object of shownClass (empty: no live object), with the index of
-// its definition among the model's child definitions below parentDef; found is false when no
-// definition shows it there.
-void KrChildEntryOf(const kr::store::Model& model, const kr::store::UiDef& parentDef, kr::store::Id source,
+// its definition among `defs`, the model's child definitions below the parent window
+// (Model::ChildDefsBelow); found is false when no definition shows it there.
+void KrChildEntryOf(const kr::store::Model& model, const std::vector<const kr::store::UiDef*>& defs, kr::store::Id source,
                     const kr::store::LinkChange& link, std::wstring_view shownClass, KrUiEntry& entry,
                     size_t& defIndex, bool& found);
 

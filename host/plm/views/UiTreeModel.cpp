@@ -199,18 +199,18 @@ HRESULT KrTreeModel::RefreshByJournal(Node& node, bool& done) {
             shown.push_back(change->a == source ? change->b : change->a);
         }
     }
+    const std::vector<const kr::store::UiDef*> defs = m_model->ChildDefsBelow(*node.entry.def);
     if (!present.empty()) {
         auto classes = db->LiveObjectClasses(shown);
         if (!classes) return KrHresultOf(classes.status());
         for (size_t i = 0; i < present.size(); ++i) {
             Wanted& w = wanted[present[i]->link];
-            KrChildEntryOf(*m_model, *node.entry.def, source, *present[i], (*classes)[i], w.entry, w.defIndex, w.found);
+            KrChildEntryOf(*m_model, defs, source, *present[i], (*classes)[i], w.entry, w.defIndex, w.found);
         }
     }
 
     // Children sort by their definition's place, then (as the links are read) by link order and
     // identity, or by identity alone.
-    const std::vector<const kr::store::UiDef*> defs = m_model->ChildDefsBelow(*node.entry.def);
     std::vector<bool> byOrder(defs.size());
     for (size_t i = 0; i < defs.size(); ++i) byOrder[i] = KrChildrenByLinkOrder(*m_model, *defs[i]);
     struct Key {
