@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +52,14 @@ public:
     // count it was built at knows whether to refresh.
     std::uint64_t ChangeCount() const;
 
+    // The links stored and removed after the change count `since` (a count this database gave),
+    // oldest first, valid until the next change; none when the journal no longer covers them all
+    // (a rollback past them, too many changes since, or a change it cannot describe: anything
+    // that hides, restores or erases objects or links, or changes links otherwise). What decides
+    // which objects a view of the structure shows below another, and in which order, changes
+    // only through the changes listed while it answers.
+    std::optional<std::span<const LinkChange>> LinkChangesSince(std::uint64_t since) const;
+
     // Test hook: fail asks before each statement, begin and commit whether it fails (with a
     // Database status); empty: nothing fails.
     void SetFault(std::function<bool()> fail);
@@ -83,6 +92,9 @@ public:
     Result<ObjectRecord> GetObject(Id id, Visibility visibility = Visibility::Live) const;
     // GetObject's class alone, with the same answers.
     Result<std::wstring> ObjectClass(Id id, Visibility visibility = Visibility::Live) const;
+    // The classes of the objects, in the order asked, in one reading; empty for an identity that
+    // names no live object.
+    Result<std::vector<std::wstring>> LiveObjectClasses(std::span<const Id> ids) const;
     bool Exists(Id id) const;                                 // a live object
     Status LiveObject(Id id) const;  // as Exists, with NotFound or the failure of the read
     Status SetState(Id object, std::wstring_view stateName);  // empty: no state

@@ -37,7 +37,8 @@ Result<Id> CopyLink(Database::Impl& impl, const LinkRecord& link, Id a, Id b) {
         Query q(impl,
                 "INSERT INTO links (id, class, a, role_a, b, role_b, ord, created, modified)"
                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8)");
-        q.Bind(std::int64_t{*id})
+        q.Journaled()
+            .Bind(std::int64_t{*id})
             .Bind(std::wstring_view(link.linkClass))
             .Bind(std::int64_t{a})
             .Bind(std::wstring_view(link.roleA))
@@ -47,6 +48,7 @@ Result<Id> CopyLink(Database::Impl& impl, const LinkRecord& link, Id a, Id b) {
             .Bind(now);
         if (auto s = q.Run(); !s) return s;
     }
+    impl.NoteLinkAdded(*id, link.linkClass, a, link.roleA, b, link.roleB, link.order);
     Query q(impl,
             "INSERT INTO props (owner, name, type, value) SELECT ?1, name, type, value FROM props"
             " WHERE owner = ?2 ORDER BY rowid");

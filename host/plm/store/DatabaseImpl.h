@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -92,6 +93,28 @@ struct Database::Impl {
         }
         return &memo;
     }
+    // The journal of link changes: every change after the count linkJournalFrom, oldest first
+    // (LinkChangesSince). A change is noted when its statement has run, with the count its change
+    // will end at; a failed change takes its notes back, anything else that changes links or hides
+    // objects empties the journal.
+    std::vector<LinkChange> linkJournal;
+    std::uint64_t linkJournalFrom = 0;
+    static constexpr size_t kLinkJournalLimit = 1 << 16;  // notes
+    void NoteLinkAdded(Id link, const NewLink& made, std::int64_t order);
+    void NoteLinkAdded(Id link, std::wstring_view linkClass, Id a, std::wstring_view roleA, Id b,
+                       std::wstring_view roleB, std::int64_t order);
+    void NoteLinkRemoved(Id link, Id a, Id b);
+    // Past the limit, the older half of the notes goes.
+    void TrimLinkJournal();
+    // Nothing before the count `from` is known any more.
+    void BreakLinkJournal(std::uint64_t from) {
+        linkJournal.clear();
+        linkJournalFrom = std::max(linkJournalFrom, from);
+    }
+    // A change that began at the count `began` was undone: its notes go.
+    void UndoLinkNotes(std::uint64_t began) {
+        while (!linkJournal.empty() && linkJournal.back().at > began) linkJournal.pop_back();
+    }
     // Asked before each statement and each begin or commit; true fails it (tests only).
     std::function<bool()> fault;
     // Statements run (queries, savepoints, begins and commits), for the benchmarks' per-part counts.
@@ -161,6 +184,13 @@ public:
     Query& BindOptional(const std::optional<std::wstring>& text);
     Query& BindOptional(const std::optional<Id>& id);
 
+    // The caller notes what this statement changes in the journal of link changes (by default a
+    // statement that may change links or hide objects empties the journal).
+    Query& Journaled() {
+        m_journaled = true;
+        return *this;
+    }
+
     // True while a row is there; false at the end or after a failure (see status()).
     bool Step();
     // Steps to the end.
@@ -180,6 +210,7 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     int m_next = 1;
     bool m_counted = false;
+    bool m_journaled = false;
     Status m_status;
 };
 
@@ -198,6 +229,7 @@ public:
 private:
     Database::Impl& m_impl;
     bool m_open = false;
+    std::uint64_t m_began = 0;  // the change count when the change began
     Status m_status;
 };
 

@@ -43,7 +43,8 @@ Status InsertLink(Database::Impl& impl, const NewLink& link, Id id, std::int64_t
         Query q(impl,
                 "INSERT INTO links (id, class, a, role_a, b, role_b, ord, created, modified)"
                 " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-        q.Bind(std::int64_t{id})
+        q.Journaled()
+            .Bind(std::int64_t{id})
             .Bind(std::wstring_view(link.linkClass))
             .Bind(std::int64_t{link.a})
             .Bind(std::wstring_view(link.roleA))
@@ -54,6 +55,7 @@ Status InsertLink(Database::Impl& impl, const NewLink& link, Id id, std::int64_t
             .Bind(ToMillis(link.modified.value_or(link.created.value_or(now))));
         if (auto s = q.Run(); !s) return s;
     }
+    impl.NoteLinkAdded(id, link, order);
     for (const Property& p : link.attributes)
         if (auto s = impl.InsertProperty(id, p); !s) return s;
     return {};
@@ -335,22 +337,22 @@ Result<std::vector<LinkedObject>> Database::LinkedObjects(Id object, End objectE
             if (live.code() == Code::NotFound) return std::vector<LinkedObject>{};
             return live;
         }
-        sql = objectEnd == End::A ? "SELECT l.id, l.b, ob.class FROM links l JOIN objects ob ON ob.id = l.b"
+        sql = objectEnd == End::A ? "SELECT l.id, l.b, ob.class, l.ord FROM links l JOIN objects ob ON ob.id = l.b"
                                     " WHERE l.recycled = 0 AND ob.recycled = 0 AND l.class = ?2"
                                     " AND l.a = ?1 AND l.role_b = ?3 ORDER BY l.ord, l.id"
-                                  : "SELECT l.id, l.a, oa.class FROM links l JOIN objects oa ON oa.id = l.a"
+                                  : "SELECT l.id, l.a, oa.class, l.ord FROM links l JOIN objects oa ON oa.id = l.a"
                                     " WHERE l.recycled = 0 AND oa.recycled = 0 AND l.class = ?2"
                                     " AND l.b = ?1 AND l.role_a = ?3 ORDER BY l.id";
     } else if (objectEnd == End::A) {
-        sql = "SELECT l.id, l.a, oa.class" KR_LINKED_FROM " AND l.a = ?1 AND l.role_a = ?3 ORDER BY l.ord, l.id";
+        sql = "SELECT l.id, l.a, oa.class, l.ord" KR_LINKED_FROM " AND l.a = ?1 AND l.role_a = ?3 ORDER BY l.ord, l.id";
     } else {
-        sql = "SELECT l.id, l.b, ob.class" KR_LINKED_FROM " AND l.b = ?1 AND l.role_b = ?3 ORDER BY l.id";
+        sql = "SELECT l.id, l.b, ob.class, l.ord" KR_LINKED_FROM " AND l.b = ?1 AND l.role_b = ?3 ORDER BY l.id";
     }
 #undef KR_LINKED_FROM
     Query q(*m, sql);
     q.Bind(std::int64_t{object}).Bind(linkClass).Bind(role);
     std::vector<LinkedObject> linked;
-    while (q.Step()) linked.push_back({q.IdAt(0), q.IdAt(1), q.Text(2)});
+    while (q.Step()) linked.push_back({q.IdAt(0), q.IdAt(1), q.Text(2), q.Int(3)});
     if (!q.status()) return q.status();
     return linked;
 }
@@ -389,18 +391,23 @@ Status Database::Relink(Id link, End end, Id object) {
         order = *next;
     }
     Query q(*m, "UPDATE links SET a = ?2, b = ?3, ord = ?4, modified = ?5 WHERE id = ?1");
-    q.Bind(std::int64_t{link}).Bind(std::int64_t{a}).Bind(std::int64_t{b}).Bind(order).Bind(ToMillis(Now()));
+    q.Journaled().Bind(std::int64_t{link}).Bind(std::int64_t{a}).Bind(std::int64_t{b}).Bind(order).Bind(ToMillis(Now()));
     if (auto s = q.Run(); !s) return s;
+    m->NoteLinkRemoved(link, current->a, current->b);
+    m->NoteLinkAdded(link, current->linkClass, a, current->roleA, b, current->roleB, order);
     return op.Commit();
 }
 
 Status Database::SetLinkOrder(Id link, std::int64_t order) {
     OpScope op(*m);
     if (!op.ok()) return op.status();
-    if (auto current = GetLink(link); !current) return current.status();
+    auto current = GetLink(link);
+    if (!current) return current.status();
     Query q(*m, "UPDATE links SET ord = ?2, modified = ?3 WHERE id = ?1");
-    q.Bind(std::int64_t{link}).Bind(order).Bind(ToMillis(Now()));
+    q.Journaled().Bind(std::int64_t{link}).Bind(order).Bind(ToMillis(Now()));
     if (auto s = q.Run(); !s) return s;
+    m->NoteLinkRemoved(link, current->a, current->b);
+    m->NoteLinkAdded(link, current->linkClass, current->a, current->roleA, current->b, current->roleB, order);
     return op.Commit();
 }
 
@@ -413,12 +420,14 @@ Status Database::DeleteLink(Id link) {
                 "DELETE FROM links WHERE id = ?1 AND recycled = 0"
                 " AND (SELECT recycled FROM objects WHERE id = links.a) = 0"
                 " AND (SELECT recycled FROM objects WHERE id = links.b) = 0");
-        q.Bind(std::int64_t{link});
+        q.Journaled().Bind(std::int64_t{link});
         if (auto s = q.Run(); !s) return s;
         if (sqlite3_changes(m->db) == 0) {
             if (auto live = LiveLink(link); !live) return live;
             return Status(Code::Database, "link " + Describe(link) + " was not deleted");
         }
+        // Its ends are not read for the note: a view looks for the link among what it shows.
+        m->NoteLinkRemoved(link, kNoId, kNoId);
     }
     if (auto s = m->DeleteOwnerProperties(link); !s) return s;
     return op.Commit();

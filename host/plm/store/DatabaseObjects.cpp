@@ -83,6 +83,28 @@ Result<ObjectRecord> Database::GetObject(Id id, Visibility visibility) const {
     return Status(Code::NotFound, "object " + Describe(id) + " does not exist");
 }
 
+Result<std::vector<std::wstring>> Database::LiveObjectClasses(std::span<const Id> ids) const {
+    std::vector<std::wstring> classes(ids.size());
+    if (ids.empty()) return classes;
+    // The identities as one JSON array: one statement, whatever their number.
+    std::wstring list = L"[";
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i) list += L',';
+        list += std::to_wstring(ids[i]);
+    }
+    list += L']';
+    Query q(*m,
+            "SELECT j.key, o.class FROM json_each(?1) j JOIN objects o ON o.id = j.value"
+            " WHERE o.recycled = 0");
+    q.Bind(std::wstring_view(list));
+    while (q.Step()) {
+        const std::int64_t at = q.Int(0);
+        if (at >= 0 && static_cast<size_t>(at) < classes.size()) classes[static_cast<size_t>(at)] = q.Text(1);
+    }
+    if (!q.status()) return q.status();
+    return classes;
+}
+
 Result<std::wstring> Database::ObjectClass(Id id, Visibility visibility) const {
     Query q(*m, "SELECT class, recycled FROM objects WHERE id = ?1");
     q.Bind(std::int64_t{id});

@@ -73,6 +73,7 @@ Database::Impl::~Impl() {
 Status Database::Impl::Exec(const char* sql, std::string_view doing) {
     CountStatement(sql);
     ForgetObjects();
+    BreakLinkJournal(changes + 1);
     char* error = nullptr;
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
     sqlite3_free(error);
@@ -132,6 +133,14 @@ void Database::BeginReadMemo() { ++m->memo.holds; }
 
 void Database::EndReadMemo() {
     if (m->memo.holds > 0 && --m->memo.holds == 0) m->memo.Clear();
+}
+
+std::optional<std::span<const LinkChange>> Database::LinkChangesSince(std::uint64_t since) const {
+    if (since < m->linkJournalFrom || since > m->changes) return std::nullopt;
+    const std::vector<LinkChange>& journal = m->linkJournal;
+    auto first = std::partition_point(journal.begin(), journal.end(),
+                                      [&](const LinkChange& c) { return c.at <= since; });
+    return std::span<const LinkChange>(journal).subspan(static_cast<size_t>(first - journal.begin()));
 }
 
 Result<Kind> Database::KindOf(Id id) const { return m->KindOf(id); }

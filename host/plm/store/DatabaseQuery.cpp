@@ -143,6 +143,18 @@ bool ChangesObjects(const char* sql) {
     return true;
 }
 
+// Whether a writing statement may change which objects a view of the structure shows below
+// another, or their order: anything that writes links or objects, but adding objects and setting
+// when they were changed, their state or revision.
+bool ChangesStructure(const char* sql) {
+    if (!std::strstr(sql, "links") && !std::strstr(sql, "objects")) return false;
+    if (std::strncmp(sql, "INSERT INTO objects ", 20) == 0) return std::strstr(sql, "ON CONFLICT") != nullptr;
+    for (const char* plain : {"UPDATE objects SET modified = ", "UPDATE objects SET state = ",
+                              "UPDATE objects SET revision = ", "UPDATE links SET modified = "})
+        if (std::strncmp(sql, plain, std::strlen(plain)) == 0) return false;
+    return true;
+}
+
 }  // namespace
 
 bool Query::Step() {
@@ -166,6 +178,9 @@ bool Query::Step() {
             if (std::strncmp(m_sql, "INSERT INTO ", 12) != 0 && !m_impl.checkedLinks.empty())
                 m_impl.checkedLinks.clear();
         }
+        // What the journal of link changes cannot be told ends it.
+        if (!m_journaled && !sqlite3_stmt_readonly(m_stmt) && ChangesStructure(m_sql))
+            m_impl.BreakLinkJournal(m_impl.changes + 1);
     }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;

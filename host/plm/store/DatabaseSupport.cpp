@@ -9,11 +9,49 @@ namespace kr::store {
 void Database::Impl::CheckTransactionLost() {
     if (!levels.empty() && sqlite3_get_autocommit(db)) {
         transactionLost = true;
+        BreakLinkJournal(changes + 1);
         knownNextId = 0;
         ForgetObjects();
         // Everything the transaction did is gone: what was read inside it is no longer so.
         ++changes;
     }
+}
+
+void Database::Impl::NoteLinkAdded(Id link, const NewLink& made, std::int64_t order) {
+    NoteLinkAdded(link, made.linkClass, made.a, made.roleA, made.b, made.roleB, order);
+}
+
+void Database::Impl::NoteLinkAdded(Id link, std::wstring_view linkClass, Id a, std::wstring_view roleA, Id b,
+                                   std::wstring_view roleB, std::int64_t order) {
+    LinkChange& change = linkJournal.emplace_back();
+    change.at = changes + 1;
+    change.added = true;
+    change.link = link;
+    change.a = a;
+    change.b = b;
+    change.order = order;
+    change.linkClass = linkClass;
+    change.roleA = roleA;
+    change.roleB = roleB;
+    TrimLinkJournal();
+}
+
+void Database::Impl::NoteLinkRemoved(Id link, Id a, Id b) {
+    LinkChange& change = linkJournal.emplace_back();
+    change.at = changes + 1;
+    change.link = link;
+    change.a = a;
+    change.b = b;
+    TrimLinkJournal();
+}
+
+void Database::Impl::TrimLinkJournal() {
+    if (linkJournal.size() <= kLinkJournalLimit) return;
+    // The older half goes, each change's notes all together.
+    const std::uint64_t upTo = linkJournal[linkJournal.size() / 2].at;
+    auto keep = std::find_if(linkJournal.begin(), linkJournal.end(), [&](const LinkChange& c) { return c.at > upTo; });
+    linkJournal.erase(linkJournal.begin(), keep);
+    linkJournalFrom = std::max(linkJournalFrom, upTo);
 }
 
 void Database::Impl::EndLostLevel() {

@@ -56,6 +56,8 @@ Status Database::Rollback() {
     if (m->levels.empty()) return Status(Code::TransactionState, "rollback without an open transaction");
     ++m->changes;
     m->knownNextId = 0;
+    // What the level undoes is not in the journal's terms.
+    m->BreakLinkJournal(m->changes);
     if (!m->transactionLost) {
         Status s = m->ExecKept("ROLLBACK TO kr_tx", "rolling back a transaction");
         if (s) s = m->ExecKept("RELEASE kr_tx", "rolling back a transaction");
@@ -81,6 +83,7 @@ OpScope::OpScope(Database::Impl& impl) : m_impl(impl) {
     }
     m_status = impl.ExecKept("SAVEPOINT kr_op", "starting a change");
     m_open = m_status.ok();
+    m_began = impl.changes;
     if (m_open) ++impl.opDepth;
 }
 
@@ -88,9 +91,14 @@ OpScope::~OpScope() {
     if (!m_open) return;
     m_impl.knownNextId = 0;
     if (--m_impl.opDepth == 0) m_impl.pendingNextId = 0;
-    (void)m_impl.ExecKept("ROLLBACK TO kr_op", "undoing a failed change");
+    const bool undone = m_impl.ExecKept("ROLLBACK TO kr_op", "undoing a failed change").ok();
     (void)m_impl.ExecKept("RELEASE kr_op", "undoing a failed change");
     m_impl.CheckTransactionLost();
+    // The database is as it was when the change began: so is the journal, unless the undo failed.
+    if (undone)
+        m_impl.UndoLinkNotes(m_began);
+    else
+        m_impl.BreakLinkJournal(m_impl.changes + 1);
 }
 
 Status OpScope::Commit() {

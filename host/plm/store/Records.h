@@ -79,6 +79,18 @@ struct LinkedObject {
     Id link = kNoId;
     Id object = kNoId;
     std::wstring className;
+    std::int64_t order = 0;  // the link's order among the links that leave its end A
+};
+
+// One change of a link, as the store's journal of link changes keeps it: a link stored (or given
+// new ends or a new order: then it was removed first) or removed, with what it was or is now.
+struct LinkChange {
+    std::uint64_t at = 0;  // the change count once the change that made it had ended
+    bool added = false;
+    Id link = kNoId;
+    Id a = kNoId, b = kNoId;
+    std::int64_t order = 0;
+    std::wstring linkClass, roleA, roleB;  // of an added link
 };
 
 struct NewObject {

@@ -166,7 +166,7 @@ HRESULT KrReadChildren(const Model& model, const kr::store::Database& db, const 
             }
             const std::optional<int> distance = lastDistance;
             if (!distance) continue;
-            perDef[i].push_back({&def, link.object, link.link});
+            perDef[i].push_back({&def, link.object, link.link, link.order});
             if (storedDefs < 2) continue;
             auto it = owner.find(link.link);
             if (it == owner.end() || *distance < it->second.second) owner[link.link] = {i, *distance};
@@ -181,6 +181,37 @@ HRESULT KrReadChildren(const Model& model, const kr::store::Database& db, const 
             if (storedDefs < 2 || owner[entry.link].first == i) entries.push_back(entry);
     }
     return S_OK;
+}
+
+void KrChildEntryOf(const Model& model, const std::vector<const UiDef*>& defs, Id source,
+                    const kr::store::LinkChange& link, std::wstring_view shownClass, KrUiEntry& entry,
+                    size_t& defIndex, bool& found) {
+    found = false;
+    // A reading of the links shows no object that is gone or hidden.
+    if (source == kNoId || !link.added || shownClass.empty()) return;
+    int best = 0;
+    for (size_t i = 0; i < defs.size(); ++i) {
+        const UiDef& def = *defs[i];
+        if (!ShowsStoredObjects(def) || !SameName(def.linkClass, link.linkClass)) continue;
+        std::optional<End> end = ShownEnd(model, def);
+        if (!end) continue;
+        // As LinksOf reads them: the shown object at end B hangs below source at end A, and the
+        // other way round.
+        const bool atB = *end == End::B;
+        if ((atB ? link.a : link.b) != source || !SameName(atB ? link.roleB : link.roleA, def.role)) continue;
+        const std::optional<int> distance = ClassDistance(model, def, shownClass);
+        // The nearest class wins, then the first definition.
+        if (!distance || (found && *distance >= best)) continue;
+        found = true;
+        best = *distance;
+        defIndex = i;
+        entry = {&def, atB ? link.b : link.a, link.link, link.order};
+    }
+}
+
+bool KrChildrenByLinkOrder(const Model& model, const UiDef& def) {
+    std::optional<End> end = ShownEnd(model, def);
+    return end && *end == End::B;
 }
 
 HRESULT KrReadLabel(const kr::store::Database* db, const KrUiEntry& entry, std::wstring& label) {

@@ -4,6 +4,7 @@
 
 #include <KrPlatform.h>
 
+#include <cstdint>
 #include <string>
 
 #include <vector>
@@ -17,8 +18,13 @@ struct KrUiEntry {
     const kr::store::UiDef* def = nullptr;
     kr::store::Id object = kr::store::kNoId;
     kr::store::Id link = kr::store::kNoId;
+    // The link's order as it was read (what places the window among its siblings); not part of
+    // what the window shows.
+    std::int64_t order = 0;
 
-    friend bool operator==(const KrUiEntry&, const KrUiEntry&) = default;
+    friend bool operator==(const KrUiEntry& x, const KrUiEntry& y) {
+        return x.def == y.def && x.object == y.object && x.link == y.link;
+    }
 };
 
 // The root windows of a tree: per root definition, in definition order, the live objects of its
@@ -35,6 +41,18 @@ HRESULT KrReadRoots(const kr::store::Model& model, const kr::store::Database& db
 HRESULT KrReadChildren(const kr::store::Model& model, const kr::store::Database& db,
                        const kr::store::UiDef& parentDef, kr::store::Id source,
                        std::vector<KrUiEntry>& entries);
+
+// The window that KrReadChildren would give for a link that touches `source` (as `link` now is)
+// and whose other end is a live object of shownClass (empty: no live object), with the index of
+// its definition among `defs`, the model's child definitions below the parent window
+// (Model::ChildDefsBelow); found is false when no definition shows it there.
+void KrChildEntryOf(const kr::store::Model& model, const std::vector<const kr::store::UiDef*>& defs, kr::store::Id source,
+                    const kr::store::LinkChange& link, std::wstring_view shownClass, KrUiEntry& entry,
+                    size_t& defIndex, bool& found);
+
+// Whether KrReadChildren gives the windows of the definition in the order of their links' order
+// (then identity), rather than by the links' identities alone.
+bool KrChildrenByLinkOrder(const kr::store::Model& model, const kr::store::UiDef& def);
 
 // The text a window shows for the entry: the definition's label property of the object, or the
 // definition's display name (its name when it has none) for a window without a stored object

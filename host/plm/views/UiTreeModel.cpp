@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <deque>
+#include <optional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -55,14 +57,20 @@ Id KrTreeModel::SourceOf(const Node& node) {
     return kNoId;
 }
 
-HRESULT KrTreeModel::ReadEntries(const Node& node, std::vector<KrUiEntry>& entries) {
+HRESULT KrTreeModel::ReadEntries(Node& node, std::vector<KrUiEntry>& entries) {
     HRESULT hr = S_OK;
     kr::store::Database* db = Db(hr);
     if (db == nullptr) return hr;
-    if (node.handle == 0) return KrReadRoots(*m_model, *db, *m_tree, entries);
-    Id source = SourceOf(node);
-    if (source != kNoId && !db->Exists(source)) return KR_E_OBJECT_GONE;
-    return KrReadChildren(*m_model, *db, *node.entry.def, source, entries);
+    const std::uint64_t at = db->ChangeCount();
+    if (node.handle == 0) {
+        hr = KrReadRoots(*m_model, *db, *m_tree, entries);
+    } else {
+        Id source = SourceOf(node);
+        if (source != kNoId && !db->Exists(source)) return KR_E_OBJECT_GONE;
+        hr = KrReadChildren(*m_model, *db, *node.entry.def, source, entries);
+    }
+    if (SUCCEEDED(hr)) node.readAt = at;
+    return hr;
 }
 
 KrTreeModel::Node& KrTreeModel::Add(const KrUiEntry& entry, KrNodeHandle parent) {
@@ -143,12 +151,167 @@ HRESULT KrTreeModel::RefreshBelow(Id object) {
     return S_OK;
 }
 
+HRESULT KrTreeModel::RefreshByJournal(Node& node, bool& done) {
+    done = false;
+    // The roots depend on more than links.
+    if (node.handle == 0 || !m_useJournal) return S_OK;
+    HRESULT hr = S_OK;
+    kr::store::Database* db = Db(hr);
+    if (db == nullptr) return hr;
+    const std::optional<std::span<const kr::store::LinkChange>> changes = db->LinkChangesSince(node.readAt);
+    if (!changes) return S_OK;
+    const std::uint64_t now = db->ChangeCount();
+    const Id source = SourceOf(node);
+    // As a full reading: a node whose object is gone shows nothing more.
+    if (source != kNoId && !db->Exists(source)) return KR_E_OBJECT_GONE;
+    // The last change of each link that touched the source at some time, and every removal whose
+    // ends were not noted: only these links can have come, gone or moved below the node.
+    std::unordered_map<Id, const kr::store::LinkChange*> last;
+    if (source != kNoId)
+        for (const kr::store::LinkChange& change : *changes) {
+            if (change.a == source || change.b == source || (!change.added && change.a == kNoId))
+                last[change.link] = &change;
+            else if (auto it = last.find(change.link); it != last.end())
+                it->second = &change;
+        }
+    if (last.empty()) {
+        node.readAt = now;
+        done = true;
+        return S_OK;
+    }
+
+    // What a full reading would give for each of those links now.
+    struct Wanted {
+        bool found = false;
+        bool matched = false;  // an old node shows it
+        size_t defIndex = 0;
+        KrUiEntry entry;
+    };
+    std::unordered_map<Id, Wanted> wanted;
+    wanted.reserve(last.size());
+    // The classes of the objects that the links now there lead to, in one reading.
+    std::vector<const kr::store::LinkChange*> present;
+    std::vector<Id> shown;
+    for (const auto& [link, change] : last) {
+        wanted[link];
+        if (change->added && (change->a == source || change->b == source)) {
+            present.push_back(change);
+            shown.push_back(change->a == source ? change->b : change->a);
+        }
+    }
+    const std::vector<const kr::store::UiDef*> defs = m_model->ChildDefsBelow(*node.entry.def);
+    if (!present.empty()) {
+        auto classes = db->LiveObjectClasses(shown);
+        if (!classes) return KrHresultOf(classes.status());
+        for (size_t i = 0; i < present.size(); ++i) {
+            Wanted& w = wanted[present[i]->link];
+            KrChildEntryOf(*m_model, defs, source, *present[i], (*classes)[i], w.entry, w.defIndex, w.found);
+        }
+    }
+
+    // Children sort by their definition's place, then (as the links are read) by link order and
+    // identity, or by identity alone.
+    std::vector<bool> byOrder(defs.size());
+    for (size_t i = 0; i < defs.size(); ++i) byOrder[i] = KrChildrenByLinkOrder(*m_model, *defs[i]);
+    struct Key {
+        size_t def;
+        std::int64_t order;
+        Id link;
+        auto operator<=>(const Key&) const = default;
+    };
+    auto keyOf = [&](size_t defIndex, const KrUiEntry& entry) {
+        return Key{defIndex, byOrder[defIndex] ? entry.order : 0, entry.link};
+    };
+    const kr::store::UiDef* lastDef = nullptr;
+    size_t lastIndex = 0;
+    auto defIndexOf = [&](const kr::store::UiDef* def) {
+        if (def != lastDef) {
+            lastDef = def;
+            lastIndex = static_cast<size_t>(std::find(defs.begin(), defs.end(), def) - defs.begin());
+        }
+        return lastIndex;
+    };
+
+    // The old children that stay where they are, those that go, and those that come or move.
+    constexpr KrNodeHandle kNew = -1;
+    struct Placed {
+        Key key;
+        KrNodeHandle handle;  // kNew: a node to make for `entry`
+        const KrUiEntry* entry;
+    };
+    std::vector<KrNodeHandle> stay, gone;
+    std::vector<Placed> placed;
+    stay.reserve(node.children.size());
+    for (KrNodeHandle h : node.children) {
+        Node& child = *Find(h);
+        auto it = child.entry.link == kNoId ? wanted.end() : wanted.find(child.entry.link);
+        if (it == wanted.end()) {
+            stay.push_back(h);
+            continue;
+        }
+        Wanted& w = it->second;
+        if (w.found && !w.matched && w.entry == child.entry) {
+            w.matched = true;
+            if (w.entry.order == child.entry.order) {
+                stay.push_back(h);
+            } else {
+                child.entry.order = w.entry.order;
+                placed.push_back({keyOf(w.defIndex, child.entry), h, nullptr});
+            }
+        } else {
+            gone.push_back(h);
+        }
+    }
+    for (const auto& [link, w] : wanted)
+        if (w.found && !w.matched) placed.push_back({keyOf(w.defIndex, w.entry), kNew, &w.entry});
+    std::sort(placed.begin(), placed.end(), [](const Placed& x, const Placed& y) { return x.key < y.key; });
+
+    // One merge; new nodes are made in the order they take among the children, as a full reading
+    // makes them.
+    std::vector<KrNodeHandle> children, added;
+    children.reserve(stay.size() + placed.size());
+    size_t p = 0;
+    auto put = [&](const Placed& item) {
+        if (item.handle != kNew) {
+            children.push_back(item.handle);
+            return;
+        }
+        const KrNodeHandle h = Add(*item.entry, node.handle).handle;
+        children.push_back(h);
+        added.push_back(h);
+    };
+    const KrNodeHandle self = node.handle;  // Add may move the node records' table, not the records
+    for (KrNodeHandle h : stay) {
+        const Node& child = *Find(h);
+        const Key key = keyOf(defIndexOf(child.entry.def), child.entry);
+        while (p < placed.size() && placed[p].key < key) put(placed[p++]);
+        children.push_back(h);
+    }
+    while (p < placed.size()) put(placed[p++]);
+    Node& parent = *Find(self);
+    for (KrNodeHandle h : gone) TakeOut(*Find(h));
+    const std::unordered_set<KrNodeHandle> goneSet(gone.begin(), gone.end());
+    std::vector<KrNodeHandle> display;
+    display.reserve(children.size());
+    for (KrNodeHandle h : parent.display)
+        if (goneSet.empty() || !goneSet.contains(h)) display.push_back(h);
+    display.insert(display.end(), added.begin(), added.end());
+    parent.children = std::move(children);
+    parent.display = std::move(display);
+    parent.readAt = now;
+    done = true;
+    return S_OK;
+}
+
 HRESULT KrTreeModel::Refresh(KrNodeHandle handle) {
     Node* node = handle == 0 ? Find(0) : FindInTree(handle);
     if (node == nullptr) return E_INVALIDARG;
     if (!node->loaded) return S_OK;
+    bool done = false;
+    HRESULT hr = RefreshByJournal(*node, done);
+    if (FAILED(hr) || done) return hr;
     std::vector<KrUiEntry> entries;
-    HRESULT hr = ReadEntries(*node, entries);
+    hr = ReadEntries(*node, entries);
     if (FAILED(hr)) return hr;
 
     // Each entry keeps the first old node that shows the same thing; the others are new. Matched
@@ -184,6 +347,7 @@ HRESULT KrTreeModel::Refresh(KrNodeHandle handle) {
             const KrNodeHandle h = old[same->second];
             children.push_back(h);
             kept[static_cast<size_t>(h)] = true;
+            Find(h)->entry.order = entry.order;  // where the link stands now
             same->second = nextSame[same->second];
         } else {
             const KrNodeHandle h = Add(entry, handle).handle;

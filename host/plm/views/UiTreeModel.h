@@ -31,6 +31,7 @@ public:
         KrNodeHandle handle = 0;
         KrNodeHandle parent = 0;
         bool loaded = false;  // children read from the database
+        std::uint64_t readAt = 0;  // the database's change count when the children were last brought up to date
         bool expanded = false;
         bool inTree = true;                  // false once a refresh took it out, and for a trial node
         std::vector<KrNodeHandle> children;  // node order: as read from the database
@@ -68,6 +69,9 @@ public:
     // Refreshes every node read so far whose children hang below the stored object (the nodes that
     // show it and the placeholders below them): what a change made elsewhere asks of the tree.
     HRESULT RefreshBelow(kr::store::Id object);
+    // Whether a refresh may bring the children up to date by the store's journal of link changes
+    // (the default) or always reads them all again; either gives the same nodes in the same order.
+    void SetRefreshByJournal(bool use) { m_useJournal = use; }
 
     HRESULT Label(KrNodeHandle node, std::wstring& label);
     // S_OK with null for a node that shows no object.
@@ -112,7 +116,11 @@ public:
 
 private:
     HRESULT Load(Node& node);
-    HRESULT ReadEntries(const Node& node, std::vector<KrUiEntry>& entries);
+    // Also notes when the node's children were read.
+    HRESULT ReadEntries(Node& node, std::vector<KrUiEntry>& entries);
+    // Refresh by the store's journal of the link changes since the children were read: done is
+    // false when the journal does not cover them (the caller reads them all again).
+    HRESULT RefreshByJournal(Node& node, bool& done);
     Node& Add(const KrUiEntry& entry, KrNodeHandle parent);
     void TakeOut(Node& node);
     // The stored object below which a node's children hang: its own, else its nearest ancestor's.
@@ -128,6 +136,7 @@ private:
     IKrUITreeView* m_view = nullptr;  // the live view object, not held
     std::map<const kr::store::UiDef*, CComPtr<IKrUIMetaWnd>> m_metaWnds;
     HWND m_hwnd = nullptr;
+    bool m_useJournal = true;
 };
 
 // The model behind a node or view object of any tree; null for other objects.
