@@ -117,7 +117,7 @@ TEST_F(AttachToolTest, ObjectToolRetrievingMakesLinkedDocumentsWithStoredFiles) 
     ASSERT_TRUE(m_scene.Ready());
     const Id product = m_scene.m_product.product;
     const auto before = m_scene.Children(product, L"ProductDocument");
-    std::list<CString> paths{m_scene.File("in/spec.pdf", "pdf bytes").c_str(),
+    std::list<CString> paths{m_scene.File("in/datasheet.pdf", "pdf bytes").c_str(),
                              m_scene.File("in/notes.txt", "text").c_str()};
     for (int flag : {1, 5}) {
         CObjToolFactory factory;
@@ -129,7 +129,7 @@ TEST_F(AttachToolTest, ObjectToolRetrievingMakesLinkedDocumentsWithStoredFiles) 
         ASSERT_EQ(2u, records.size());
         auto after = m_scene.Children(product, L"ProductDocument");
         ASSERT_EQ(before.size() + 2 * (flag == 1 ? 1 : 2), after.size());
-        const char* names[] = {"spec.pdf", "notes.txt"};
+        const char* names[] = {"datasheet.pdf", "notes.txt"};
         const char* bytes[] = {"pdf bytes", "text"};
         for (size_t i = 0; i < 2; ++i) {
             const Record& r = records[i];
