@@ -391,22 +391,30 @@ HRESULT CBomExcel::WriteTemplateCells(const wchar_t* op, const std::list<CAdapt<
             XLS_FAIL(op, L"GetXlsCellItemHyLink", hr);
             return hr;
         }
-        const bool bLink = !ReadsAsNoText(varLink);
         const CString strLocation(bstrLocation);
         for (KrExcelWorksheet* pSheet : lstSheets) {
-            if (bLink) {
-                hr = WriteXlsHyLink(strLocation, pSheet, &varLink);
-                if (FAILED(hr)) {
-                    XLS_FAIL(op, L"WriteXlsHyLink", hr);
-                    return hr;
-                }
-            }
-            hr = WriteRangVal(strLocation, pSheet, &value);
-            if (FAILED(hr)) {
-                XLS_FAIL(op, L"WriteRangVal", hr);
-                return hr;
-            }
+            hr = WriteLinkAndValue(op, strLocation, pSheet, &varLink, &value);
+            if (FAILED(hr)) return hr;
         }
+    }
+    return S_OK;
+}
+
+// A cell's link, where it has one, then its value.
+HRESULT CBomExcel::WriteLinkAndValue(const wchar_t* op, LPCWSTR pszCell, KrExcelWorksheet* pSheet, VARIANT* pLink,
+                                     VARIANT* pValue) {
+    HRESULT hr = S_OK;
+    if (!ReadsAsNoText(*pLink)) {
+        hr = WriteXlsHyLink(pszCell, pSheet, pLink);
+        if (FAILED(hr)) {
+            XLS_FAIL(op, L"WriteXlsHyLink", hr);
+            return hr;
+        }
+    }
+    hr = WriteRangVal(pszCell, pSheet, pValue);
+    if (FAILED(hr)) {
+        XLS_FAIL(op, L"WriteRangVal", hr);
+        return hr;
     }
     return S_OK;
 }
@@ -561,18 +569,8 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
             return hr;
         }
-        if (!ReadsAsNoText(varLink)) {
-            hr = WriteXlsHyLink(strCell, pSheet, &varLink);
-            if (FAILED(hr)) {
-                XLS_FAIL(op, L"WriteXlsHyLink", hr);
-                return hr;
-            }
-        }
-        hr = WriteRangVal(strCell, pSheet, &value);
-        if (FAILED(hr)) {
-            XLS_FAIL(op, L"WriteRangVal", hr);
-            return hr;
-        }
+        hr = WriteLinkAndValue(op, strCell, pSheet, &varLink, &value);
+        if (FAILED(hr)) return hr;
     }
     return S_OK;
 }

@@ -99,6 +99,8 @@ private:
                              std::list<CAdapt<CComPtr<IDispatch>>>& lstCells);
     HRESULT WriteTemplateCells(const wchar_t* op, const std::list<CAdapt<CComPtr<IDispatch>>>& lstCells,
                                IKrOtlObject* pObject, const std::list<KrExcelWorksheet*>& lstSheets);
+    HRESULT WriteLinkAndValue(const wchar_t* op, LPCWSTR pszCell, KrExcelWorksheet* pSheet, VARIANT* pLink,
+                              VARIANT* pValue);
     // Whether the hyperlink script of a path is there, looked up once per report: the list asks for
     // every cell of every row.
     BOOL HyperLinkScriptExists(const CString& strFile);

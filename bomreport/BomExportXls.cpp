@@ -133,6 +133,19 @@ HRESULT OptionItemText(const wchar_t* op, IKrCslReportEngine* pEngine, LPCWSTR p
     return S_OK;
 }
 
+// The output copy opened in the hidden application, alerts off. The calls throw as the caller's
+// own do; pszStep names the step under way.
+void OpenWorkbook(KrExcelApplication& app, const CString& strOutputFile, KrExcelWorkbooks*& pBooks,
+                  KrExcelWorkbook*& pBook, KrExcelWorksheets*& pSheets, const wchar_t*& pszStep) {
+    app.SetDisplayAlerts(0);
+    app.SetVisible(0);
+    pBooks = app.GetWorkbooks();
+    pszStep = L"pBooks->OpenFile";
+    const VARIANT o = Omitted();
+    pBook = pBooks->OpenFile(strOutputFile, o, o, o, o, o, o, o, o, o, o, o, o, o);
+    pSheets = pBook->GetWorksheets();
+}
+
 // The page cells, then the workbook saved and closed and the application let go. The workbook
 // calls throw as the caller's own do; pszStep names the step under way.
 HRESULT FinishWorkbook(const wchar_t* op, CBomExcel& BomExcel, KrExcelWorksheets* pSheets, KrExcelWorkbook* pBook,
@@ -225,13 +238,7 @@ HRESULT CBomExport::WriteXlsReport(CString& strTemplateFile, CString& strOutputF
     std::list<KrExcelWorksheet*> lstWritten;
     const wchar_t* pszStep = L"KrExcelApplication";
     try {
-        app.SetDisplayAlerts(0);
-        app.SetVisible(0);
-        pBooks = app.GetWorkbooks();
-        pszStep = L"pBooks->OpenFile";
-        const VARIANT o = Omitted();
-        pBook = pBooks->OpenFile(strOutputFile, o, o, o, o, o, o, o, o, o, o, o, o, o);
-        pSheets = pBook->GetWorksheets();
+        OpenWorkbook(app, strOutputFile, pBooks, pBook, pSheets, pszStep);
         pszStep = L"GetTemplateSheet";
         KrExcelWorksheet* pTemplateSheet = nullptr;
         hr = GetTemplateSheet(pEngine, pSheets, &pTemplateSheet);
@@ -319,13 +326,7 @@ HRESULT CBomExport::WriteXlsReportByLevel(CString& strTemplateFile, CString& str
     CPtrAutoClean<KrExcelWorksheet> templateGuard(&pTemplateSheet);
     const wchar_t* pszStep = L"KrExcelApplication";
     try {
-        app.SetDisplayAlerts(0);
-        app.SetVisible(0);
-        pBooks = app.GetWorkbooks();
-        pszStep = L"pBooks->OpenFile";
-        const VARIANT o = Omitted();
-        pBook = pBooks->OpenFile(strOutputFile, o, o, o, o, o, o, o, o, o, o, o, o, o);
-        pSheets = pBook->GetWorksheets();
+        OpenWorkbook(app, strOutputFile, pBooks, pBook, pSheets, pszStep);
         pszStep = L"GetTemplateSheet";
         hr = GetTemplateSheet(pEngine, pSheets, &pTemplateSheet);
         if (FAILED(hr)) {
