@@ -1228,7 +1228,8 @@ void CBomCommon::CValueJoin::Add(const VARIANT& value) {
     bAny = true;
 }
 
-HRESULT CBomCommon::JoinDrawingValues(const wchar_t* op, IKrOtlObject* pObject, const CComBSTR& bstrOutputClass,
+HRESULT CBomCommon::JoinDrawingValues(const wchar_t* op, IKrOtlObject* pObject,
+                                      const CComBSTR& bstrOutputClass,
                                       const std::function<HRESULT(COtlObjectRef&, CValueJoin&)>& read,
                                       VARIANT* pValue) {
     long nOption = 0;

@@ -93,7 +93,8 @@ private:
     // The values of the object's drawings of the output class, joined: read adds a drawing's own;
     // with relation option 0 the walk ends after the first drawing of that class.
     HRESULT JoinDrawingValues(const wchar_t* op, IKrOtlObject* pObject, const CComBSTR& bstrOutputClass,
-                              const std::function<HRESULT(COtlObjectRef&, CValueJoin&)>& read, VARIANT* pValue);
+                              const std::function<HRESULT(COtlObjectRef&, CValueJoin&)>& read,
+                              VARIANT* pValue);
 
 public:
     CComPtr<IKrCslReportEngine> m_pReportEngine;

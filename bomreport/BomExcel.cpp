@@ -362,7 +362,8 @@ HRESULT CBomExcel::GetTemplateCells(const wchar_t* op, CComPtr<IKrMetaReportTemp
 }
 
 // Writes every template cell of one object, its link first where it has one, into each sheet.
-HRESULT CBomExcel::WriteTemplateCells(const wchar_t* op, const std::list<CAdapt<CComPtr<IDispatch>>>& lstCells,
+HRESULT CBomExcel::WriteTemplateCells(const wchar_t* op,
+                                      const std::list<CAdapt<CComPtr<IDispatch>>>& lstCells,
                                       IKrOtlObject* pObject, const std::list<KrExcelWorksheet*>& lstSheets) {
     HRESULT hr = S_OK;
     for (auto itr = lstCells.begin(); itr != lstCells.end(); ++itr) {
@@ -401,8 +402,8 @@ HRESULT CBomExcel::WriteTemplateCells(const wchar_t* op, const std::list<CAdapt<
 }
 
 // A cell's link, where it has one, then its value.
-HRESULT CBomExcel::WriteLinkAndValue(const wchar_t* op, LPCWSTR pszCell, KrExcelWorksheet* pSheet, VARIANT* pLink,
-                                     VARIANT* pValue) {
+HRESULT CBomExcel::WriteLinkAndValue(const wchar_t* op, LPCWSTR pszCell, KrExcelWorksheet* pSheet,
+                                     VARIANT* pLink, VARIANT* pValue) {
     HRESULT hr = S_OK;
     if (!ReadsAsNoText(*pLink)) {
         hr = WriteXlsHyLink(pszCell, pSheet, pLink);
@@ -597,8 +598,8 @@ struct ListPreparation {
 
 // Reads and begins what ListPreparation holds; S_FALSE when bStopWhenEmpty and the result set is
 // empty (then nothing more is read and no progress window is made).
-static HRESULT PrepareList(const wchar_t* op, IKrCslReportEngine* pEngine, CBomCommon* pCommon, bool bStopWhenEmpty,
-                           ListPreparation& prep) {
+static HRESULT PrepareList(const wchar_t* op, IKrCslReportEngine* pEngine, CBomCommon* pCommon,
+                           bool bStopWhenEmpty, ListPreparation& prep) {
     CComPtr<IKrMetaReportTemplate> pKrMetaReportTemplate;
     HRESULT hr = pEngine->get_template(&pKrMetaReportTemplate);
     if (SUCCEEDED(hr) && !pKrMetaReportTemplate) hr = E_POINTER;

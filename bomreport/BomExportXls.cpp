@@ -148,8 +148,8 @@ void OpenWorkbook(KrExcelApplication& app, const CString& strOutputFile, KrExcel
 
 // The page cells, then the workbook saved and closed and the application let go. The workbook
 // calls throw as the caller's own do; pszStep names the step under way.
-HRESULT FinishWorkbook(const wchar_t* op, CBomExcel& BomExcel, KrExcelWorksheets* pSheets, KrExcelWorkbook* pBook,
-                       CExcelQuitGuard& quitGuard, const wchar_t*& pszStep) {
+HRESULT FinishWorkbook(const wchar_t* op, CBomExcel& BomExcel, KrExcelWorksheets* pSheets,
+                       KrExcelWorkbook* pBook, CExcelQuitGuard& quitGuard, const wchar_t*& pszStep) {
     pszStep = L"BomExcel.WriteXlsPage";
     HRESULT hr = BomExcel.WriteXlsPage(pSheets);
     if (FAILED(hr)) {

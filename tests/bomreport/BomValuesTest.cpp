@@ -209,7 +209,8 @@ TEST_F(BomValuesTest, RelatedObjectsAndDocumentsOneOrAllJoined) {
         "<list><column name='Parts' class='Part' role='Child' property='Name'/>"
         "<column name='Drawings' output-class='Drawing' property='Name'/>"
         "<column name='Sheets' output-class='Drawing' class='Part' role='Nothing' property='Name'/>"
-        "<column name='Owners' output-class='Drawing' class='Product' role='DrawingInPart' property='Name'/></list>";
+        "<column name='Owners' output-class='Drawing' class='Product' role='DrawingInPart' "
+        "property='Name'/></list>";
     struct Case {
         const char* options;
         const wchar_t* parts;
@@ -217,7 +218,8 @@ TEST_F(BomValuesTest, RelatedObjectsAndDocumentsOneOrAllJoined) {
         const wchar_t* owners;  // the products of each drawing, joined across the drawings
     } cases[] = {
         {"", L"X", L"D1", L"P"},
-        {"<option name='RelationOption' value='1'/><option name='ConnectSign' value='/'/>", L"X/Y", L"D1/D2", L"P/P"},
+        {"<option name='RelationOption' value='1'/><option name='ConnectSign' value='/'/>", L"X/Y", L"D1/D2",
+         L"P/P"},
     };
     for (const Case& c : cases) {
         WriteTemplate("Related", std::string("<report-template>") + c.options + columns + "</report-template>");
