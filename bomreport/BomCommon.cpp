@@ -612,8 +612,10 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
         return hr;
     }
     bool bDocument = false;
+    // The item's object as the output class check read it; a document column goes on with it.
+    CComPtr<IKrOtlObject> pItemObject;
     if (bstrOutputClass.Length() > 0) {
-        CComPtr<IKrOtlObject> pObject;
+        CComPtr<IKrOtlObject>& pObject = pItemObject;
         hr = pItem->get_contained_object(&pObject);
         if (FAILED(hr)) {
             BOM_FAIL(op, L"_pKrCslReportResultItem->get_contained_object", hr);
@@ -661,18 +663,12 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
     }
     if (bDocument) {
         if (bstrClassName.Length() == 0 && bstrRole.Length() == 0) {
-            CComPtr<IKrOtlObject> pObject;
-            hr = pItem->get_contained_object(&pObject);
-            if (FAILED(hr)) {
-                BOM_FAIL(op, L"_pKrCslReportResultItem->get_contained_object", hr);
-                return hr;
-            }
-            if (!pObject || bstrProperty.Length() == 0) return S_OK;
-            hr = GetDocObjValue(pObject, bstrOutputClass, bstrProperty, pValue);
+            if (!pItemObject || bstrProperty.Length() == 0) return S_OK;
+            hr = GetDocObjValue(pItemObject, bstrOutputClass, bstrProperty, pValue);
             if (FAILED(hr)) BOM_FAIL(op, L"CBomCommon::GetDocObjValue", hr);
             return hr;
         }
-        hr = GetDocRelatedObjVal(pItem, bstrOutputClass, bstrRole, bstrClassName, bstrProperty, pValue);
+        hr = GetDocRelatedObjVal(pItemObject, bstrOutputClass, bstrRole, bstrClassName, bstrProperty, pValue);
         if (FAILED(hr)) BOM_FAIL(op, L"GetDocRelatedObjVal", hr);
         return hr;
     }
@@ -1226,88 +1222,92 @@ HRESULT CBomCommon::GetDrawings(const wchar_t* op, IKrOtlObject* pObject, long& 
     return S_OK;
 }
 
+void CBomCommon::CValueJoin::Add(const VARIANT& value) {
+    if (bAny) strText += strSign;
+    strText += CVariantHelper::VariantToString(value);
+    bAny = true;
+}
+
+HRESULT CBomCommon::JoinDrawingValues(const wchar_t* op, IKrOtlObject* pObject,
+                                      const CComBSTR& bstrOutputClass,
+                                      const std::function<HRESULT(COtlObjectRef&, CValueJoin&)>& read,
+                                      VARIANT* pValue) {
+    long nOption = 0;
+    CValueJoin join;
+    std::list<COtlObjectRef*> lstDocs;
+    std::list<COtlLinkRef*> lstLinks;
+    CListAutoClean<COtlObjectRef> docsGuard(lstDocs);
+    CListAutoClean<COtlLinkRef> linksGuard(lstLinks);
+    HRESULT hr = GetDrawings(op, pObject, nOption, join.strSign, lstDocs, lstLinks);
+    if (FAILED(hr)) return hr;
+    for (COtlObjectRef* pDoc : lstDocs) {
+        CComBSTR bstrDocClass;
+        hr = pDoc->GetClassName(bstrDocClass);
+        if (FAILED(hr)) {
+            BOM_FAIL(op, L"ObjRef.GetClassName", hr);
+            return hr;
+        }
+        if (CStringHelper::BSTRCompare(bstrDocClass, bstrOutputClass, 0) != 0) continue;
+        hr = read(*pDoc, join);
+        if (FAILED(hr)) return hr;
+        if (nOption == 0) break;
+    }
+    VariantClear(pValue);
+    return CVariantHelper::StringToVariant(join.strText, VT_BSTR, *pValue);
+}
+
 HRESULT CBomCommon::GetDocObjValue(IKrOtlObject* pObject, CComBSTR& bstrOutputClass, CComBSTR& bstrProperty,
                                    VARIANT* pValue) {
     const wchar_t* op = L"GetDocObjValue";
     if (pObject == nullptr) return S_OK;
-    long nOption = 0;
-    CString strSign;
-    std::list<COtlObjectRef*> lstDocs;
-    std::list<COtlLinkRef*> lstLinks;
-    CListAutoClean<COtlObjectRef> docsGuard(lstDocs);
-    CListAutoClean<COtlLinkRef> linksGuard(lstLinks);
-    HRESULT hr = GetDrawings(op, pObject, nOption, strSign, lstDocs, lstLinks);
-    if (FAILED(hr)) return hr;
-    CString strJoined;
-    bool bAny = false;
-    for (COtlObjectRef* pDoc : lstDocs) {
-        CComBSTR bstrDocClass;
-        pDoc->GetClassName(bstrDocClass);
-        if (CStringHelper::BSTRCompare(bstrDocClass, bstrOutputClass, 0) != 0) continue;
-        CComVariant value;
-        hr = GetObjValue(*pDoc, bstrProperty, value);
-        if (FAILED(hr)) {
-            BOM_FAIL(op, L"CBomCommon::GetObjValue", hr);
-            return hr;
-        }
-        if (bAny) strJoined += strSign;
-        strJoined += CVariantHelper::VariantToString(value);
-        bAny = true;
-        if (nOption == 0) break;
-    }
-    VariantClear(pValue);
-    return CVariantHelper::StringToVariant(strJoined, VT_BSTR, *pValue);
-}
-
-HRESULT CBomCommon::GetDocRelatedObjVal(IKrCslReportResultItem* pItem, CComBSTR& bstrOutputClass, BSTR bstrRole,
-                                        BSTR bstrClass, BSTR bstrProperty, VARIANT* pValue) {
-    const wchar_t* op = L"GetDocRelatedObjVal";
-    CComPtr<IKrOtlObject> pObject;
-    pItem->get_contained_object(&pObject);
-    if (!pObject) return S_OK;
-    long nOption = 0;
-    CString strSign;
-    std::list<COtlObjectRef*> lstDocs;
-    std::list<COtlLinkRef*> lstLinks;
-    CListAutoClean<COtlObjectRef> docsGuard(lstDocs);
-    CListAutoClean<COtlLinkRef> linksGuard(lstLinks);
-    HRESULT hr = GetDrawings(op, pObject, nOption, strSign, lstDocs, lstLinks);
-    if (FAILED(hr)) return hr;
-    CString strJoined;
-    bool bAny = false;
-    for (auto itr = lstDocs.begin(); itr != lstDocs.end(); ++itr) {
-        CComBSTR bstrDocClass;
-        (*itr)->GetClassName(bstrDocClass);
-        if (CStringHelper::BSTRCompare(bstrDocClass, bstrOutputClass, 0) != 0) continue;
-        std::list<COtlObjectRef*> lstRelated;
-        std::list<COtlLinkRef*> lstRelatedLinks;
-        CListAutoClean<COtlObjectRef> relatedGuard(lstRelated);
-        CListAutoClean<COtlLinkRef> relatedLinksGuard(lstRelatedLinks);
-        hr = (*itr)->GetRelationObjects(bstrRole, 1, lstRelated, lstRelatedLinks);
-        if (FAILED(hr)) {
-            BOM_FAIL(op, L"(*itr)->GetRelationObjects", hr);
-            return hr;
-        }
-        for (COtlObjectRef* pRelated : lstRelated) {
-            CComBSTR bstrRelatedClass;
-            hr = pRelated->GetClassName(bstrRelatedClass);
-            if (FAILED(hr)) {
-                BOM_FAIL(op, L"pIdObj->get_class_name", hr);
-                return hr;
-            }
-            if (CStringHelper::BSTRCompare(bstrRelatedClass, bstrClass, 0) != 0) continue;
+    return JoinDrawingValues(
+        op, pObject, bstrOutputClass,
+        [&](COtlObjectRef& doc, CValueJoin& join) {
             CComVariant value;
-            hr = GetObjValue(*pRelated, bstrProperty, value);
+            HRESULT hr = GetObjValue(doc, bstrProperty, value);
             if (FAILED(hr)) {
                 BOM_FAIL(op, L"CBomCommon::GetObjValue", hr);
                 return hr;
             }
-            if (bAny) strJoined += strSign;
-            strJoined += CVariantHelper::VariantToString(value);
-            bAny = true;
-        }
-        if (nOption == 0) break;
-    }
-    VariantClear(pValue);
-    return CVariantHelper::StringToVariant(strJoined, VT_BSTR, *pValue);
+            join.Add(value);
+            return S_OK;
+        },
+        pValue);
+}
+
+HRESULT CBomCommon::GetDocRelatedObjVal(IKrOtlObject* pObject, CComBSTR& bstrOutputClass, BSTR bstrRole,
+                                        BSTR bstrClass, BSTR bstrProperty, VARIANT* pValue) {
+    const wchar_t* op = L"GetDocRelatedObjVal";
+    if (pObject == nullptr) return S_OK;
+    return JoinDrawingValues(
+        op, pObject, bstrOutputClass,
+        [&](COtlObjectRef& doc, CValueJoin& join) {
+            std::list<COtlObjectRef*> lstRelated;
+            std::list<COtlLinkRef*> lstRelatedLinks;
+            CListAutoClean<COtlObjectRef> relatedGuard(lstRelated);
+            CListAutoClean<COtlLinkRef> relatedLinksGuard(lstRelatedLinks);
+            HRESULT hr = doc.GetRelationObjects(bstrRole, 1, lstRelated, lstRelatedLinks);
+            if (FAILED(hr)) {
+                BOM_FAIL(op, L"(*itr)->GetRelationObjects", hr);
+                return hr;
+            }
+            for (COtlObjectRef* pRelated : lstRelated) {
+                CComBSTR bstrRelatedClass;
+                hr = pRelated->GetClassName(bstrRelatedClass);
+                if (FAILED(hr)) {
+                    BOM_FAIL(op, L"pIdObj->get_class_name", hr);
+                    return hr;
+                }
+                if (CStringHelper::BSTRCompare(bstrRelatedClass, bstrClass, 0) != 0) continue;
+                CComVariant value;
+                hr = GetObjValue(*pRelated, bstrProperty, value);
+                if (FAILED(hr)) {
+                    BOM_FAIL(op, L"CBomCommon::GetObjValue", hr);
+                    return hr;
+                }
+                join.Add(value);
+            }
+            return S_OK;
+        },
+        pValue);
 }

@@ -10,6 +10,7 @@
 #include <MetaModelAccess.h>
 #include <ScriptHost.h>
 
+#include <functional>
 #include <list>
 #include <map>
 #include <string_view>
@@ -80,8 +81,20 @@ private:
     HRESULT GetRelatedObjVal(IKrCslReportResultItem* pItem, BSTR bstrRole, BSTR bstrClass, BSTR bstrProperty,
                              VARIANT* pValue);
     HRESULT GetDocObjValue(IKrOtlObject* pObject, CComBSTR& bstrOutputClass, CComBSTR& bstrProperty, VARIANT* pValue);
-    HRESULT GetDocRelatedObjVal(IKrCslReportResultItem* pItem, CComBSTR& bstrOutputClass, BSTR bstrRole,
+    // pObject: the item's object, as the caller read it.
+    HRESULT GetDocRelatedObjVal(IKrOtlObject* pObject, CComBSTR& bstrOutputClass, BSTR bstrRole,
                                 BSTR bstrClass, BSTR bstrProperty, VARIANT* pValue);
+    // Texts joined by the connect sign.
+    struct CValueJoin {
+        CString strSign, strText;
+        bool bAny = false;
+        void Add(const VARIANT& value);
+    };
+    // The values of the object's drawings of the output class, joined: read adds a drawing's own;
+    // with relation option 0 the walk ends after the first drawing of that class.
+    HRESULT JoinDrawingValues(const wchar_t* op, IKrOtlObject* pObject, const CComBSTR& bstrOutputClass,
+                              const std::function<HRESULT(COtlObjectRef&, CValueJoin&)>& read,
+                              VARIANT* pValue);
 
 public:
     CComPtr<IKrCslReportEngine> m_pReportEngine;

@@ -15,6 +15,7 @@
 #include "frame/PtrAutoClean.h"
 #include "frame/ResourceHandleSwitch.h"
 #include "frame/VARIANTArrayAutoClean.h"
+#include "XlsArguments.h"
 #include "resource.h"
 
 #define XLS_FAIL(op, step, hr) g_log.Print(1, L"---- CBomExcel::%s failed at %s<0x%x>\n", op, step, hr)
@@ -22,22 +23,8 @@
 
 namespace {
 
-// The automation marker of an omitted argument.
-VARIANT Omitted() {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_ERROR;
-    v.scode = DISP_E_PARAMNOTFOUND;
-    return v;
-}
-
-VARIANT Index(LONG n) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = n;
-    return v;
-}
+using BomXls::Index;
+using BomXls::Omitted;
 
 // A sheet as an automation argument; no reference taken, not to be cleared.
 VARIANT SheetArgument(KrExcelWorksheet* pSheet) {
@@ -351,9 +338,9 @@ HRESULT CBomExcel::GetLocationDetail(LOCATION_DETAIL& detail) {
 
 // --- Template cells ---------------------------------------------------------------------------------
 
-HRESULT CBomExcel::WriteXlsCell(std::list<KrExcelWorksheet*>& lstSheets) {
-    const wchar_t* op = L"WriteXlsCell";
-    CComPtr<IKrMetaReportTemplate> pKrMetaReportTemplate;
+// The template and its cells; no template leaves the list empty.
+HRESULT CBomExcel::GetTemplateCells(const wchar_t* op, CComPtr<IKrMetaReportTemplate>& pKrMetaReportTemplate,
+                                    std::list<CAdapt<CComPtr<IDispatch>>>& lstCells) {
     HRESULT hr = m_pEngier->get_template(&pKrMetaReportTemplate);
     if (FAILED(hr)) {
         XLS_FAIL(op, L"m_pEngier->get_template", hr);
@@ -366,99 +353,19 @@ HRESULT CBomExcel::WriteXlsCell(std::list<KrExcelWorksheet*>& lstSheets) {
         XLS_FAIL(op, L"pKrMetaReportTemplate->get_all_report_cells", hr);
         return hr;
     }
-    std::list<CAdapt<CComPtr<IDispatch>>> lstCells;
     hr = CArrHelper::Var2List(varCells, lstCells);
     if (FAILED(hr)) {
         XLS_FAIL(op, L"CArrHelper::Var2List", hr);
         return hr;
-    }
-    CComPtr<IKrCslReportEntryObject> pKrCslReportEntryObject;
-    hr = m_pEngier->get_entry_object(&pKrCslReportEntryObject);
-    if (SUCCEEDED(hr) && !pKrCslReportEntryObject) hr = E_POINTER;
-    if (FAILED(hr)) {
-        XLS_FAIL(op, L"m_pEngier->get_entry_object", hr);
-        return hr;
-    }
-    CComPtr<IKrOtlObject> pRoot;
-    hr = pKrCslReportEntryObject->get_contained_object(&pRoot);
-    if (FAILED(hr)) {
-        XLS_FAIL(op, L"pKrCslReportEntryObject->get_contained_object", hr);
-        return hr;
-    }
-    for (auto itr = lstCells.begin(); itr != lstCells.end(); ++itr) {
-        CComPtr<IKrMetaReportCell> pKrMetaReportCell;
-        hr = (*itr).m_T->QueryInterface(__uuidof(IKrMetaReportCell),
-                                        reinterpret_cast<void**>(&pKrMetaReportCell));
-        if (FAILED(hr)) {
-            XLS_FAIL(op, L"(*itr).m_T->QueryInterface", hr);
-            return hr;
-        }
-        CComBSTR bstrLocation;
-        hr = pKrMetaReportCell->get_location(&bstrLocation);
-        if (FAILED(hr)) {
-            XLS_FAIL(op, L"pKrMetaReportCell->get_location", hr);
-            return hr;
-        }
-        CComVariant value;
-        hr = m_pBomCommon->GetCellValue(pRoot, pKrMetaReportCell, value);
-        if (FAILED(hr)) {
-            XLS_FAIL(op, L"m_pBomCommon->GetCellValue", hr);
-            return hr;
-        }
-        CComVariant varLink;
-        hr = GetXlsCellItemHyLink(pRoot, pKrMetaReportCell, &varLink);
-        if (FAILED(hr)) {
-            XLS_FAIL(op, L"GetXlsCellItemHyLink", hr);
-            return hr;
-        }
-        const bool bLink = !CVariantHelper::VariantToString(varLink).IsEmpty();
-        const CString strLocation(bstrLocation);
-        for (KrExcelWorksheet* pSheet : lstSheets) {
-            if (bLink) {
-                hr = WriteXlsHyLink(strLocation, pSheet, &varLink);
-                if (FAILED(hr)) {
-                    XLS_FAIL(op, L"WriteXlsHyLink", hr);
-                    return hr;
-                }
-            }
-            hr = WriteRangVal(strLocation, pSheet, &value);
-            if (FAILED(hr)) {
-                XLS_FAIL(op, L"WriteRangVal", hr);
-                return hr;
-            }
-        }
     }
     return S_OK;
 }
 
-HRESULT CBomExcel::WriteXlsCellByLevel(KrExcelWorksheets* pSheets, KrExcelWorksheet* pSheet,
-                                       IKrCslReportResultItem* pItem) {
-    const wchar_t* op = L"WriteXlsCellByLevel";
-    CComPtr<IKrMetaReportTemplate> pKrMetaReportTemplate;
-    HRESULT hr = m_pEngier->get_template(&pKrMetaReportTemplate);
-    if (FAILED(hr)) {
-        XLS_FAIL(op, L"m_pEngier->get_template", hr);
-        return hr;
-    }
-    if (!pKrMetaReportTemplate) return S_OK;
-    CComVariant varCells;
-    hr = pKrMetaReportTemplate->get_all_report_cells(&varCells);
-    if (FAILED(hr)) {
-        XLS_FAIL(op, L"pKrMetaReportTemplate->get_all_report_cells", hr);
-        return hr;
-    }
-    std::list<CAdapt<CComPtr<IDispatch>>> lstCells;
-    hr = CArrHelper::Var2List(varCells, lstCells);
-    if (FAILED(hr)) {
-        XLS_FAIL(op, L"CArrHelper::Var2List", hr);
-        return hr;
-    }
-    CComPtr<IKrOtlObject> pObject;
-    hr = pItem->get_contained_object(&pObject);
-    if (FAILED(hr)) {
-        XLS_FAIL(op, L"_pItem->get_contained_object", hr);
-        return hr;
-    }
+// Writes every template cell of one object, its link first where it has one, into each sheet.
+HRESULT CBomExcel::WriteTemplateCells(const wchar_t* op,
+                                      const std::list<CAdapt<CComPtr<IDispatch>>>& lstCells,
+                                      IKrOtlObject* pObject, const std::list<KrExcelWorksheet*>& lstSheets) {
+    HRESULT hr = S_OK;
     for (auto itr = lstCells.begin(); itr != lstCells.end(); ++itr) {
         CComPtr<IKrMetaReportCell> pKrMetaReportCell;
         hr = (*itr).m_T->QueryInterface(__uuidof(IKrMetaReportCell),
@@ -486,19 +393,70 @@ HRESULT CBomExcel::WriteXlsCellByLevel(KrExcelWorksheets* pSheets, KrExcelWorksh
             return hr;
         }
         const CString strLocation(bstrLocation);
-        if (!ReadsAsNoText(varLink)) {
-            hr = WriteXlsHyLink(strLocation, pSheet, &varLink);
-            if (FAILED(hr)) {
-                XLS_FAIL(op, L"WriteXlsHyLink", hr);
-                return hr;
-            }
+        for (KrExcelWorksheet* pSheet : lstSheets) {
+            hr = WriteLinkAndValue(op, strLocation, pSheet, &varLink, &value);
+            if (FAILED(hr)) return hr;
         }
-        hr = WriteRangVal(strLocation, pSheet, &value);
+    }
+    return S_OK;
+}
+
+// A cell's link, where it has one, then its value.
+HRESULT CBomExcel::WriteLinkAndValue(const wchar_t* op, LPCWSTR pszCell, KrExcelWorksheet* pSheet,
+                                     VARIANT* pLink, VARIANT* pValue) {
+    HRESULT hr = S_OK;
+    if (!ReadsAsNoText(*pLink)) {
+        hr = WriteXlsHyLink(pszCell, pSheet, pLink);
         if (FAILED(hr)) {
-            XLS_FAIL(op, L"WriteRangVal", hr);
+            XLS_FAIL(op, L"WriteXlsHyLink", hr);
             return hr;
         }
     }
+    hr = WriteRangVal(pszCell, pSheet, pValue);
+    if (FAILED(hr)) {
+        XLS_FAIL(op, L"WriteRangVal", hr);
+        return hr;
+    }
+    return S_OK;
+}
+
+HRESULT CBomExcel::WriteXlsCell(std::list<KrExcelWorksheet*>& lstSheets) {
+    const wchar_t* op = L"WriteXlsCell";
+    CComPtr<IKrMetaReportTemplate> pKrMetaReportTemplate;
+    std::list<CAdapt<CComPtr<IDispatch>>> lstCells;
+    HRESULT hr = GetTemplateCells(op, pKrMetaReportTemplate, lstCells);
+    if (FAILED(hr) || !pKrMetaReportTemplate) return hr;
+    CComPtr<IKrCslReportEntryObject> pKrCslReportEntryObject;
+    hr = m_pEngier->get_entry_object(&pKrCslReportEntryObject);
+    if (SUCCEEDED(hr) && !pKrCslReportEntryObject) hr = E_POINTER;
+    if (FAILED(hr)) {
+        XLS_FAIL(op, L"m_pEngier->get_entry_object", hr);
+        return hr;
+    }
+    CComPtr<IKrOtlObject> pRoot;
+    hr = pKrCslReportEntryObject->get_contained_object(&pRoot);
+    if (FAILED(hr)) {
+        XLS_FAIL(op, L"pKrCslReportEntryObject->get_contained_object", hr);
+        return hr;
+    }
+    return WriteTemplateCells(op, lstCells, pRoot, lstSheets);
+}
+
+HRESULT CBomExcel::WriteXlsCellByLevel(KrExcelWorksheets* pSheets, KrExcelWorksheet* pSheet,
+                                       IKrCslReportResultItem* pItem) {
+    const wchar_t* op = L"WriteXlsCellByLevel";
+    CComPtr<IKrMetaReportTemplate> pKrMetaReportTemplate;
+    std::list<CAdapt<CComPtr<IDispatch>>> lstCells;
+    HRESULT hr = GetTemplateCells(op, pKrMetaReportTemplate, lstCells);
+    if (FAILED(hr) || !pKrMetaReportTemplate) return hr;
+    CComPtr<IKrOtlObject> pObject;
+    hr = pItem->get_contained_object(&pObject);
+    if (FAILED(hr)) {
+        XLS_FAIL(op, L"_pItem->get_contained_object", hr);
+        return hr;
+    }
+    hr = WriteTemplateCells(op, lstCells, pObject, {pSheet});
+    if (FAILED(hr)) return hr;
     if (!pObject) return S_OK;
     CComBSTR bstrTemplateName;
     hr = pKrMetaReportTemplate->get_name(&bstrTemplateName);
@@ -612,18 +570,8 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
             return hr;
         }
-        if (!ReadsAsNoText(varLink)) {
-            hr = WriteXlsHyLink(strCell, pSheet, &varLink);
-            if (FAILED(hr)) {
-                XLS_FAIL(op, L"WriteXlsHyLink", hr);
-                return hr;
-            }
-        }
-        hr = WriteRangVal(strCell, pSheet, &value);
-        if (FAILED(hr)) {
-            XLS_FAIL(op, L"WriteRangVal", hr);
-            return hr;
-        }
+        hr = WriteLinkAndValue(op, strCell, pSheet, &varLink, &value);
+        if (FAILED(hr)) return hr;
     }
     return S_OK;
 }
@@ -648,14 +596,12 @@ struct ListPreparation {
         return hr;              \
     }
 
-HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pFirstSheet,
-                                LOCATION_DETAIL* pDetail, KrExcelWorksheet* pTemplateSheet,
-                                std::list<KrExcelWorksheet*>* pWritten,
-                                std::list<KrExcelWorksheet*>* pOwned) {
-    const wchar_t* op = L"WriteXlsList";
-    ListPreparation prep;
+// Reads and begins what ListPreparation holds; S_FALSE when bStopWhenEmpty and the result set is
+// empty (then nothing more is read and no progress window is made).
+static HRESULT PrepareList(const wchar_t* op, IKrCslReportEngine* pEngine, CBomCommon* pCommon,
+                           bool bStopWhenEmpty, ListPreparation& prep) {
     CComPtr<IKrMetaReportTemplate> pKrMetaReportTemplate;
-    HRESULT hr = m_pEngier->get_template(&pKrMetaReportTemplate);
+    HRESULT hr = pEngine->get_template(&pKrMetaReportTemplate);
     if (SUCCEEDED(hr) && !pKrMetaReportTemplate) hr = E_POINTER;
     PREPARE_STEP(L"m_pEngier->get_template");
     CComPtr<IKrMetaReportList> pKrMetaReportList;
@@ -670,13 +616,13 @@ HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pF
     PREPARE_STEP(L"pKrMetaReportList->get_all_items");
     hr = CArrHelper::Var2List(varItems, prep.lstItems);
     PREPARE_STEP(L"CArrHelper::Var2List");
-    hr = m_pEngier->get_result_set(&prep.pResultSet);
+    hr = pEngine->get_result_set(&prep.pResultSet);
     if (SUCCEEDED(hr) && !prep.pResultSet) hr = E_POINTER;
     PREPARE_STEP(L"m_pEngier->get_result_set");
     hr = prep.pResultSet->get_result_item_count(&prep.nCount);
     PREPARE_STEP(L"pKrCslReportResultSet->get_result_item_count");
-    if (prep.nCount <= 0) return S_OK;
-    hr = m_pBomCommon->GetSameResultMergeFlag(pKrMetaReportTemplate, &prep.bMerge);
+    if (prep.nCount <= 0 && bStopWhenEmpty) return S_FALSE;
+    hr = pCommon->GetSameResultMergeFlag(pKrMetaReportTemplate, &prep.bMerge);
     PREPARE_STEP(L"m_pBomCommon->GetSameResultMergeFlag");
     hr = prep.pWait.CoCreateInstance(CLSID_KrWaitProgress);
     PREPARE_STEP(L"pWait.CreateInstance");
@@ -689,6 +635,17 @@ HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pF
     PREPARE_STEP(L"pWait->create");
     hr = prep.pWait->begin_wait();
     PREPARE_STEP(L"pWait->begin_wait");
+    return S_OK;
+}
+
+HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pFirstSheet,
+                                LOCATION_DETAIL* pDetail, KrExcelWorksheet* pTemplateSheet,
+                                std::list<KrExcelWorksheet*>* pWritten,
+                                std::list<KrExcelWorksheet*>* pOwned) {
+    const wchar_t* op = L"WriteXlsList";
+    ListPreparation prep;
+    HRESULT hr = PrepareList(op, m_pEngier, m_pBomCommon, true, prep);
+    if (hr != S_OK) return SUCCEEDED(hr) ? S_OK : hr;
     SameResultMap mapWritten;
     CBomExcelSpaceRowControl BomExcelSpaceRowControl(m_pEngier);
 
@@ -762,40 +719,8 @@ HRESULT CBomExcel::WriteXlsListByLevel(KrExcelWorksheets* pSheets, LOCATION_DETA
                                        KrExcelWorksheet* pTemplateSheet) {
     const wchar_t* op = L"WriteXlsListByLevel";
     ListPreparation prep;
-    CComPtr<IKrMetaReportTemplate> pKrMetaReportTemplate;
-    HRESULT hr = m_pEngier->get_template(&pKrMetaReportTemplate);
-    if (SUCCEEDED(hr) && !pKrMetaReportTemplate) hr = E_POINTER;
-    PREPARE_STEP(L"m_pEngier->get_template");
-    CComPtr<IKrMetaReportList> pKrMetaReportList;
-    hr = pKrMetaReportTemplate->get_report_list(&pKrMetaReportList);
-    if (SUCCEEDED(hr) && !pKrMetaReportList) hr = E_POINTER;
-    PREPARE_STEP(L"pKrMetaReportTemplate->get_report_list");
-    CComBSTR bstrLocation;
-    hr = pKrMetaReportList->get_location(&bstrLocation);
-    PREPARE_STEP(L"pKrMetaReportList->get_location");
-    CComVariant varItems;
-    hr = pKrMetaReportList->get_all_items(&varItems);
-    PREPARE_STEP(L"pKrMetaReportList->get_all_items");
-    hr = CArrHelper::Var2List(varItems, prep.lstItems);
-    PREPARE_STEP(L"CArrHelper::Var2List");
-    hr = m_pEngier->get_result_set(&prep.pResultSet);
-    if (SUCCEEDED(hr) && !prep.pResultSet) hr = E_POINTER;
-    PREPARE_STEP(L"m_pEngier->get_result_set");
-    hr = prep.pResultSet->get_result_item_count(&prep.nCount);
-    PREPARE_STEP(L"pKrCslReportResultSet->get_result_item_count");
-    hr = m_pBomCommon->GetSameResultMergeFlag(pKrMetaReportTemplate, &prep.bMerge);
-    PREPARE_STEP(L"m_pBomCommon->GetSameResultMergeFlag");
-    hr = prep.pWait.CoCreateInstance(CLSID_KrWaitProgress);
-    PREPARE_STEP(L"pWait.CreateInstance");
-    CString strWait;
-    {
-        CResourceHandleSwitch resourceSwitch;
-        strWait.LoadString(IDS_BOM_OUTPUT_WAIT);
-    }
-    hr = prep.pWait->create(CComBSTR(strWait.GetString()), 0, prep.nCount, -1, 0);
-    PREPARE_STEP(L"pWait->create");
-    hr = prep.pWait->begin_wait();
-    PREPARE_STEP(L"pWait->begin_wait");
+    HRESULT hr = PrepareList(op, m_pEngier, m_pBomCommon, false, prep);
+    if (FAILED(hr)) return hr;
     SameResultMap mapWritten;
     CBomExcelSpaceRowControl BomExcelSpaceRowControl(m_pEngier);
 

@@ -57,6 +57,8 @@ public:
     // parts is refused (HRESULT_FROM_WIN32(ERROR_INVALID_DATA)).
     HRESULT GetLocationDetail(LOCATION_DETAIL& detail);
 
+    // Copies pSource before itself and hands back the copy's wrapper (new, the caller's).
+    HRESULT CopySheetBefore(KrExcelWorksheets* pSheets, KrExcelWorksheet* pSource, KrExcelWorksheet** ppCopy);
     HRESULT WriteXlsCell(std::list<KrExcelWorksheet*>& lstSheets);
     HRESULT WriteXlsCellByLevel(KrExcelWorksheets* pSheets, KrExcelWorksheet* pSheet,
                                 IKrCslReportResultItem* pItem);
@@ -93,6 +95,12 @@ public:
     std::set<CString> m_setSheetName;
 
 private:
+    HRESULT GetTemplateCells(const wchar_t* op, CComPtr<IKrMetaReportTemplate>& pKrMetaReportTemplate,
+                             std::list<CAdapt<CComPtr<IDispatch>>>& lstCells);
+    HRESULT WriteTemplateCells(const wchar_t* op, const std::list<CAdapt<CComPtr<IDispatch>>>& lstCells,
+                               IKrOtlObject* pObject, const std::list<KrExcelWorksheet*>& lstSheets);
+    HRESULT WriteLinkAndValue(const wchar_t* op, LPCWSTR pszCell, KrExcelWorksheet* pSheet, VARIANT* pLink,
+                              VARIANT* pValue);
     // Whether the hyperlink script of a path is there, looked up once per report: the list asks for
     // every cell of every row.
     BOOL HyperLinkScriptExists(const CString& strFile);
@@ -108,8 +116,6 @@ private:
     };
     std::list<CHyperLinkScript> m_lstHyperLinkScript;
 
-    // Copies pSource before itself and hands back the copy's wrapper (new, the caller's).
-    HRESULT CopySheetBefore(KrExcelWorksheets* pSheets, KrExcelWorksheet* pSource, KrExcelWorksheet** ppCopy);
     HRESULT WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOCATION_DETAIL* pDetail, ULONG nRow,
                          int nRowNumber, IKrCslReportResultItem* pItem,
                          std::list<CAdapt<CComPtr<IDispatch>>>& lstItems, SameResultMap& mapWritten);

@@ -11,6 +11,7 @@
 #include "BomCommon.h"
 #include "BomExcel.h"
 #include "BomExport.h"
+#include "XlsArguments.h"
 #include "frame/KrToolsDll.h"
 #include "frame/ListAutoClean.h"
 #include "frame/PtrAutoClean.h"
@@ -19,21 +20,8 @@
 
 namespace {
 
-VARIANT Omitted() {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_ERROR;
-    v.scode = DISP_E_PARAMNOTFOUND;
-    return v;
-}
-
-VARIANT Index(LONG n) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = n;
-    return v;
-}
+using BomXls::Index;
+using BomXls::Omitted;
 
 // Quits the spreadsheet application when the run ends, whichever way it ends; a refused Quit
 // changes nothing of the run's answer.
@@ -145,6 +133,41 @@ HRESULT OptionItemText(const wchar_t* op, IKrCslReportEngine* pEngine, LPCWSTR p
     return S_OK;
 }
 
+// The output copy opened in the hidden application, alerts off. The calls throw as the caller's
+// own do; pszStep names the step under way.
+void OpenWorkbook(KrExcelApplication& app, const CString& strOutputFile, KrExcelWorkbooks*& pBooks,
+                  KrExcelWorkbook*& pBook, KrExcelWorksheets*& pSheets, const wchar_t*& pszStep) {
+    app.SetDisplayAlerts(0);
+    app.SetVisible(0);
+    pBooks = app.GetWorkbooks();
+    pszStep = L"pBooks->OpenFile";
+    const VARIANT o = Omitted();
+    pBook = pBooks->OpenFile(strOutputFile, o, o, o, o, o, o, o, o, o, o, o, o, o);
+    pSheets = pBook->GetWorksheets();
+}
+
+// The page cells, then the workbook saved and closed and the application let go. The workbook
+// calls throw as the caller's own do; pszStep names the step under way.
+HRESULT FinishWorkbook(const wchar_t* op, CBomExcel& BomExcel, KrExcelWorksheets* pSheets,
+                       KrExcelWorkbook* pBook, CExcelQuitGuard& quitGuard, const wchar_t*& pszStep) {
+    pszStep = L"BomExcel.WriteXlsPage";
+    HRESULT hr = BomExcel.WriteXlsPage(pSheets);
+    if (FAILED(hr)) {
+        XLSR_FAIL(op, pszStep, hr);
+        return hr;
+    }
+    pszStep = L"pBook->Save";
+    pBook->Save();
+    VARIANT save;
+    VariantInit(&save);
+    save.vt = VT_BOOL;
+    save.boolVal = VARIANT_TRUE;
+    const VARIANT o = Omitted();
+    pBook->Close(save, o, o);
+    quitGuard.Quit();
+    return S_OK;
+}
+
 }  // namespace
 
 HRESULT CBomExport::GetTemplateSheet(IKrCslReportEngine* pEngine, KrExcelWorksheets* pSheets,
@@ -215,13 +238,7 @@ HRESULT CBomExport::WriteXlsReport(CString& strTemplateFile, CString& strOutputF
     std::list<KrExcelWorksheet*> lstWritten;
     const wchar_t* pszStep = L"KrExcelApplication";
     try {
-        app.SetDisplayAlerts(0);
-        app.SetVisible(0);
-        pBooks = app.GetWorkbooks();
-        pszStep = L"pBooks->OpenFile";
-        const VARIANT o = Omitted();
-        pBook = pBooks->OpenFile(strOutputFile, o, o, o, o, o, o, o, o, o, o, o, o, o);
-        pSheets = pBook->GetWorksheets();
+        OpenWorkbook(app, strOutputFile, pBooks, pBook, pSheets, pszStep);
         pszStep = L"GetTemplateSheet";
         KrExcelWorksheet* pTemplateSheet = nullptr;
         hr = GetTemplateSheet(pEngine, pSheets, &pTemplateSheet);
@@ -239,21 +256,8 @@ HRESULT CBomExport::WriteXlsReport(CString& strTemplateFile, CString& strOutputF
         KrExcelWorksheet* pWorkSheet = pTemplateSheet;
         if (nCopyMode == 1) {
             pszStep = L"pTemplateSheet->Copy";
-            VARIANT before;
-            VariantInit(&before);
-            before.vt = VT_DISPATCH;
-            before.pdispVal = pTemplateSheet->GetDispatch();
-            pTemplateSheet->Copy(before, o);
-            pWorkSheet = nullptr;
-            const LONG nCount = pSheets->GetCount();
-            for (LONG i = 2; i <= nCount && pWorkSheet == nullptr; ++i) {
-                KrExcelWorksheet* pSheet = pSheets->GetItem(Index(i));
-                CPtrAutoClean<KrExcelWorksheet> sheetGuard(&pSheet);
-                if (pSheet->GetDispatch() == pTemplateSheet->GetDispatch())
-                    pWorkSheet = pSheets->GetItem(Index(i - 1));
-            }
-            if (pWorkSheet == nullptr) {
-                hr = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+            hr = BomExcel.CopySheetBefore(pSheets, pTemplateSheet, &pWorkSheet);
+            if (FAILED(hr)) {
                 XLSR_FAIL(op, pszStep, hr);
                 return hr;
             }
@@ -280,20 +284,8 @@ HRESULT CBomExport::WriteXlsReport(CString& strTemplateFile, CString& strOutputF
             XLSR_FAIL(op, pszStep, hr);
             return hr;
         }
-        pszStep = L"BomExcel.WriteXlsPage";
-        hr = BomExcel.WriteXlsPage(pSheets);
-        if (FAILED(hr)) {
-            XLSR_FAIL(op, pszStep, hr);
-            return hr;
-        }
-        pszStep = L"pBook->Save";
-        pBook->Save();
-        VARIANT save;
-        VariantInit(&save);
-        save.vt = VT_BOOL;
-        save.boolVal = VARIANT_TRUE;
-        pBook->Close(save, o, o);
-        quitGuard.Quit();
+        hr = FinishWorkbook(op, BomExcel, pSheets, pBook, quitGuard, pszStep);
+        if (FAILED(hr)) return hr;
     } catch (CException* e) {
         hr = CodeOf(e);
         XLSR_FAIL(op, pszStep, hr);
@@ -334,13 +326,7 @@ HRESULT CBomExport::WriteXlsReportByLevel(CString& strTemplateFile, CString& str
     CPtrAutoClean<KrExcelWorksheet> templateGuard(&pTemplateSheet);
     const wchar_t* pszStep = L"KrExcelApplication";
     try {
-        app.SetDisplayAlerts(0);
-        app.SetVisible(0);
-        pBooks = app.GetWorkbooks();
-        pszStep = L"pBooks->OpenFile";
-        const VARIANT o = Omitted();
-        pBook = pBooks->OpenFile(strOutputFile, o, o, o, o, o, o, o, o, o, o, o, o, o);
-        pSheets = pBook->GetWorksheets();
+        OpenWorkbook(app, strOutputFile, pBooks, pBook, pSheets, pszStep);
         pszStep = L"GetTemplateSheet";
         hr = GetTemplateSheet(pEngine, pSheets, &pTemplateSheet);
         if (FAILED(hr)) {
@@ -354,20 +340,8 @@ HRESULT CBomExport::WriteXlsReportByLevel(CString& strTemplateFile, CString& str
             return hr;
         }
         if (pSheets->GetCount() > 1) pTemplateSheet->Delete();
-        pszStep = L"BomExcel.WriteXlsPage";
-        hr = BomExcel.WriteXlsPage(pSheets);
-        if (FAILED(hr)) {
-            XLSR_FAIL(op, pszStep, hr);
-            return hr;
-        }
-        pszStep = L"pBook->Save";
-        pBook->Save();
-        VARIANT save;
-        VariantInit(&save);
-        save.vt = VT_BOOL;
-        save.boolVal = VARIANT_TRUE;
-        pBook->Close(save, o, o);
-        quitGuard.Quit();
+        hr = FinishWorkbook(op, BomExcel, pSheets, pBook, quitGuard, pszStep);
+        if (FAILED(hr)) return hr;
     } catch (CException* e) {
         hr = CodeOf(e);
         XLSR_FAIL(op, pszStep, hr);

@@ -208,14 +208,18 @@ TEST_F(BomValuesTest, RelatedObjectsAndDocumentsOneOrAllJoined) {
     const std::string columns =
         "<list><column name='Parts' class='Part' role='Child' property='Name'/>"
         "<column name='Drawings' output-class='Drawing' property='Name'/>"
-        "<column name='Sheets' output-class='Drawing' class='Part' role='Nothing' property='Name'/></list>";
+        "<column name='Sheets' output-class='Drawing' class='Part' role='Nothing' property='Name'/>"
+        "<column name='Owners' output-class='Drawing' class='Product' role='DrawingInPart' "
+        "property='Name'/></list>";
     struct Case {
         const char* options;
         const wchar_t* parts;
         const wchar_t* drawings;
+        const wchar_t* owners;  // the products of each drawing, joined across the drawings
     } cases[] = {
-        {"", L"X", L"D1"},
-        {"<option name='RelationOption' value='1'/><option name='ConnectSign' value='/'/>", L"X/Y", L"D1/D2"},
+        {"", L"X", L"D1", L"P"},
+        {"<option name='RelationOption' value='1'/><option name='ConnectSign' value='/'/>", L"X/Y", L"D1/D2",
+         L"P/P"},
     };
     for (const Case& c : cases) {
         WriteTemplate("Related", std::string("<report-template>") + c.options + columns + "</report-template>");
@@ -230,6 +234,9 @@ TEST_F(BomValuesTest, RelatedObjectsAndDocumentsOneOrAllJoined) {
         EXPECT_EQ(common.GetResultValue(1, Item(L"P"), Column(2), &sheets, nullptr), S_OK);
         EXPECT_EQ(CString(parts.bstrVal), c.parts) << c.options;
         EXPECT_EQ(CString(drawings.bstrVal), c.drawings) << c.options;
+        CComVariant owners;
+        EXPECT_EQ(common.GetResultValue(1, Item(L"P"), Column(3), &owners, nullptr), S_OK);
+        EXPECT_EQ(CString(owners.bstrVal), c.owners) << c.options;
         // Nothing qualifies: an empty text, not an empty cell.
         EXPECT_EQ(sheets.vt, VT_BSTR);
         EXPECT_EQ(CString(sheets.bstrVal), L"");
