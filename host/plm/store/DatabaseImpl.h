@@ -115,6 +115,8 @@ struct Database::Impl {
     void UndoLinkNotes(std::uint64_t began) {
         while (!linkJournal.empty() && linkJournal.back().at > began) linkJournal.pop_back();
     }
+    // The UTF-8 of the text being bound (SQLite copies it), kept from one bind to the next.
+    std::string bindText;
     // Asked before each statement and each begin or commit; true fails it (tests only).
     std::function<bool()> fault;
     // Statements run (queries, savepoints, begins and commits), for the benchmarks' per-part counts.

@@ -100,6 +100,14 @@ Status Database::Impl::ExecKept(const char* sql, std::string_view doing) {
 }
 
 Result<Database> Database::Open(std::string_view path) {
+    // SQLite's allocation statistics are read by nobody here, and keeping them takes a global
+    // mutex in every allocation SQLite makes. Only possible before SQLite's first use in the
+    // process; afterwards the call is refused and nothing changes.
+    static const bool statisticsOff = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)statisticsOff;
     auto impl = std::make_unique<Impl>();
     impl->path = std::string(path);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;

@@ -49,6 +49,10 @@ Status CheckPropertyName(std::wstring_view name) {
     return {};
 }
 
+namespace {
+constexpr std::size_t kKeptBindText = 4096;  // bytes
+}  // namespace
+
 Query::Query(Database::Impl& impl, const char* sql) : m_impl(impl), m_sql(sql) {
     auto it = impl.statements.find(sql);
     if (it != impl.statements.end()) {
@@ -81,9 +85,13 @@ Query& Query::Bind(std::int64_t number) {
 
 Query& Query::Bind(std::wstring_view text) {
     if (m_stmt && m_status.ok()) {
-        const std::string utf8 = ToUtf8(text);
+        std::string& utf8 = m_impl.bindText;
+        utf8.clear();
+        AppendUtf8(utf8, text);
         const int rc =
             sqlite3_bind_text64(m_stmt, m_next, utf8.data(), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        // A long text's buffer is not kept.
+        if (utf8.capacity() > kKeptBindText) std::string().swap(utf8);
         if (rc != SQLITE_OK) m_status = SqliteStatus(m_impl.db, rc, "binding a text");
     }
     ++m_next;
