@@ -108,11 +108,14 @@ BSTR Allocate(const void* source, size_t bytes) {
     uint32_t count = static_cast<uint32_t>(bytes);
     std::memcpy(block, &count, kPrefix);
     char* chars = block + kPrefix;
+    // The zero character after the last, and the rest of a last character begun (byte counts).
+    const WCHAR zero = 0;
+    std::memcpy(chars + rounded, &zero, sizeof(WCHAR));
+    if (rounded != bytes) std::memcpy(chars + rounded - sizeof(WCHAR), &zero, sizeof(WCHAR));
     if (source != nullptr)
         std::memcpy(chars, source, bytes);
     else
         std::memset(chars, 0, bytes);
-    std::memset(chars + bytes, 0, rounded - bytes + sizeof(WCHAR));
     PoisonTail(block, CharsFor(bytes));
     return reinterpret_cast<BSTR>(chars);
 }
@@ -161,4 +164,4 @@ STDAPI_(void) SysFreeString(BSTR bstrString) {
 
 STDAPI_(UINT) SysStringByteLen(BSTR bstr) { return bstr == nullptr ? 0 : *Header(bstr); }
 
-STDAPI_(UINT) SysStringLen(BSTR pbstr) { return SysStringByteLen(pbstr) / sizeof(WCHAR); }
+STDAPI_(UINT) SysStringLen(BSTR pbstr) { return pbstr == nullptr ? 0 : *Header(pbstr) / sizeof(WCHAR); }

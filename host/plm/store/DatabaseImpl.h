@@ -213,6 +213,7 @@ private:
     int m_next = 1;
     bool m_counted = false;
     bool m_journaled = false;
+    bool m_longText = false;  // a text too long to be left bound after this use
     Status m_status;
 };
 

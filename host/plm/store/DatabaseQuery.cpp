@@ -71,7 +71,9 @@ Query::Query(Database::Impl& impl, const char* sql) : m_impl(impl), m_sql(sql) {
 Query::~Query() {
     if (!m_stmt) return;
     sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
+    // The values stay bound, so that the next use's texts go into the buffers they leave (Step
+    // sets what that use does not bind to NULL); a long text is not kept, though.
+    if (m_longText) sqlite3_clear_bindings(m_stmt);
 }
 
 Query& Query::Bind(std::int64_t number) {
@@ -91,7 +93,10 @@ Query& Query::Bind(std::wstring_view text) {
         const int rc =
             sqlite3_bind_text64(m_stmt, m_next, utf8.data(), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         // A long text's buffer is not kept.
-        if (utf8.capacity() > kKeptBindText) std::string().swap(utf8);
+        if (utf8.capacity() > kKeptBindText) {
+            std::string().swap(utf8);
+            m_longText = true;
+        }
         if (rc != SQLITE_OK) m_status = SqliteStatus(m_impl.db, rc, "binding a text");
     }
     ++m_next;
@@ -173,6 +178,8 @@ bool Query::Step() {
     }
     if (!m_counted) {
         m_counted = true;
+        // Parameters this use did not bind are NULL, whatever an earlier use bound.
+        for (int i = m_next, n = sqlite3_bind_parameter_count(m_stmt); i <= n; ++i) sqlite3_bind_null(m_stmt, i);
         m_impl.CountStatement(m_sql);
         // A statement that may change rows of the objects table ends what is known about objects;
         // a plain insert only adds rows.
