@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/text/SmallBlockCache.h"
 #include "host/win/resources/ResourceTable.h"
 #include "host/win/kernel/Utf.h"
 #include "host/win/kernel/WideFormat.h"
@@ -54,13 +55,21 @@ bool IsShared(Char* data) {
     return HeaderOf(data)->capacity == 0;
 }
 
+// Blocks of strings up to about 120 characters are kept for the next strings.
+constinit KrSmallBlockCache<32, 16, 64> g_blocks;
+
+template <class Char>
+size_t BlockBytes(int capacity) {
+    return sizeof(Header) + (static_cast<size_t>(capacity) + 1) * sizeof(Char);
+}
+
 template <class Char>
 Char* Allocate(int capacity) {
     if (capacity < 0 ||
         static_cast<size_t>(capacity) > (std::numeric_limits<int>::max() - sizeof(Header)) / sizeof(Char) - 1)
         throw std::bad_alloc();
-    char* block = static_cast<char*>(
-        ::operator new(sizeof(Header) + (static_cast<size_t>(capacity) + 1) * sizeof(Char)));
+    char* block = static_cast<char*>(g_blocks.Take(BlockBytes<Char>(capacity)));
+    if (block == nullptr) throw std::bad_alloc();
     Header* header = reinterpret_cast<Header*>(block);
     header->length = 0;
     header->capacity = capacity;
@@ -71,7 +80,7 @@ Char* Allocate(int capacity) {
 
 template <class Char>
 void Free(Char* data) {
-    if (!IsShared(data)) ::operator delete(HeaderOf(data));
+    if (!IsShared(data)) g_blocks.Give(HeaderOf(data), BlockBytes<Char>(HeaderOf(data)->capacity));
 }
 
 template <class Char>
