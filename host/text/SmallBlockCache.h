@@ -32,12 +32,9 @@ public:
         const std::size_t cls = ClassOf(bytes);
         if (cls == 0) return std::malloc(bytes);
         void* block = nullptr;
-        if (OnOwnerThread() && m_heads[cls] != nullptr) {
-            Kept* kept = m_heads[cls];
-            Unpoison(kept, cls * kStep);
-            m_heads[cls] = kept->next;
-            --m_counts[cls];
-            block = kept;
+        if (OnOwnerThread() && m_counts[cls] > 0) {
+            block = m_kept[cls][--m_counts[cls]];
+            Unpoison(block, cls * kStep);
         } else {
             block = std::malloc(cls * kStep);
             if (block == nullptr) return nullptr;
@@ -54,19 +51,11 @@ public:
             std::free(block);
             return;
         }
-        Kept* kept = static_cast<Kept*>(block);
-        kept->next = m_heads[cls];
-        m_heads[cls] = kept;
-        ++m_counts[cls];
-        PoisonRange(static_cast<char*>(block) + sizeof(Kept), cls * kStep - sizeof(Kept));
+        m_kept[cls][m_counts[cls]++] = block;
+        PoisonRange(block, cls * kStep);
     }
 
 private:
-    struct Kept {
-        Kept* next;
-    };
-    static_assert(kStep >= sizeof(Kept));
-
     static bool OnOwnerThread() {
         static const pthread_t owner = pthread_self();
         return pthread_equal(owner, pthread_self()) != 0;
@@ -84,6 +73,8 @@ private:
 #endif
     }
 
-    Kept* m_heads[kClasses + 1] = {};
+    // The kept blocks of each class (index 0 unused), kept apart from the blocks themselves so
+    // that a kept block is not written to at all.
+    void* m_kept[kClasses + 1][kKeptPerClass] = {};
     unsigned m_counts[kClasses + 1] = {};
 };
