@@ -23,7 +23,7 @@ size_t CharsFor(size_t bytes) { return (bytes + sizeof(WCHAR) - 1) / sizeof(WCHA
 size_t BlockBytes(size_t bytes) { return kPrefix + CharsFor(bytes) * sizeof(WCHAR) + sizeof(WCHAR); }
 
 // Blocks of strings up to 70 characters are kept for the next strings.
-constinit KrSmallBlockCache<32, 9, 128> g_blocks;
+KrSmallBlockCache<32, 9, 128> g_blocks;
 
 // A BSTR of `bytes` bytes, copied from source (nullptr: zeroed).
 BSTR Allocate(const void* source, size_t bytes) {

@@ -56,7 +56,7 @@ bool IsShared(Char* data) {
 }
 
 // Blocks of strings up to about 120 characters are kept for the next strings.
-constinit KrSmallBlockCache<32, 16, 64> g_blocks;
+KrSmallBlockCache<32, 16, 64> g_blocks;
 
 template <class Char>
 size_t BlockBytes(int capacity) {

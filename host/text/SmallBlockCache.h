@@ -6,7 +6,8 @@
 // class), so that a kept block serves any request of its class; blocks beyond the largest class
 // come from malloc as asked. The caller hands a block back with a byte count of the same class
 // (usually the one it asked for, read back from the block's own header). Only the thread that
-// first used the cache keeps blocks; other threads allocate and free directly.
+// loaded the library keeps blocks; other threads allocate and free directly. The cache is a global
+// of static storage: before its initialiser has run it is all zero and keeps nothing.
 #pragma once
 
 #include <pthread.h>
@@ -56,10 +57,7 @@ public:
     }
 
 private:
-    static bool OnOwnerThread() {
-        static const pthread_t owner = pthread_self();
-        return pthread_equal(owner, pthread_self()) != 0;
-    }
+    bool OnOwnerThread() const { return m_ownerKnown && pthread_equal(m_owner, pthread_self()) != 0; }
     // Under the address sanitizer a kept block, and the room of a block beyond what was asked
     // for, may not be touched.
     static void PoisonRange([[maybe_unused]] void* at, [[maybe_unused]] std::size_t n) {
@@ -77,4 +75,8 @@ private:
     // that a kept block is not written to at all.
     void* m_kept[kClasses + 1][kKeptPerClass] = {};
     unsigned m_counts[kClasses + 1] = {};
+    // The thread that loaded the library. Until the cache is initialised (a string made by another
+    // initialiser of the library), nothing is kept.
+    pthread_t m_owner = pthread_self();
+    bool m_ownerKnown = true;
 };
