@@ -17,6 +17,12 @@ HRESULT KrIdentity::CheckLive() const {
     return live ? S_OK : KrHresultOf(live);
 }
 
+bool KrIdentity::IsKnownLive() const {
+    if (link || liveId == kr::store::kNoId || liveId != id || liveSession != session) return false;
+    kr::store::Database* db = Db();
+    return db != nullptr && db->ChangeCount() == liveChanges;
+}
+
 KrOtlObject* KrObjectImpl(IUnknown* p) { return p ? dynamic_cast<KrOtlObject*>(p) : nullptr; }
 KrOtlLink* KrLinkImpl(IUnknown* p) { return p ? dynamic_cast<KrOtlLink*>(p) : nullptr; }
 KrOtlObjectSet* KrObjectSetImpl(IUnknown* p) { return p ? dynamic_cast<KrOtlObjectSet*>(p) : nullptr; }

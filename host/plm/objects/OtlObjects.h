@@ -26,6 +26,21 @@ struct KrIdentity {
     // S_OK for live stored data; KR_E_OBJECT_GONE when deleted, erased or of a closed session;
     // KR_E_OBJECT_GONE too for identity 0 (nothing stored).
     HRESULT CheckLive() const;
+
+    // The class was read from the live stored object (by itself or as the end of a live link) at
+    // the change count `changes`: while the database has not changed since, the object is still
+    // live and className is its stored class. A class set in memory, or another identity, ends it.
+    void KnownLive(std::uint64_t changes) {
+        liveId = id;
+        liveSession = session;
+        liveChanges = changes;
+    }
+    void ForgetLive() { liveId = kr::store::kNoId; }
+    bool IsKnownLive() const;
+
+private:
+    kr::store::Id liveId = kr::store::kNoId;
+    std::uint64_t liveSession = 0, liveChanges = 0;
 };
 
 class KrOtlObject final : public KrComObject<IKrOtlObject, IKrOtlNode, IKrOtlIdentifier, IKrOtlAttribute,
@@ -37,6 +52,8 @@ public:
     const KrIdentity& Identity() const { return *m_identity; }
     // Reads the object again: S_OK and the database's class name when it is live.
     HRESULT Restore();
+    // Its class was just read from the live object at the change count (KrIdentity::KnownLive).
+    void KnownLive(std::uint64_t changes) { m_identity->KnownLive(changes); }
 
     // IKrOtlIdentifier
     HRESULT STDMETHODCALLTYPE get_class_name(BSTR* pClassName) override;
