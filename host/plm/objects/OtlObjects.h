@@ -3,11 +3,14 @@
 #pragma once
 
 #include <KrPlatform.h>
+#include <atlcomcli.h>
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/com/ComObject.h"
 #include "host/plm/store/Database.h"
@@ -164,6 +167,9 @@ KrOtlObjectSet* KrObjectSetImpl(IUnknown* p);
 IKrPropertySet* KrMakePropertySet(std::shared_ptr<KrIdentity> owner);
 // Defines every property of the source on the target, in the source's order.
 HRESULT KrCopyPropertyValues(IKrPropertySet* pSource, IKrPropertySet* pTarget);
+// The names and values of a set of this host as get_all_properties gives them, without the arrays;
+// S_FALSE (and nothing) for a set of another kind.
+HRESULT KrHostPropertyValues(IKrPropertySet* pSet, std::vector<std::pair<std::wstring, CComVariant>>& out);
 // The state of an object as a lookup value (IKrOtlLookup): its number and its display name.
 IKrOtlLookup* KrMakeLookup(ULONG id, std::wstring value);
 IKrCslPerson* KrMakePerson(std::wstring name);
