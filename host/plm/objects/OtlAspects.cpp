@@ -11,7 +11,10 @@ HRESULT KrOtlGetClassName(IUnknown* pOtl, CComBSTR& bstrClassName) {
     if (!identifier) return E_POINTER;
     CComBSTR name;
     HRESULT hr = identifier->get_class_name(&name);
-    if (SUCCEEDED(hr)) bstrClassName = name;
+    if (SUCCEEDED(hr)) {
+        // The name handed out becomes the caller's string as it stands (no second copy).
+        bstrClassName.Attach(name.Detach());
+    }
     return hr;
 }
 
