@@ -171,6 +171,21 @@ HRESULT KrNewObjectSet(Id object, Id link, IKrOtlObjectSet** ppSet) {
     *ppSet = nullptr;
     CComPtr<IKrOtlObject> pObject;
     CComPtr<IKrOtlLink> pLink;
+    // The object at an end of a live link: the reading of the link with its ends gives the object's
+    // class too. Any other answer is read as before, object first.
+    kr::store::Database* db = KrCurrentPlatform().Database();
+    if (db != nullptr && object != kNoId && link != kNoId) {
+        if (auto ends = db->GetLinkEnds(link); ends && (ends->link.a == object || ends->link.b == object)) {
+            const std::wstring& cls = ends->link.b == object ? ends->classB : ends->classA;
+            auto identity = NewIdentity(object, cls, false);
+            identity->KnownLive(db->ChangeCount());
+            pObject.Attach(new KrOtlObject(std::move(identity)));
+            auto* pStored = new KrOtlLink(NewIdentity(link, ends->link.linkClass, true));
+            pStored->KeepEnds(std::move(ends).value(), db->ChangeCount());
+            pLink.Attach(pStored);
+            return KrNewObjectSetOf(pObject, pLink, ppSet);
+        }
+    }
     if (object != kNoId) {
         HRESULT hr = KrNewObject(object, &pObject);
         if (FAILED(hr)) return hr;

@@ -20,6 +20,12 @@ HRESULT KrIdentity::CheckLive() const {
     return live ? S_OK : KrHresultOf(live);
 }
 
+bool KrIdentity::IsKnownLive() const {
+    if (link || liveId == kr::store::kNoId || liveId != id || liveSession != session) return false;
+    kr::store::Database* db = Db();
+    return db != nullptr && db->ChangeCount() == liveChanges;
+}
+
 namespace {
 
 // The classes are final: an interface belongs to one exactly when the object's dynamic type is the

@@ -86,6 +86,8 @@ HRESULT KrOtlLink::GetNode(End end, IKrOtlNode** ppNode) {
     HRESULT hr = end == End::A ? KrNewStoredObject(m_ends->link.a, m_ends->classA, &object)
                                : KrNewStoredObject(m_ends->link.b, m_ends->classB, &object);
     if (FAILED(hr)) return hr;
+    // The end of a live link is live.
+    if (KrOtlObject* impl = KrObjectImpl(object)) impl->KnownLive(changes);
     hr = object->QueryInterface(__uuidof(IKrOtlNode), reinterpret_cast<void**>(ppNode));
     object->Release();
     return hr;

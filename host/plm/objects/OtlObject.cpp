@@ -13,9 +13,13 @@ HRESULT KrOtlObject::Restore() {
     // The reading of a live object answers NotFound (gone) for one deleted or erased.
     kr::store::Database* db = m_identity->Db();
     if (db == nullptr) return KR_E_OBJECT_GONE;
-    kr::store::Result<kr::store::ObjectRecord> rec = db->GetObject(m_identity->id);
-    if (!rec) return KrHresultOf(rec.status());
-    m_identity->className = rec->className;
+    // Read live with its stored class while nothing has changed since: the reading would say so.
+    if (m_identity->IsKnownLive()) return S_OK;
+    // The class alone answers as the whole record would.
+    auto stored = db->ObjectClass(m_identity->id);
+    if (!stored) return KrHresultOf(stored.status());
+    m_identity->className = std::move(stored).value();
+    m_identity->KnownLive(db->ChangeCount());
     return S_OK;
 }
 
@@ -31,6 +35,7 @@ HRESULT STDMETHODCALLTYPE KrOtlObject::set_class_name(BSTR bstrClassName) {
     if (bstrClassName == nullptr || *bstrClassName == L'\0') return E_INVALIDARG;
     // In memory only: the paste tries the tree with another class and the database keeps its own.
     m_identity->className = bstrClassName;
+    m_identity->ForgetLive();
     return S_OK;
 }
 

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <KrPlatform.h>
+#include <atlcomcli.h>
 
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/com/ComObject.h"
 #include "host/plm/store/Database.h"
@@ -26,6 +29,21 @@ struct KrIdentity {
     // S_OK for live stored data; KR_E_OBJECT_GONE when deleted, erased or of a closed session;
     // KR_E_OBJECT_GONE too for identity 0 (nothing stored).
     HRESULT CheckLive() const;
+
+    // The class was read from the live stored object (by itself or as the end of a live link) at
+    // the change count `changes`: while the database has not changed since, the object is still
+    // live and className is its stored class. A class set in memory, or another identity, ends it.
+    void KnownLive(std::uint64_t changes) {
+        liveId = id;
+        liveSession = session;
+        liveChanges = changes;
+    }
+    void ForgetLive() { liveId = kr::store::kNoId; }
+    bool IsKnownLive() const;
+
+private:
+    kr::store::Id liveId = kr::store::kNoId;
+    std::uint64_t liveSession = 0, liveChanges = 0;
 };
 
 class KrOtlObject final : public KrComObject<IKrOtlObject, IKrOtlNode, IKrOtlIdentifier, IKrOtlAttribute,
@@ -37,6 +55,8 @@ public:
     const KrIdentity& Identity() const { return *m_identity; }
     // Reads the object again: S_OK and the database's class name when it is live.
     HRESULT Restore();
+    // Its class was just read from the live object at the change count (KrIdentity::KnownLive).
+    void KnownLive(std::uint64_t changes) { m_identity->KnownLive(changes); }
 
     // IKrOtlIdentifier
     HRESULT STDMETHODCALLTYPE get_class_name(BSTR* pClassName) override;
@@ -147,6 +167,9 @@ KrOtlObjectSet* KrObjectSetImpl(IUnknown* p);
 IKrPropertySet* KrMakePropertySet(std::shared_ptr<KrIdentity> owner);
 // Defines every property of the source on the target, in the source's order.
 HRESULT KrCopyPropertyValues(IKrPropertySet* pSource, IKrPropertySet* pTarget);
+// The names and values of a set of this host as get_all_properties gives them, without the arrays;
+// S_FALSE (and nothing) for a set of another kind.
+HRESULT KrHostPropertyValues(IKrPropertySet* pSet, std::vector<std::pair<std::wstring, CComVariant>>& out);
 // The state of an object as a lookup value (IKrOtlLookup): its number and its display name.
 IKrOtlLookup* KrMakeLookup(ULONG id, std::wstring value);
 IKrCslPerson* KrMakePerson(std::wstring name);

@@ -289,6 +289,18 @@ IKrPropertySet* KrMakePropertySet(std::shared_ptr<KrIdentity> owner) {
     return new KrPropertySet(std::move(owner));
 }
 
+HRESULT KrHostPropertyValues(IKrPropertySet* pSet, std::vector<std::pair<std::wstring, CComVariant>>& out) {
+    out.clear();
+    auto* set = dynamic_cast<KrPropertySet*>(pSet);
+    if (set == nullptr) return S_FALSE;
+    std::vector<KrPropertySet::Entry> all;
+    HRESULT hr = set->All(all);
+    if (FAILED(hr)) return hr;
+    out.reserve(all.size());
+    for (KrPropertySet::Entry& entry : all) out.emplace_back(std::move(entry.name), entry.value);
+    return S_OK;
+}
+
 HRESULT KrCopyPropertyValues(IKrPropertySet* pSource, IKrPropertySet* pTarget) {
     if (pSource == nullptr || pTarget == nullptr) return E_POINTER;
     // A set of this host gives its properties with one reading of the database.

@@ -29,6 +29,21 @@ HRESULT StoredAttributes(IKrOtlLink* pLink, std::vector<kr::store::Property>& ou
     CComPtr<IKrPropertySet> pInfo;
     HRESULT hr = CComQIPtr<IKrOtlAttribute>(pLink)->get_info(&pInfo);
     if (FAILED(hr) || !pInfo) return hr;
+    auto store = [&out](std::wstring name, const VARIANT& value) {
+        if (KrIsTransientName(name)) return S_OK;
+        kr::store::Property property;
+        property.name = std::move(name);
+        HRESULT hrValue = KrVariantToValue(value, std::nullopt, property.value);
+        if (SUCCEEDED(hrValue)) out.push_back(std::move(property));
+        return hrValue;
+    };
+    // A set of this host gives its values without the arrays.
+    std::vector<std::pair<std::wstring, CComVariant>> entries;
+    if ((hr = KrHostPropertyValues(pInfo, entries)) != S_FALSE) {
+        for (auto& [name, value] : entries)
+            if (SUCCEEDED(hr)) hr = store(std::move(name), value);
+        return hr;
+    }
     LONG count = 0;
     hr = pInfo->get_number_of_properties(&count);
     if (FAILED(hr) || count == 0) return hr;
@@ -40,12 +55,7 @@ HRESULT StoredAttributes(IKrOtlLink* pLink, std::vector<kr::store::Property>& ou
         CComBSTR name;
         if (FAILED(hr = SafeArrayGetElement(values.parray, &i, &value))) return hr;
         if (FAILED(hr = SafeArrayGetElement(names.parray, &i, &name))) return hr;
-        std::wstring text(name ? static_cast<const wchar_t*>(name) : L"");
-        if (KrIsTransientName(text)) continue;
-        kr::store::Property property;
-        property.name = std::move(text);
-        if (FAILED(hr = KrVariantToValue(value, std::nullopt, property.value))) return hr;
-        out.push_back(std::move(property));
+        if (FAILED(hr = store(std::wstring(name ? static_cast<const wchar_t*>(name) : L""), value))) return hr;
     }
     return S_OK;
 }

@@ -5,6 +5,7 @@
 #include "host/com/ComObject.h"
 #include "host/plm/services/ObjectGraph.h"
 #include "host/plm/objects/Objects.h"
+#include "host/plm/objects/OtlObjects.h"
 #include "host/plm/session/Platform.h"
 #include "host/plm/session/PlatformCodes.h"
 
@@ -62,7 +63,10 @@ HRESULT CRecycleHelper::IsRecycleObjectInClipboard(IKrUIClipboardItem* pItem, in
     hr = pSet->to_object(&pObject);
     if (FAILED(hr)) return hr;
     const Id object = KrIdOf(pObject);
-    if (object == kNoId || db->Exists(object)) return S_OK;
+    if (object == kNoId) return S_OK;
+    // An object known live since the last change is in no recycle bin.
+    if (KrOtlObject* impl = KrObjectImpl(pObject); impl && impl->Identity().IsKnownLive()) return S_OK;
+    if (db->Exists(object)) return S_OK;
     auto bin = db->RecycleBin();
     if (!bin) return KrHresultOf(bin.status());
     for (const kr::store::RecycleEntry& entry : *bin) {

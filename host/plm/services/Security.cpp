@@ -26,6 +26,11 @@ HRESULT ClassForRights(IKrOtlObject* pObject, const wchar_t* where, std::wstring
     cls = Text(name);
     if (id == 0) return S_OK;
 
+    // A wrapper that read its class from the live object while nothing has changed since knows it.
+    if (KrOtlObject* object = KrObjectImpl(pObject); object && object->Identity().IsKnownLive()) {
+        cls = object->Identity().className;
+        return S_OK;
+    }
     kr::store::Database* db = KrCurrentPlatform().Database();
     if (db != nullptr) {
         if (auto stored = db->ObjectClass(id)) {

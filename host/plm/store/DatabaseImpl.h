@@ -74,10 +74,14 @@ struct Database::Impl {
     std::uint64_t nextOrdersLevel = 0;
     // A link leaving a was just stored with the order NextOrder gave: the next one goes after it.
     void NoteOrderTaken(Id a, std::int64_t order);
-    // Changes open (OpScope), and the identity counter that their outermost one writes when it
-    // ends well (0: nothing to write).
+    // Changes open (OpScope), and the identity counter that the changes handed out identities up
+    // to and that is not written yet (0: nothing to write). Inside a transaction it is written once,
+    // when the outermost level commits; outside one, when the outermost change ends well. A level
+    // rolled back takes the counter back to what it was when the level began (pendingAtLevel, one
+    // per open level).
     int opDepth = 0;
     std::uint64_t pendingNextId = 0;
+    std::vector<std::uint64_t> pendingAtLevel;
     Status FlushNextId();
     // The ends of the links that CheckNewLink found sound (no cycle) in the transaction with the
     // serial checkedLinksLevel while the change count was checkedLinksAt; forgotten with the objects.
@@ -252,6 +256,7 @@ private:
     Database::Impl& m_impl;
     bool m_open = false;
     std::uint64_t m_began = 0;  // the change count when the change began
+    std::uint64_t m_pendingAtBegin = 0;  // the unwritten identity counter when the change began
     Status m_status;
 };
 

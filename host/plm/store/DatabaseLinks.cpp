@@ -1,5 +1,6 @@
 // Links between objects: making, finding, moving an end, ordering, deleting.
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "host/plm/store/DatabaseImpl.h"
@@ -359,13 +360,20 @@ Result<std::vector<LinkedObject>> Database::LinkedObjects(Id object, End objectE
 
 Result<LinkRecord> Database::FindLink(Id a, std::wstring_view roleA, Id b, std::wstring_view roleB) const {
     // Found through the links of b (an object hangs below few others) and not through the links of
-    // a in their order, which would read every sibling of b; the few matches are sorted instead.
+    // a in their order, which would read every sibling of b. Of the few matches the first in order
+    // is picked here: a sort in the statement would cost more than the search.
     Query q(*m,
             "SELECT " KR_LINK_COLUMNS KR_LIVE_LINK_FROM
-            " AND l.a = ?1 AND l.role_a = ?2 AND l.b = ?3 AND l.role_b = ?4 ORDER BY +l.ord, l.id LIMIT 1");
+            " AND l.a = ?1 AND l.role_a = ?2 AND l.b = ?3 AND l.role_b = ?4");
     q.Bind(std::int64_t{a}).Bind(roleA).Bind(std::int64_t{b}).Bind(roleB);
-    if (q.Step()) return ReadLink(q);
+    std::optional<LinkRecord> first;
+    while (q.Step()) {
+        const std::int64_t order = q.Int(6);
+        const Id id = q.IdAt(0);
+        if (!first || order < first->order || (order == first->order && id < first->id)) first = ReadLink(q);
+    }
     if (!q.status()) return q.status();
+    if (first) return *std::move(first);
     return Status(Code::NotFound, "no link joins " + Describe(a) + " as '" + ToUtf8(roleA) + "' with " +
                                       Describe(b) + " as '" + ToUtf8(roleB) + "'");
 }

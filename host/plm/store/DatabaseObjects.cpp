@@ -106,6 +106,13 @@ Result<std::vector<std::wstring>> Database::LiveObjectClasses(std::span<const Id
 }
 
 Result<std::wstring> Database::ObjectClass(Id id, Visibility visibility) const {
+    if (ReadMemo* memo = m->Memo()) {
+        if (auto known = memo->objects.find(id); known != memo->objects.end()) {
+            if (visibility == Visibility::Live && known->second.recycleEntry != kNoId)
+                return Status(Code::NotFound, "object " + Describe(id) + " is in the recycle bin");
+            return known->second.className;
+        }
+    }
     Query q(*m, "SELECT class, recycled FROM objects WHERE id = ?1");
     q.Bind(std::int64_t{id});
     if (q.Step()) {

@@ -1,4 +1,7 @@
 // Properties of objects and attributes of links.
+#include <algorithm>
+#include <utility>
+
 #include "host/plm/store/DatabaseImpl.h"
 #include "host/plm/store/StoreText.h"
 
@@ -36,12 +39,43 @@ Result<Value> Database::GetProperty(Id owner, std::wstring_view name, Visibility
 }
 
 Result<std::vector<Property>> Database::GetProperties(Id owner, Visibility visibility) const {
-    if (auto s = m->RequireOwner(owner, visibility); !s) return s;
-    Query q(*m, "SELECT name, type, value FROM props WHERE owner = ?1 ORDER BY rowid");
-    q.Bind(std::int64_t{owner});
     std::vector<Property> properties;
-    while (q.Step()) properties.push_back({q.Text(0), q.ValueAt(1)});
+    if (m->Memo()) {
+        // The owner's state may be known to the memo already.
+        if (auto s = m->RequireOwner(owner, visibility); !s) return s;
+        Query q(*m, "SELECT name, type, value FROM props WHERE owner = ?1 ORDER BY rowid");
+        q.Bind(std::int64_t{owner});
+        while (q.Step()) properties.push_back({q.Text(0), q.ValueAt(1)});
+        if (!q.status()) return q.status();
+        return properties;
+    }
+    // The owner's state (as RequireOwner reads it) on every row, and one row without a property
+    // when it has none: no row at all when there is no such owner. The rows come in the order of
+    // the names and are put in the order of their rowid here, which costs less than a sort in the
+    // statement.
+    Query q(*m,
+            "SELECT o.hidden, p.rowid, p.name, p.type, p.value FROM (SELECT recycled AS hidden FROM objects"
+            " WHERE id = ?1 UNION ALL SELECT l.recycled + oa.recycled + ob.recycled FROM links l"
+            " JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b WHERE l.id = ?1) o"
+            " LEFT JOIN props p ON p.owner = ?1");
+    q.Bind(std::int64_t{owner});
+    std::vector<std::pair<std::int64_t, Property>> rows;
+    bool first = true;
+    while (q.Step()) {
+        if (first) {
+            first = false;
+            if (visibility == Visibility::Live && q.Int(0) != 0)
+                return Status(Code::NotFound, Describe(owner) + " is in the recycle bin");
+        }
+        if (q.IsNull(1)) continue;
+        rows.emplace_back(q.Int(1), Property{q.Text(2), q.ValueAt(3)});
+    }
     if (!q.status()) return q.status();
+    if (first) return Status(Code::NotFound, "no object or link " + Describe(owner));
+    const auto byRowid = [](const auto& x, const auto& y) { return x.first < y.first; };
+    if (!std::is_sorted(rows.begin(), rows.end(), byRowid)) std::sort(rows.begin(), rows.end(), byRowid);
+    properties.reserve(rows.size());
+    for (auto& row : rows) properties.push_back(std::move(row.second));
     return properties;
 }
 

@@ -11,6 +11,9 @@ void Database::Impl::CheckTransactionLost() {
         transactionLost = true;
         BreakLinkJournal(changes + 1);
         knownNextId = 0;
+        // Nothing the transaction handed out is stored: there is no counter left to write.
+        pendingNextId = 0;
+        std::fill(pendingAtLevel.begin(), pendingAtLevel.end(), 0);
         ForgetObjects();
         // Everything the transaction did is gone: what was read inside it is no longer so.
         ++changes;
@@ -58,6 +61,7 @@ void Database::Impl::EndLostLevel() {
     if (!levels.empty()) return;
     if (!sqlite3_get_autocommit(db)) (void)Exec("ROLLBACK", "ending a lost transaction");
     transactionLost = false;
+    pendingNextId = 0;
 }
 
 Result<Kind> Database::Impl::KindOf(Id id) {
@@ -108,7 +112,8 @@ Result<std::uint64_t> Database::Impl::ReadNextId() {
 }
 
 Status Database::Impl::WriteNextId(std::uint64_t next) {
-    // Inside a change the counter is written once, when the change ends well (FlushNextId).
+    // Inside a change the counter is written once, when the change ends well outside a
+    // transaction, or when the transaction commits (FlushNextId).
     if (opDepth > 0) {
         pendingNextId = next;
         return {};

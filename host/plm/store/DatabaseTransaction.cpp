@@ -3,6 +3,7 @@
 // its own (OpScope), so that a failure half way leaves nothing behind.
 #include "host/plm/store/DatabaseImpl.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace kr::store {
@@ -31,6 +32,7 @@ Status Database::Begin() {
     if (m->fault && m->fault()) return FaultStatus();
     if (auto s = m->ExecKept("SAVEPOINT kr_tx", "beginning a transaction"); !s) return s;
     m->levels.push_back(m->nextSerial++);
+    m->pendingAtLevel.push_back(m->pendingNextId);
     return {};
 }
 
@@ -38,17 +40,26 @@ Status Database::Commit() {
     if (m->levels.empty()) return Status(Code::TransactionState, "commit without an open transaction");
     if (m->transactionLost) {
         m->levels.pop_back();
+        m->pendingAtLevel.pop_back();
         m->EndLostLevel();
         return LostStatus();
     }
     // A failed release (a busy file at the outermost level) leaves the level open: the caller may
     // try again or roll back.
     if (m->fault && m->fault()) return FaultStatus();
+    // The identities the transaction's changes handed out are counted with it.
+    if (m->levels.size() == 1 && m->opDepth == 0) {
+        if (auto s = m->FlushNextId(); !s) {
+            m->CheckTransactionLost();
+            return s;
+        }
+    }
     if (auto s = m->ExecKept("RELEASE kr_tx", "committing a transaction"); !s) {
         m->CheckTransactionLost();
         return s;
     }
     m->levels.pop_back();
+    m->pendingAtLevel.pop_back();
     return {};
 }
 
@@ -56,6 +67,9 @@ Status Database::Rollback() {
     if (m->levels.empty()) return Status(Code::TransactionState, "rollback without an open transaction");
     ++m->changes;
     m->knownNextId = 0;
+    // The counter goes back with the changes of the level.
+    m->pendingNextId = m->pendingAtLevel.back();
+    m->pendingAtLevel.pop_back();
     // What the level undoes is not in the journal's terms.
     m->BreakLinkJournal(m->changes);
     if (!m->transactionLost) {
@@ -68,6 +82,8 @@ Status Database::Rollback() {
         // The savepoints can no longer be trusted to match the levels: refuse changes until the
         // outermost level ends, and then undo everything.
         m->transactionLost = true;
+        m->pendingNextId = 0;
+        std::fill(m->pendingAtLevel.begin(), m->pendingAtLevel.end(), 0);
     }
     m->levels.pop_back();
     m->EndLostLevel();
@@ -84,13 +100,14 @@ OpScope::OpScope(Database::Impl& impl) : m_impl(impl) {
     m_status = impl.ExecKept("SAVEPOINT kr_op", "starting a change");
     m_open = m_status.ok();
     m_began = impl.changes;
+    m_pendingAtBegin = impl.pendingNextId;
     if (m_open) ++impl.opDepth;
 }
 
 OpScope::~OpScope() {
     if (!m_open) return;
     m_impl.knownNextId = 0;
-    if (--m_impl.opDepth == 0) m_impl.pendingNextId = 0;
+    if (--m_impl.opDepth == 0) m_impl.pendingNextId = m_impl.transactionLost ? 0 : m_pendingAtBegin;
     const bool undone = m_impl.ExecKept("ROLLBACK TO kr_op", "undoing a failed change").ok();
     (void)m_impl.ExecKept("RELEASE kr_op", "undoing a failed change");
     m_impl.CheckTransactionLost();
@@ -103,8 +120,8 @@ OpScope::~OpScope() {
 
 Status OpScope::Commit() {
     if (!m_open) return m_status.ok() ? Status(Code::TransactionState, "change already ended") : m_status;
-    // The identities the change handed out are counted with it.
-    if (m_impl.opDepth == 1)
+    // The identities the change handed out are counted with it, or with the transaction it is in.
+    if (m_impl.opDepth == 1 && m_impl.levels.empty())
         if (auto s = m_impl.FlushNextId(); !s) return s;
     if (auto s = m_impl.ExecKept("RELEASE kr_op", "finishing a change"); !s) {
         // Outside a transaction of the caller this release is the commit; when it fails the

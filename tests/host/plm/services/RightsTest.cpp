@@ -183,6 +183,31 @@ TEST_F(RightsTest, OneHelperSeesTheParentDeletedBetweenTwoChecks) {
     ASSERT_EQ(KrCollectedErrors().size(), 1u);
 }
 
+TEST_F(RightsTest, AnEndOfALiveLinkIsJudgedByItsStoredClassUntilTheDatabaseChanges) {
+    // The part read as the end of its link comes with its class: no reading of its own is needed,
+    // but neither a class set for a trial nor a deletion since may go unnoticed.
+    COtlLinkRef link(world.LinkObject(p.assemblyPart));
+    CComPtr<IKrOtlObject> part, trial;
+    ASSERT_EQ(link.GetNodeB(&part), S_OK);
+    ASSERT_EQ(link.GetNodeB(&trial), S_OK);
+    KrCurrentUserScope as(L"viewer");
+    auto reference = [](IKrOtlObject* object) {
+        short allowed = 7;
+        const HRESULT hr =
+            CSecurityHelper().CheckObjectBehaviorMethod(object, L"ClipBoardBehavior", L"Reference", &allowed);
+        return std::pair{hr, allowed};
+    };
+    EXPECT_EQ(reference(part), (std::pair{S_OK, short{-1}}));
+    // A viewer may not reference a drawing, but the part stays a part.
+    CComQIPtr<IKrOtlIdentifier> identifier{trial};
+    ASSERT_TRUE(identifier);
+    ASSERT_EQ(identifier->set_class_name(CComBSTR(L"Drawing")), S_OK);
+    EXPECT_EQ(reference(trial), (std::pair{S_OK, short{-1}})) << "a class set for a trial";
+    ASSERT_TRUE(world.Db().DeleteToRecycleBin(p.part, p.assemblyPart).ok());
+    EXPECT_EQ(reference(part), (std::pair{kGone, short{7}})) << "deleted since it was read";
+    EXPECT_EQ(KrCollectedErrors().size(), 1u);
+}
+
 TEST_F(RightsTest, DomainsAndAdministrators) {
     auto domain = [](const wchar_t* user) {
         KrCurrentUserScope as(user);

@@ -71,6 +71,33 @@ TEST(ObjectTest, ValuesKeepTheirType) {
     EXPECT_TRUE(Need(db.FindObjects(L"p8", Value(1))).empty());
 }
 
+TEST(ObjectTest, AllPropertiesOfObjectsAndLinksComeInTheOrderSetAndOnlyForLiveOwners) {
+    // Names set against their alphabetical order, on an object, a link, and an object without any;
+    // a later value keeps the name's place.
+    Database db = MemoryDatabase();
+    const Id a = Need(db.CreateObject(L"Assembly"));
+    const Id b = Need(db.CreateObject(L"Part"));
+    const Id bare = Need(db.CreateObject(L"Part"));
+    const Id link = Need(db.CreateLink({L"AssemblyStructure", a, L"P", b, L"C"}));
+    for (const Id owner : {b, link}) {
+        for (const wchar_t* name : {L"zeta", L"Alpha", L"mid", L"beta"}) KR_ASSERT_OK(db.SetProperty(owner, name, 1));
+        KR_ASSERT_OK(db.SetProperty(owner, L"ALPHA", 2));
+        const auto properties = Need(db.GetProperties(owner));
+        std::vector<std::wstring> names;
+        for (const Property& p : properties) names.push_back(p.name);
+        EXPECT_EQ(names, (std::vector<std::wstring>{L"zeta", L"Alpha", L"mid", L"beta"})) << owner;
+        EXPECT_EQ(properties[1].value, Value(2));
+    }
+    EXPECT_TRUE(Need(db.GetProperties(bare)).empty());
+    EXPECT_EQ(db.GetProperties(link + 1000).code(), Code::NotFound);
+    // An owner in the recycle bin (a link through its end) answers only when asked for with it.
+    Need(db.DeleteToRecycleBin(b, link));
+    for (const Id owner : {b, link}) {
+        EXPECT_EQ(db.GetProperties(owner).code(), Code::NotFound) << owner;
+        EXPECT_EQ(Need(db.GetProperties(owner, Visibility::WithRecycled)).size(), 4u) << owner;
+    }
+}
+
 TEST(ObjectTest, PropertyNamesIgnoreCaseAndKeepTheirFirstSpelling) {
     Database db = MemoryDatabase();
     const Id id =

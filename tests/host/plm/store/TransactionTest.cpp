@@ -296,6 +296,32 @@ TEST(TransactionFileTest, IdentitiesOfChangesThatMakeSeveralRowsAreCountedInTheF
     for (Id id : kept) EXPECT_GT(next, id);
 }
 
+TEST(TransactionFileTest, ACommitThatCannotCountItsIdentitiesStaysOpenAndCountsThemWhenItCommits) {
+    testing::TempFolder folder;
+    const std::string path = folder.File("product.db");
+    std::vector<Id> kept;
+    {
+        Database db = Need(Database::Open(path));
+        KR_ASSERT_OK(db.Begin());
+        kept.push_back(Need(db.CreateObject(L"Part")));
+        KR_ASSERT_OK(db.Begin());
+        kept.push_back(Need(db.CreateObject(L"Part")));
+        KR_ASSERT_OK(db.Commit());
+        // The commit's first statement (after its own check) is the writing of the counter.
+        int calls = 0;
+        db.SetFault([&] { return ++calls == 2; });
+        EXPECT_EQ(db.Commit().code(), Code::Database);
+        db.SetFault(nullptr);
+        EXPECT_EQ(db.TransactionDepth(), 1);
+        kept.push_back(Need(db.CreateObject(L"Part")));
+        KR_ASSERT_OK(db.Commit());
+    }
+    Database db = Need(Database::Open(path));
+    for (Id id : kept) EXPECT_TRUE(db.Exists(id));
+    const Id next = Need(db.CreateObject(L"Part"));
+    for (Id id : kept) EXPECT_GT(next, id);
+}
+
 TEST(TransactionFileTest, AFileThatIsNoProductDatabaseIsRefused) {
     testing::TempFolder folder;
     const std::string path = folder.File("notes.txt");
