@@ -205,32 +205,35 @@ HRESULT CBomCommon::CreateResultItemKeyVal(IKrCslReportResultItem* pItem, CStrin
     return S_OK;
 }
 
-HRESULT CBomCommon::GetSameResult(IKrCslReportResultItem* pItem, ResultItemList& lst) {
+HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pItem,
+                                   const ResultItemList*& pList) {
+    pList = nullptr;
     HRESULT hr = S_OK;
     if (m_mapSameResult.empty()) {
         CComPtr<IKrCslReportResultSet> pResultSet;
         hr = m_pReportEngine->get_result_set(&pResultSet);
         if (FAILED(hr)) {
-            BOM_DIAG(L"GetSameResult", L"m_pReportEngine->get_result_set", hr);
+            BOM_DIAG(op, L"m_pReportEngine->get_result_set", hr);
             return hr;
         }
         LONG nCount = 0;
         hr = pResultSet->get_result_item_count(&nCount);
         if (FAILED(hr)) {
-            BOM_DIAG(L"GetSameResult", L"pResultSet->get_result_item_count", hr);
+            BOM_DIAG(op, L"pResultSet->get_result_item_count", hr);
             return hr;
         }
+        if (nCount > 0) m_mapSameResult.reserve(static_cast<size_t>(nCount));
         for (LONG i = 0; i < nCount; ++i) {
             CComPtr<IKrCslReportResultItem> pOne;
             hr = pResultSet->get_result_item(i, &pOne);
             if (FAILED(hr)) {
-                BOM_DIAG(L"GetSameResult", L"pResultSet->get_result_item", hr);
+                BOM_DIAG(op, L"pResultSet->get_result_item", hr);
                 return hr;
             }
             CString strKey;
             hr = CreateResultItemKeyVal(pOne, strKey);
             if (FAILED(hr)) {
-                BOM_DIAG(L"GetSameResult", L"CreateResultItemKeyVal", hr);
+                BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
                 return hr;
             }
             m_mapSameResult[strKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pOne));
@@ -239,13 +242,21 @@ HRESULT CBomCommon::GetSameResult(IKrCslReportResultItem* pItem, ResultItemList&
     CString strKey;
     hr = CreateResultItemKeyVal(pItem, strKey);
     if (FAILED(hr)) {
-        BOM_DIAG(L"GetSameResult", L"CreateResultItemKeyVal", hr);
+        BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
         return hr;
     }
-    // An item whose key is not in the map (one from elsewhere) gets an empty list.
+    // An item whose key is not in the map (one from elsewhere) gets no list.
     auto found = m_mapSameResult.find(strKey);
-    if (found != m_mapSameResult.end())
-        for (auto& one : found->second) lst.push_back(one);
+    if (found != m_mapSameResult.end()) pList = &found->second;
+    return S_OK;
+}
+
+HRESULT CBomCommon::GetSameResult(IKrCslReportResultItem* pItem, ResultItemList& lst) {
+    const ResultItemList* pList = nullptr;
+    HRESULT hr = FindSameResult(L"GetSameResult", pItem, pList);
+    if (FAILED(hr)) return hr;
+    if (pList != nullptr)
+        for (auto& one : *pList) lst.push_back(one);
     return S_OK;
 }
 
@@ -578,24 +589,77 @@ HRESULT CBomCommon::GetCellValue(IKrOtlObject* pObject, CComPtr<IKrMetaReportCel
     return S_OK;
 }
 
-HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrMetaReportListItem* pColumn,
-                                   VARIANT* pValue, SameResultMap* pWritten) {
+HRESULT CBomCommon::GetColumnInfo(IKrMetaReportListItem* pColumn, CColumnInfo*& pInfo) {
+    auto known = m_mapColumn.find(pColumn);
+    if (known != m_mapColumn.end()) {
+        pInfo = &known->second;
+        return S_OK;
+    }
     const wchar_t* op = L"GetResultValue";
-    CComBSTR bstrName, bstrScript;
-    HRESULT hr = pColumn->get_name(&bstrName);
+    CColumnInfo info;
+    HRESULT hr = pColumn->get_name(&info.bstrName);
     if (FAILED(hr)) {
         BOM_FAIL(op, L"_pKrMetaReportListItem->get_name", hr);
         return hr;
     }
-    hr = pColumn->get_script(&bstrScript);
+    hr = pColumn->get_script(&info.bstrScript);
     if (FAILED(hr)) {
         BOM_FAIL(op, L"_pKrMetaReportListItem->get_script", hr);
         return hr;
     }
+    hr = pColumn->get_output_class_name(&info.bstrOutputClass);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrMetaReportListItem->get_output_class_name", hr);
+        return hr;
+    }
+    hr = pColumn->get_class_name(&info.bstrClassName);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrMetaReportListItem->get_class_name", hr);
+        return hr;
+    }
+    hr = pColumn->get_role_name(&info.bstrRole);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrMetaReportListItem->get_role_name", hr);
+        return hr;
+    }
+    hr = pColumn->get_property_name(&info.bstrProperty);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrMetaReportListItem->get_property_name", hr);
+        return hr;
+    }
+    const BSTR bstrName = info.bstrName;
     const CString strSequence = CGlossaryTable::GetTerm(60, L"");
-    if (!strSequence.IsEmpty() && CStringHelper::BSTRCompare(bstrName, strSequence.GetString(), 0) == 0) {
-        if (bstrScript.Length() > 0) {
-            hr = GetResultValueByScript(bstrScript, pItem, pValue);
+    info.bSequence = !strSequence.IsEmpty() && CStringHelper::BSTRCompare(bstrName, strSequence.GetString(), 0) == 0;
+    const CString strTotal = CGlossaryTable::GetTerm(62, L"");
+    info.bTotal = !strTotal.IsEmpty() && CStringHelper::BSTRCompare(bstrName, strTotal.GetString(), 0) == 0;
+    info.bSingleSetTotal = !m_strSingleSetTotal.IsEmpty() &&
+                           CStringHelper::BSTRCompare(bstrName, m_strSingleSetTotal.GetString(), 0) == 0;
+    CString strName(bstrName ? bstrName : L"");
+    strName.Replace(L"\xFF08", L"(");
+    strName.Replace(L"\xFF09", L")");
+    info.bTotalNotAdded = !m_strTotalNotAdded.IsEmpty() &&
+                          CStringHelper::BSTRCompare(strName.GetString(), m_strTotalNotAdded.GetString(), 1) == 0;
+    info.bReference = CStringHelper::BSTRCompare(info.bstrProperty, L"Reference", 1) == 0;
+    // A column named in Latin letters says YES/NO, one named in Chinese characters 是/否: the
+    // second byte of the name in the system's code page tells them apart.
+    const std::string strAnsi = CStringHelper::UnicodeToUTF8(bstrName ? bstrName : L"");
+    info.bLatin = strAnsi.size() > 1 && std::isalpha(static_cast<unsigned char>(strAnsi[1])) &&
+                  static_cast<unsigned char>(strAnsi[1]) < 0x80;
+    info.pColumn = pColumn;
+    pInfo = &m_mapColumn.emplace(pColumn, info).first->second;
+    return S_OK;
+}
+
+HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrMetaReportListItem* pColumn,
+                                   VARIANT* pValue, SameResultMap* pWritten) {
+    const wchar_t* op = L"GetResultValue";
+    CColumnInfo* pInfo = nullptr;
+    HRESULT hr = GetColumnInfo(pColumn, pInfo);
+    if (FAILED(hr)) return hr;
+    CColumnInfo& column = *pInfo;
+    if (column.bSequence) {
+        if (column.bstrScript.Length() > 0) {
+            hr = GetResultValueByScript(column.bstrScript, pItem, pValue);
             if (FAILED(hr)) BOM_FAIL(op, L"GetResultValueByScript", hr);
             return hr;
         }
@@ -605,16 +669,10 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
         pValue->lVal = nRow;
         return S_OK;
     }
-    CComBSTR bstrOutputClass;
-    hr = pColumn->get_output_class_name(&bstrOutputClass);
-    if (FAILED(hr)) {
-        BOM_FAIL(op, L"_pKrMetaReportListItem->get_output_class_name", hr);
-        return hr;
-    }
     bool bDocument = false;
     // The item's object as the output class check read it; a document column goes on with it.
     CComPtr<IKrOtlObject> pItemObject;
-    if (bstrOutputClass.Length() > 0) {
+    if (column.bstrOutputClass.Length() > 0) {
         CComPtr<IKrOtlObject>& pObject = pItemObject;
         hr = pItem->get_contained_object(&pObject);
         if (FAILED(hr)) {
@@ -628,51 +686,37 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
             return hr;
         }
         int bIs = 0;
-        hr = CMetaClassRef::IsDescendentOrSelfClass(bstrOutputClass, bstrClass, bIs);
+        hr = CMetaClassRef::IsDescendentOrSelfClass(column.bstrOutputClass, bstrClass, bIs);
         if (FAILED(hr)) {
             BOM_FAIL(op, L"CMetaClassRef::IsDescendentOrSelfClass", hr);
             return hr;
         }
         if (!bIs) {
             int bDoc = 0;
-            CMetaClassRef::IsDescendentOrSelfClass(L"Document", bstrOutputClass, bDoc);
+            CMetaClassRef::IsDescendentOrSelfClass(L"Document", column.bstrOutputClass, bDoc);
             if (!bDoc) return S_OK;
             bDocument = true;
         }
     }
-    if (bstrScript.Length() > 0) {
-        hr = GetResultValueByScript(bstrScript, pItem, pValue);
+    if (column.bstrScript.Length() > 0) {
+        hr = GetResultValueByScript(column.bstrScript, pItem, pValue);
         if (FAILED(hr)) BOM_FAIL(op, L"GetResultValueByScript", hr);
         return hr;
     }
-    CComBSTR bstrClassName, bstrRole, bstrProperty;
-    hr = pColumn->get_class_name(&bstrClassName);
-    if (FAILED(hr)) {
-        BOM_FAIL(op, L"_pKrMetaReportListItem->get_class_name", hr);
-        return hr;
-    }
-    hr = pColumn->get_role_name(&bstrRole);
-    if (FAILED(hr)) {
-        BOM_FAIL(op, L"_pKrMetaReportListItem->get_role_name", hr);
-        return hr;
-    }
-    hr = pColumn->get_property_name(&bstrProperty);
-    if (FAILED(hr)) {
-        BOM_FAIL(op, L"_pKrMetaReportListItem->get_property_name", hr);
-        return hr;
-    }
+    CComBSTR& bstrProperty = column.bstrProperty;
     if (bDocument) {
-        if (bstrClassName.Length() == 0 && bstrRole.Length() == 0) {
+        if (column.bstrClassName.Length() == 0 && column.bstrRole.Length() == 0) {
             if (!pItemObject || bstrProperty.Length() == 0) return S_OK;
-            hr = GetDocObjValue(pItemObject, bstrOutputClass, bstrProperty, pValue);
+            hr = GetDocObjValue(pItemObject, column.bstrOutputClass, bstrProperty, pValue);
             if (FAILED(hr)) BOM_FAIL(op, L"CBomCommon::GetDocObjValue", hr);
             return hr;
         }
-        hr = GetDocRelatedObjVal(pItemObject, bstrOutputClass, bstrRole, bstrClassName, bstrProperty, pValue);
+        hr = GetDocRelatedObjVal(pItemObject, column.bstrOutputClass, column.bstrRole, column.bstrClassName,
+                                 bstrProperty, pValue);
         if (FAILED(hr)) BOM_FAIL(op, L"GetDocRelatedObjVal", hr);
         return hr;
     }
-    const bool bClass = bstrClassName.Length() > 0, bRole = bstrRole.Length() > 0;
+    const bool bClass = column.bstrClassName.Length() > 0, bRole = column.bstrRole.Length() > 0;
     if (!bClass && !bRole) {
         CComPtr<IKrOtlObject> pObject;
         hr = pItem->get_contained_object(&pObject);
@@ -691,7 +735,7 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
         return value.Detach(pValue);
     }
     if (bClass && bRole) {
-        hr = GetRelatedObjVal(pItem, bstrRole, bstrClassName, bstrProperty, pValue);
+        hr = GetRelatedObjVal(pItem, column.bstrRole, column.bstrClassName, bstrProperty, pValue);
         if (FAILED(hr)) BOM_FAIL(op, L"GetRelatedObjVal", hr);
         return hr;
     }
@@ -703,23 +747,17 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
         return hr;
     }
     if (!pLink) return S_OK;
-    const CString strTotal = CGlossaryTable::GetTerm(62, L"");
-    if (!strTotal.IsEmpty() && CStringHelper::BSTRCompare(bstrName, strTotal.GetString(), 0) == 0) {
+    if (column.bTotal) {
         hr = GetResultTotalNum(pItem, pValue, pWritten);
         if (FAILED(hr)) BOM_FAIL(op, L"GetResultTotalNum", hr);
         return hr;
     }
-    if (!m_strSingleSetTotal.IsEmpty() &&
-        CStringHelper::BSTRCompare(bstrName, m_strSingleSetTotal.GetString(), 0) == 0) {
+    if (column.bSingleSetTotal) {
         hr = GetSingleSetTotalNum(pItem, pValue, pWritten);
         if (FAILED(hr)) BOM_FAIL(op, L"GetSingleSetTotalNum", hr);
         return hr;
     }
-    CString strName(bstrName.m_str ? bstrName.m_str : L"");
-    strName.Replace(L"\xFF08", L"(");
-    strName.Replace(L"\xFF09", L")");
-    if (!m_strTotalNotAdded.IsEmpty() &&
-        CStringHelper::BSTRCompare(strName.GetString(), m_strTotalNotAdded.GetString(), 1) == 0) {
+    if (column.bTotalNotAdded) {
         hr = GetResultSimpleNum(pItem, pValue);
         if (FAILED(hr)) BOM_FAIL(op, L"GetResultSimpleNum", hr);
         return hr;
@@ -730,13 +768,9 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
         BOM_FAIL(op, L"CBomCommon::GetLinkValue", hr);
         return hr;
     }
-    if (CStringHelper::BSTRCompare(bstrProperty, L"Reference", 1) == 0) {
+    if (column.bReference) {
         const BOOL bTrue = CVariantHelper::VariantToBool(value);
-        // A column named in Latin letters says YES/NO, one named in Chinese characters 是/否: the
-        // second byte of the name in the system's code page tells them apart.
-        const std::string strAnsi = CStringHelper::UnicodeToUTF8(bstrName.m_str ? bstrName.m_str : L"");
-        const bool bLatin = strAnsi.size() > 1 && std::isalpha(static_cast<unsigned char>(strAnsi[1])) &&
-                            static_cast<unsigned char>(strAnsi[1]) < 0x80;
+        const bool bLatin = column.bLatin;
         CVariantHelper::StringToVariant(bLatin ? (bTrue ? L"YES" : L"NO") : (bTrue ? L"\x662F" : L"\x5426"),
                                         VT_BSTR, value);
     }
@@ -948,14 +982,16 @@ HRESULT CBomCommon::GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT
         CVariantHelper::StringToVariant(L"---", VT_BSTR, *pValue);
         return S_OK;
     }
-    ResultItemList lst;
-    hr = GetSameResult(pItem, lst);
+    // The key's items are walked in the map itself: a quantity reads the structure, never the map.
+    const ResultItemList* pList = nullptr;
+    hr = FindSameResult(L"GetSameResult", pItem, pList);
     if (FAILED(hr)) {
         BOM_DIAG(op, L"GetSameResult", hr);
         return hr;
     }
+    static const ResultItemList kNone;
     CComVariant sum(static_cast<LONG>(0));
-    for (auto& one : lst) {
+    for (auto& one : pList != nullptr ? *pList : kNone) {
         CComVariant x;
         hr = GetQuantity(one.m_T, bWhole, &x);
         if (FAILED(hr)) {

@@ -27,11 +27,14 @@ struct PinyinLess {
 // Merge keys are only looked up, never listed in order, and two keys are the same key only when
 // they are the same text: a hash of the text finds them without comparing names the users' way.
 struct MergeKeyHash {
-    size_t operator()(const CString& s) const { return std::hash<std::wstring_view>()(s.GetString()); }
+    size_t operator()(const CString& s) const {
+        return std::hash<std::wstring_view>()(std::wstring_view(s.GetString(), static_cast<size_t>(s.GetLength())));
+    }
 };
 struct MergeKeyEqual {
     bool operator()(const CString& a, const CString& b) const {
-        return std::wstring_view(a.GetString()) == std::wstring_view(b.GetString());
+        return std::wstring_view(a.GetString(), static_cast<size_t>(a.GetLength())) ==
+               std::wstring_view(b.GetString(), static_cast<size_t>(b.GetLength()));
     }
 };
 
@@ -67,6 +70,9 @@ public:
 
 private:
     HRESULT GetSameResult(IKrCslReportResultItem* pItem, ResultItemList& lst);
+    // The map's own list of the item's key (null for an item from elsewhere), built as GetSameResult
+    // builds it; the totals walk it in place.
+    HRESULT FindSameResult(const wchar_t* op, IKrCslReportResultItem* pItem, const ResultItemList*& pList);
     HRESULT GetCellValueByScript(BSTR bstrScript, IKrOtlObject* pObject, VARIANT* pValue);
     HRESULT GetResultValueByScript(BSTR bstrScript, IKrCslReportResultItem* pItem, VARIANT* pValue);
     HRESULT RunValueScript(const wchar_t* pszOperation, const wchar_t* pszQueryStep, BSTR bstrScript,
@@ -132,4 +138,20 @@ private:
         CString strKey;
     };
     std::unordered_map<IKrCslReportResultItem*, CKnownKey> m_mapItemKey;
+
+    // What a list column says of itself (its names, script and which value it asks for), read
+    // once per report: every row asks each column again, and the template does not change while
+    // the report is written.
+    struct CColumnInfo {
+        CComPtr<IKrMetaReportListItem> pColumn;  // keeps the key's column alive
+        CComBSTR bstrName, bstrScript, bstrOutputClass, bstrClassName, bstrRole, bstrProperty;
+        bool bSequence = false;        // named by glossary term 60
+        bool bTotal = false;           // named by glossary term 62
+        bool bSingleSetTotal = false;  // named by string 4018
+        bool bTotalNotAdded = false;   // named by string 4030 (full-width parentheses taken as ASCII)
+        bool bReference = false;       // the link property "Reference"
+        bool bLatin = false;           // a name in Latin letters (YES/NO rather than the Chinese words)
+    };
+    HRESULT GetColumnInfo(IKrMetaReportListItem* pColumn, CColumnInfo*& pInfo);
+    std::unordered_map<IKrMetaReportListItem*, CColumnInfo> m_mapColumn;
 };

@@ -533,20 +533,29 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
                                 std::list<CAdapt<CComPtr<IDispatch>>>& lstItems, SameResultMap& mapWritten) {
     HRESULT hr = S_OK;
     for (auto itr = lstItems.begin(); itr != lstItems.end(); ++itr) {
-        CComPtr<IKrMetaReportListItem> pKrMetaReportListItem;
-        hr = (*itr).m_T->QueryInterface(__uuidof(IKrMetaReportListItem),
-                                        reinterpret_cast<void**>(&pKrMetaReportListItem));
-        if (FAILED(hr)) {
-            XLS_FAIL(op, L"(*itr).m_T->QueryInterface", hr);
-            return hr;
+        IDispatch* pKey = (*itr).m_T;
+        auto known = m_mapListColumn.find(pKey);
+        if (known == m_mapListColumn.end() || known->second.strStartCol != pDetail->strStartCol) {
+            CListColumn one;
+            hr = pKey->QueryInterface(__uuidof(IKrMetaReportListItem), reinterpret_cast<void**>(&one.pItem));
+            if (FAILED(hr)) {
+                XLS_FAIL(op, L"(*itr).m_T->QueryInterface", hr);
+                return hr;
+            }
+            hr = GetReportListItemCol(one.pItem, pDetail, one.strCol);
+            if (FAILED(hr)) {
+                XLS_FAIL(op, L"GetReportListItemCol", hr);
+                return hr;
+            }
+            one.pKey = pKey;
+            one.strStartCol = pDetail->strStartCol;
+            one.bColumn = hr != S_FALSE;
+            known = m_mapListColumn.insert_or_assign(pKey, one).first;
         }
-        CString strCol;
-        hr = GetReportListItemCol(pKrMetaReportListItem, pDetail, strCol);
-        if (FAILED(hr)) {
-            XLS_FAIL(op, L"GetReportListItemCol", hr);
-            return hr;
-        }
-        if (hr == S_FALSE) continue;
+        const CListColumn& column = known->second;
+        if (!column.bColumn) continue;
+        IKrMetaReportListItem* pKrMetaReportListItem = column.pItem;
+        const CString& strCol = column.strCol;
         // The column's letters and the row number ("B17"), for every cell of the list.
         wchar_t szRow[12];
         wchar_t* pszRow = szRow + 11;
@@ -925,21 +934,29 @@ HRESULT CBomExcel::GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCsl
         return hr;
     }
     if (!pObject) return S_FALSE;
-    VARIANT_BOOL bFlag = VARIANT_FALSE;
-    hr = pListItem->get_hyperlink_flag(&bFlag);
-    if (FAILED(hr)) {
-        XLS_DIAG(op, L"_pKrMetaReportListItem->get_hyperlink_flag", hr);
-        return hr;
+    auto known = m_mapListLink.find(pListItem);
+    if (known == m_mapListLink.end()) {
+        CListLink one;
+        hr = pListItem->get_hyperlink_flag(&one.bFlag);
+        if (FAILED(hr)) {
+            XLS_DIAG(op, L"_pKrMetaReportListItem->get_hyperlink_flag", hr);
+            return hr;
+        }
+        one.pItem = pListItem;
+        known = m_mapListLink.emplace(pListItem, one).first;
     }
-    CComBSTR bstrProperty;
-    if (!bFlag) {
-        hr = pListItem->get_property_name(&bstrProperty);
+    CListLink& link = known->second;
+    if (!link.bFlag && !link.bProperty) {
+        hr = pListItem->get_property_name(&link.bstrProperty);
         if (FAILED(hr)) {
             XLS_DIAG(op, L"_pKrMetaReportListItem->get_property_name", hr);
             return hr;
         }
+        link.bProperty = true;
     }
-    return GetItemHyLink(op, L"\\ListObj\\", pObject, bFlag, bstrProperty, pItem, pHyperLink);
+    static const CComBSTR kNoProperty;
+    return GetItemHyLink(op, L"\\ListObj\\", pObject, link.bFlag, link.bFlag ? kNoProperty : link.bstrProperty,
+                         pItem, pHyperLink);
 }
 
 HRESULT CBomExcel::WriteXlsHyLink(LPCWSTR pszCell, KrExcelWorksheet* pSheet, VARIANT* pHyperLink) {
