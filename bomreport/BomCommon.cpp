@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <cctype>
 #include <cwctype>
+#include <memory>
 #include <string>
 
 #include "frame/KrToolsDll.h"
@@ -160,9 +161,25 @@ HRESULT CBomCommon::CreateResultItemKeyVal(IKrCslReportResultItem* pItem, CStrin
         strKey = CVariantHelper::VariantToString(result);
         return S_OK;
     }
+    const CString* pKey = nullptr;
+    HRESULT hr = FindItemKey(pItem, pKey);
+    if (SUCCEEDED(hr)) strKey = *pKey;
+    return hr;
+}
+
+HRESULT CBomCommon::KeyOf(IKrCslReportResultItem* pItem, CString& strScratch, const CString*& pKey) {
+    if (m_bSameResultScript) {
+        HRESULT hr = CreateResultItemKeyVal(pItem, strScratch);
+        pKey = &strScratch;
+        return hr;
+    }
+    return FindItemKey(pItem, pKey);
+}
+
+HRESULT CBomCommon::FindItemKey(IKrCslReportResultItem* pItem, const CString*& pKey) {
     auto known = m_mapItemKey.find(pItem);
     if (known != m_mapItemKey.end()) {
-        strKey = known->second.strKey;
+        pKey = &known->second.strKey;
         return S_OK;
     }
     CComPtr<IKrOtlObject> pObject;
@@ -195,13 +212,12 @@ HRESULT CBomCommon::CreateResultItemKeyVal(IKrCslReportResultItem* pItem, CStrin
         nDigits /= 10;
     } while (nDigits != 0);
     if (nSigned < 0) *--pszId = L'-';
-    strKey = bstrClass.m_str ? bstrClass.m_str : L"";
-    strKey += L"_";
-    strKey += pszId;
     CKnownKey one;
     one.pItem = pItem;
-    one.strKey = strKey;
-    m_mapItemKey.emplace(pItem, one);
+    one.strKey = bstrClass.m_str ? bstrClass.m_str : L"";
+    one.strKey += L"_";
+    one.strKey += pszId;
+    pKey = &m_mapItemKey.emplace(pItem, std::move(one)).first->second.strKey;
     return S_OK;
 }
 
@@ -230,23 +246,25 @@ HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pI
                 BOM_DIAG(op, L"pResultSet->get_result_item", hr);
                 return hr;
             }
-            CString strKey;
-            hr = CreateResultItemKeyVal(pOne, strKey);
+            CString strScratch;
+            const CString* pKey = nullptr;
+            hr = KeyOf(pOne, strScratch, pKey);
             if (FAILED(hr)) {
                 BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
                 return hr;
             }
-            m_mapSameResult[strKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pOne));
+            m_mapSameResult[*pKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pOne));
         }
     }
-    CString strKey;
-    hr = CreateResultItemKeyVal(pItem, strKey);
+    CString strScratch;
+    const CString* pKey = nullptr;
+    hr = KeyOf(pItem, strScratch, pKey);
     if (FAILED(hr)) {
         BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
         return hr;
     }
     // An item whose key is not in the map (one from elsewhere) gets no list.
-    auto found = m_mapSameResult.find(strKey);
+    auto found = m_mapSameResult.find(*pKey);
     if (found != m_mapSameResult.end()) pList = &found->second;
     return S_OK;
 }
@@ -459,6 +477,24 @@ HRESULT CBomCommon::GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CCom
         BOM_FAIL(L"GetLinkValue", L"LinkRef.GetClassName", hr);
         return hr;
     }
+    const CPropertyMeta* pMeta = nullptr;
+    hr = FindPropertyMeta(L"GetLinkValue", true, bstrClass, bstrProperty, pMeta);
+    if (FAILED(hr)) return hr;
+    return ResolveValue(L"GetLinkValue", {pMeta->prop, pMeta->bRef}, value);
+}
+
+HRESULT CBomCommon::GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty,
+                                        CComVariant& value) {
+    if (IsEmptyText(bstrProperty)) return S_FALSE;
+    COtlLinkRef LinkRef(pLink);
+    CComVariant read;
+    HRESULT hr = LinkRef.GetPropertyValue(bstrProperty, read);
+    if (hr == E_PLM_NO_PROPERTY) return S_OK;
+    if (FAILED(hr)) {
+        BOM_FAIL(L"GetLinkValue", L"LinkRef.GetPropertyValue", hr);
+        return hr;
+    }
+    value = read;
     const CPropertyMeta* pMeta = nullptr;
     hr = FindPropertyMeta(L"GetLinkValue", true, bstrClass, bstrProperty, pMeta);
     if (FAILED(hr)) return hr;
@@ -808,7 +844,8 @@ HRESULT Round(CComVariant& value, const CMetaPropertyRef& prop, const wchar_t* o
 
 }  // namespace
 
-HRESULT CBomCommon::GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op) {
+HRESULT CBomCommon::GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op,
+                                         CComBSTR* pLinkClass) {
     CComBSTR bstrClass(L"PartPartLink");
     if (pLink != nullptr) {
         bstrClass.Empty();
@@ -817,6 +854,7 @@ HRESULT CBomCommon::GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& pr
             BOM_DIAG(op, L"LinkRef.GetClassName", hr);
             return hr;
         }
+        if (pLinkClass != nullptr) *pLinkClass = bstrClass;
     }
     // The root's default (no link) apart from a link of that class: only it may miss quietly.
     const bool bRoot = pLink == nullptr;
@@ -866,7 +904,8 @@ HRESULT CBomCommon::GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARI
         return hr;
     }
     CMetaPropertyRef prop;
-    hr = GetPrecisionProperty(pLink, prop, op);
+    CComBSTR bstrLinkClass;
+    hr = GetPrecisionProperty(pLink, prop, op, std::addressof(bstrLinkClass));
     if (FAILED(hr)) return hr;
 
     CComVariant value;
@@ -938,7 +977,7 @@ HRESULT CBomCommon::GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARI
     CComVariant factor(static_cast<LONG>(1));
     if (pLink) {
         CComBSTR bstrQuantity(L"AssemblyQuantity");
-        hr = GetLinkValue(pLink, bstrQuantity, factor);
+        hr = GetLinkValueOfClass(pLink, bstrLinkClass, bstrQuantity, factor);
         if (FAILED(hr)) {
             BOM_DIAG(op, L"GetLinkValue", hr);
             return hr;
@@ -971,13 +1010,14 @@ HRESULT CBomCommon::GetResultSingleSetNum(IKrCslReportResultItem* pItem, VARIANT
 
 HRESULT CBomCommon::GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue, SameResultMap* pWritten) {
     const wchar_t* op = bWhole ? L"GetResultTotalNum" : L"GetSingleSetTotalNum";
-    CString strKey;
-    HRESULT hr = CreateResultItemKeyVal(pItem, strKey);
+    CString strScratch;
+    const CString* pKey = nullptr;
+    HRESULT hr = KeyOf(pItem, strScratch, pKey);
     if (FAILED(hr)) {
         BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
         return hr;
     }
-    if (pWritten != nullptr && pWritten->find(strKey) != pWritten->end()) {
+    if (pWritten != nullptr && pWritten->find(*pKey) != pWritten->end()) {
         VariantClear(pValue);
         CVariantHelper::StringToVariant(L"---", VT_BSTR, *pValue);
         return S_OK;

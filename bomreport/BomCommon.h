@@ -70,6 +70,10 @@ public:
 
 private:
     HRESULT GetSameResult(IKrCslReportResultItem* pItem, ResultItemList& lst);
+    // The item's merge key without a copy: the one made of class and identity as kept for the
+    // item, or (with the script) the script's answer in strScratch.
+    HRESULT KeyOf(IKrCslReportResultItem* pItem, CString& strScratch, const CString*& pKey);
+    HRESULT FindItemKey(IKrCslReportResultItem* pItem, const CString*& pKey);
     // The map's own list of the item's key (null for an item from elsewhere), built as GetSameResult
     // builds it; the totals walk it in place.
     HRESULT FindSameResult(const wchar_t* op, IKrCslReportResultItem* pItem, const ResultItemList*& pList);
@@ -124,7 +128,10 @@ private:
                              const CPropertyMeta*& pMeta);
     std::list<CPropertyMeta> m_lstPropertyMeta;
     // The link quantity's property (its precision) by link class (or for the root, without one).
-    HRESULT GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op);
+    HRESULT GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op,
+                                 CComBSTR* pLinkClass = nullptr);
+    // GetLinkValue for a link whose class name the caller has just read.
+    HRESULT GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty, CComVariant& value);
     struct CPrecision {
         bool bRoot = false;
         CString strClass;

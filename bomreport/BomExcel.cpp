@@ -7,6 +7,7 @@
 #include <StringAid.h>
 #include <VariantAid.h>
 
+#include <cwchar>
 #include <cwctype>
 
 #include "frame/ArrHelper.h"
@@ -565,8 +566,19 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             *--pszRow = static_cast<wchar_t>(L'0' + nDigits % 10);
             nDigits /= 10;
         } while (nDigits != 0);
-        CString strCell = strCol;
-        strCell += pszRow;
+        // Built on the stack for the usual column letters, without an allocation per cell.
+        wchar_t szCell[40];
+        CString strLongCell;
+        LPCWSTR pszCell = szCell;
+        const int nColLength = strCol.GetLength();
+        if (nColLength < 24) {
+            wmemcpy(szCell, strCol.GetString(), static_cast<size_t>(nColLength));
+            wcscpy(szCell + nColLength, pszRow);
+        } else {
+            strLongCell = strCol;
+            strLongCell += pszRow;
+            pszCell = strLongCell;
+        }
         CComVariant value;
         hr = m_pBomCommon->GetResultValue(nRowNumber, pItem, pKrMetaReportListItem, &value, &mapWritten);
         if (FAILED(hr)) {
@@ -579,7 +591,7 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
             return hr;
         }
-        hr = WriteLinkAndValue(op, strCell, pSheet, &varLink, &value);
+        hr = WriteLinkAndValue(op, pszCell, pSheet, &varLink, &value);
         if (FAILED(hr)) return hr;
     }
     return S_OK;
@@ -836,13 +848,14 @@ HRESULT CBomExcel::GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, IK
         }
         m_strHyperLinkRoot = strConfig + L"\\SCRIPT\\Report\\" + CString(bstrName);
     }
+    // Without a property there is no script to look for, whatever the class.
+    if (bstrProperty.Length() == 0) return S_OK;
     CComBSTR bstrClass;
     hr = ObjRef.GetClassName(bstrClass);
     if (FAILED(hr)) {
         XLS_DIAG(op, L"ObjRef.GetClassName", hr);
         return hr;
     }
-    if (bstrProperty.Length() == 0) return S_OK;
     const wchar_t* pszClass = bstrClass.m_str ? bstrClass.m_str : L"";
     const CHyperLinkScript* pKnown = nullptr;
     for (const CHyperLinkScript& one : m_lstHyperLinkScript) {
