@@ -88,6 +88,7 @@ CString ColumnLetters(long long n) {
 }
 
 constexpr long long kLastColumn = 16384;  // XFD
+constexpr ULONG kLastRow = 1048576;
 
 }  // namespace
 
@@ -533,6 +534,8 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
                                 ULONG nRow, int nRowNumber, IKrCslReportResultItem* pItem,
                                 std::list<CAdapt<CComPtr<IDispatch>>>& lstItems, SameResultMap& mapWritten) {
     HRESULT hr = S_OK;
+    KrExcelRange* pRowRange = nullptr;
+    CPtrAutoClean<KrExcelRange> rowRangeGuard(&pRowRange);
     for (auto itr = lstItems.begin(); itr != lstItems.end(); ++itr) {
         IDispatch* pKey = (*itr).m_T;
         auto known = m_mapListColumn.find(pKey);
@@ -551,6 +554,12 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             one.pKey = pKey;
             one.strStartCol = pDetail->strStartCol;
             one.bColumn = hr != S_FALSE;
+            // Capital letters only (as B or AB): such a column is written by its number.
+            bool bLetters = one.bColumn && one.strCol.GetLength() >= 1 && one.strCol.GetLength() <= 3;
+            for (int i = 0; bLetters && i < one.strCol.GetLength(); ++i)
+                bLetters = one.strCol[i] >= L'A' && one.strCol[i] <= L'Z';
+            const long long nNumber = bLetters ? ColumnNumber(one.strCol) : 0;
+            one.nColumn = nNumber <= kLastColumn ? static_cast<LONG>(nNumber) : 0;
             known = m_mapListColumn.insert_or_assign(pKey, one).first;
         }
         const CListColumn& column = known->second;
@@ -591,8 +600,35 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
             return hr;
         }
-        hr = WriteLinkAndValue(op, pszCell, pSheet, &varLink, &value);
-        if (FAILED(hr)) return hr;
+        if (column.nColumn == 0 || nRow == 0 || nRow > kLastRow) {
+            hr = WriteLinkAndValue(op, pszCell, pSheet, &varLink, &value);
+            if (FAILED(hr)) return hr;
+            continue;
+        }
+        // A plain column: its value goes through one range of the row (its cell in column A),
+        // the cell given by its column number, rather than through a range made for every cell.
+        if (!ReadsAsNoText(varLink)) {
+            hr = WriteXlsHyLink(pszCell, pSheet, &varLink);
+            if (FAILED(hr)) {
+                XLS_FAIL(op, L"WriteXlsHyLink", hr);
+                return hr;
+            }
+        }
+        if (ReadsAsNoText(value)) continue;
+        if (pRowRange == nullptr) {
+            wchar_t szFirst[16] = L"A";
+            wcscpy(szFirst + 1, pszRow);
+            CComVariant varFirst(szFirst);
+            pRowRange = pSheet->GetRange(varFirst, Omitted());
+        }
+        VARIANT one, col;
+        VariantInit(&one);
+        one.vt = VT_I2;
+        one.iVal = 1;
+        VariantInit(&col);
+        col.vt = VT_I4;
+        col.lVal = column.nColumn;
+        pRowRange->SetItem(one, col, value);
     }
     return S_OK;
 }

@@ -126,6 +126,7 @@ private:
         CString strStartCol;
         CString strCol;
         bool bColumn = false;
+        LONG nColumn = 0;  // the column's number where it is plain letters, else 0
     };
     std::unordered_map<IDispatch*, CListColumn> m_mapListColumn;
     struct CListLink {
