@@ -230,6 +230,27 @@ TEST_F(BomXlsTest, NumberedColumnsCountOverTheWholeColumnText) {
     EXPECT_EQ(book["sheets"][0]["cells"].size(), 12u) << book["sheets"][0]["cells"].dump();
 }
 
+// Columns given as capital letters, in small letters or with a dollar sign all land in their own
+// column of the row; a value that reads as no text leaves the template's content of its cell.
+TEST_F(BomXlsTest, ColumnsInEveryFormOfLettersLandInTheirCells) {
+    auto p = Product(2);
+    Template("Bom", Definition(List("A5:F9",
+                                    "<column name='No.' index='A'/><column name='Name' index='B' property='Name'/>"
+                                    "<column name='Id' index='c' property='IdentityNo'/>"
+                                    "<column name='Again' index='$D' property='Name'/>"
+                                    "<column name='Nothing' index='E' property='NoSuchProperty'/>"
+                                    "<column name='Qty' index='F' role='Child' property='AssemblyQuantity'/>")));
+    ASSERT_EQ(Report(p, "Bom"), S_OK);
+    const json book = ReadBack();
+    struct Want {
+        const char* cell;
+        const char* value;
+    } wants[] = {{"A5", "1"},   {"B5", "Bike"}, {"C5", "BK-1"}, {"D5", "Bike"}, {"E5", "mark"}, {"F5", ""},
+                 {"A6", "2"},   {"B6", "P01"},  {"C6", "P01"},  {"D6", "P01"},  {"E6", ""},     {"F6", "2"},
+                 {"A7", "3"},   {"B7", "P02"},  {"C7", "P02"},  {"D7", "P02"},  {"F7", "2"},    {"A8", ""}};
+    for (const Want& w : wants) EXPECT_EQ(Cell(book, 0, w.cell), w.value) << w.cell;
+}
+
 TEST_F(BomXlsTest, SpaceRowsGoBeforeARowAndANegativeAnswerIsNone) {
     struct Case {
         const char* answer;
