@@ -27,6 +27,10 @@ namespace {
 
 bool IsEmptyText(BSTR text) { return CStringHelper::BSTRCompare(text, L"", 0) == 0; }
 
+// Whether SetDoubleValByProperty can change a value of this type: other values stay as they are,
+// so the property is not asked for them.
+bool TakesPropertyForm(VARTYPE vt) { return vt == VT_R4 || vt == VT_R8 || vt == VT_DATE; }
+
 // Writes a date the way COleDateTime::Format does for the usual codes (%Y %m %d %H %M %S %y %I %p
 // %j %%); other codes stay as they are.
 bool FormatDate(DATE date, const CString& format, CString& text) {
@@ -89,7 +93,8 @@ bool PinyinLess::operator()(const CString& a, const CString& b) const {
     return CStringHelper::PinyinCompare(a.GetString(), b.GetString()) < 0;
 }
 
-CBomCommon::CBomCommon() : m_bSameResultScript(FALSE) {
+CBomCommon::CBomCommon()
+    : m_bSameResultScript(FALSE), m_bstrSimpleTotal(L"*SimpleTotalNumber"), m_bstrAssemblyQuantity(L"AssemblyQuantity") {
     CResourceHandleSwitch resourceSwitch;
     m_strProduceNumber.LoadString(IDS_BOM_PRODUCE_NUMBER);
     m_strTotalNotAdded.LoadString(IDS_BOM_TOTAL_NOT_ADDED);
@@ -161,9 +166,9 @@ HRESULT CBomCommon::CreateResultItemKeyVal(IKrCslReportResultItem* pItem, CStrin
         strKey = CVariantHelper::VariantToString(result);
         return S_OK;
     }
-    const CString* pKey = nullptr;
-    HRESULT hr = FindItemKey(pItem, pKey);
-    if (SUCCEEDED(hr)) strKey = *pKey;
+    CKnownKey* pKnown = nullptr;
+    HRESULT hr = FindItemKey(pItem, pKnown);
+    if (SUCCEEDED(hr)) strKey = pKnown->strKey;
     return hr;
 }
 
@@ -173,13 +178,16 @@ HRESULT CBomCommon::KeyOf(IKrCslReportResultItem* pItem, CString& strScratch, co
         pKey = &strScratch;
         return hr;
     }
-    return FindItemKey(pItem, pKey);
+    CKnownKey* pKnown = nullptr;
+    HRESULT hr = FindItemKey(pItem, pKnown);
+    if (SUCCEEDED(hr)) pKey = &pKnown->strKey;
+    return hr;
 }
 
-HRESULT CBomCommon::FindItemKey(IKrCslReportResultItem* pItem, const CString*& pKey) {
+HRESULT CBomCommon::FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnown) {
     auto known = m_mapItemKey.find(pItem);
     if (known != m_mapItemKey.end()) {
-        pKey = &known->second.strKey;
+        pKnown = &known->second;
         return S_OK;
     }
     CComPtr<IKrOtlObject> pObject;
@@ -217,7 +225,7 @@ HRESULT CBomCommon::FindItemKey(IKrCslReportResultItem* pItem, const CString*& p
     one.strKey = bstrClass.m_str ? bstrClass.m_str : L"";
     one.strKey += L"_";
     one.strKey += pszId;
-    pKey = &m_mapItemKey.emplace(pItem, std::move(one)).first->second.strKey;
+    pKnown = &m_mapItemKey.emplace(pItem, std::move(one)).first->second;
     return S_OK;
 }
 
@@ -253,15 +261,32 @@ HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pI
                 BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
                 return hr;
             }
-            m_mapSameResult[*pKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pOne));
+            ResultItemList& lstSame = m_mapSameResult[*pKey];
+            lstSame.push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pOne));
+            // A key made of class and identity is the item's for the run: so is its list.
+            if (!m_bSameResultScript) m_mapItemKey.find(pOne)->second.pSame = &lstSame;
         }
     }
     CString strScratch;
     const CString* pKey = nullptr;
-    hr = KeyOf(pItem, strScratch, pKey);
-    if (FAILED(hr)) {
-        BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
-        return hr;
+    if (!m_bSameResultScript) {
+        CKnownKey* pKnown = nullptr;
+        hr = FindItemKey(pItem, pKnown);
+        if (FAILED(hr)) {
+            BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
+            return hr;
+        }
+        if (pKnown->pSame != nullptr) {
+            pList = pKnown->pSame;
+            return S_OK;
+        }
+        pKey = &pKnown->strKey;
+    } else {
+        hr = KeyOf(pItem, strScratch, pKey);
+        if (FAILED(hr)) {
+            BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
+            return hr;
+        }
     }
     // An item whose key is not in the map (one from elsewhere) gets no list.
     auto found = m_mapSameResult.find(*pKey);
@@ -429,6 +454,7 @@ HRESULT ResolveValue(const wchar_t* pszOp, const CPropertyMetaView& meta, CComVa
             }
         }
     }
+    if (!TakesPropertyForm(value.vt)) return S_OK;
     hr = CBomCommon::SetDoubleValByProperty(value, meta.prop.GetMetaProperty());
     if (FAILED(hr)) {
         BOM_FAIL(pszOp, L"SetDoubleValByProperty", hr);
@@ -836,7 +862,7 @@ HRESULT PrecisionProperty(IKrOtlLink* pLink, const CComBSTR& bstrClass, CMetaPro
 }
 
 HRESULT Round(CComVariant& value, const CMetaPropertyRef& prop, const wchar_t* op) {
-    if (prop.IsNull()) return S_OK;
+    if (prop.IsNull() || !TakesPropertyForm(value.vt)) return S_OK;
     HRESULT hr = CBomCommon::SetDoubleValByProperty(value, prop.GetMetaProperty());
     if (FAILED(hr)) BOM_DIAG(op, L"SetDoubleValByProperty", hr);
     return hr;
@@ -920,7 +946,7 @@ HRESULT CBomCommon::GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARI
             }
         }
         VARIANT_BOOL bDefined = VARIANT_FALSE;
-        CComBSTR bstrSimple(L"*SimpleTotalNumber");
+        CComBSTR& bstrSimple = m_bstrSimpleTotal;
         if (pPropSet) {
             hr = pPropSet->is_property_defined(bstrSimple, &bDefined);
             if (FAILED(hr)) {
@@ -976,8 +1002,7 @@ HRESULT CBomCommon::GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARI
     }
     CComVariant factor(static_cast<LONG>(1));
     if (pLink) {
-        CComBSTR bstrQuantity(L"AssemblyQuantity");
-        hr = GetLinkValueOfClass(pLink, bstrLinkClass, bstrQuantity, factor);
+        hr = GetLinkValueOfClass(pLink, bstrLinkClass, m_bstrAssemblyQuantity, factor);
         if (FAILED(hr)) {
             BOM_DIAG(op, L"GetLinkValue", hr);
             return hr;

@@ -73,7 +73,6 @@ private:
     // The item's merge key without a copy: the one made of class and identity as kept for the
     // item, or (with the script) the script's answer in strScratch.
     HRESULT KeyOf(IKrCslReportResultItem* pItem, CString& strScratch, const CString*& pKey);
-    HRESULT FindItemKey(IKrCslReportResultItem* pItem, const CString*& pKey);
     // The map's own list of the item's key (null for an item from elsewhere), built as GetSameResult
     // builds it; the totals walk it in place.
     HRESULT FindSameResult(const wchar_t* op, IKrCslReportResultItem* pItem, const ResultItemList*& pList);
@@ -114,6 +113,8 @@ public:
 
 private:
     CString m_strProduceNumber, m_strTotalNotAdded, m_strSingleSetTotal;
+    // The property names every quantity asks for, made once.
+    CComBSTR m_bstrSimpleTotal, m_bstrAssemblyQuantity;
 
     // The metadata of the properties a report reads, found once per class and property: every
     // row asks for the same few, and the model does not change while a report is written.
@@ -143,7 +144,9 @@ private:
     struct CKnownKey {
         CComPtr<IKrCslReportResultItem> pItem;  // keeps the key's item alive
         CString strKey;
+        const ResultItemList* pSame = nullptr;  // the key's list in m_mapSameResult, once built
     };
+    HRESULT FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnown);
     std::unordered_map<IKrCslReportResultItem*, CKnownKey> m_mapItemKey;
 
     // What a list column says of itself (its names, script and which value it asks for), read
