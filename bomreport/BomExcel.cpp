@@ -184,6 +184,9 @@ HRESULT CBomExcel::Init(IKrCslReportEngine* pEngine, CBomCommon* pBomCommon) {
     m_mapHyperLinkScript.clear();
     m_strHyperLinkRoot.Empty();
     m_lstHyperLinkScript.clear();
+    m_nListScriptFolder = m_nCellScriptFolder = -1;
+    m_mapListColumn.clear();
+    m_mapListLink.clear();
     return S_OK;
 }
 
@@ -884,8 +887,13 @@ HRESULT CBomExcel::GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, IK
         }
         m_strHyperLinkRoot = strConfig + L"\\SCRIPT\\Report\\" + CString(bstrName);
     }
-    // Without a property there is no script to look for, whatever the class.
+    // Without a property there is no script to look for, whatever the class; nor is there one
+    // when the scripts' folder is not there.
     if (bstrProperty.Length() == 0) return S_OK;
+    const bool bList = wcscmp(pszFolder, L"\\ListObj\\") == 0;
+    int& nFolder = bList ? m_nListScriptFolder : m_nCellScriptFolder;
+    if (nFolder < 0) nFolder = CFilePathHelper::FilePathExists(m_strHyperLinkRoot + pszFolder) ? 1 : 0;
+    if (nFolder == 0) return S_OK;
     CComBSTR bstrClass;
     hr = ObjRef.GetClassName(bstrClass);
     if (FAILED(hr)) {

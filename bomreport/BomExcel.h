@@ -109,6 +109,8 @@ private:
     // The folder of the report's hyperlink scripts (the configuration's script folder and the
     // template's name), the same for every cell of a report: found once.
     CString m_strHyperLinkRoot;
+    // Whether the folders of the list's and of the cells' scripts are there (-1: not yet asked).
+    int m_nListScriptFolder = -1, m_nCellScriptFolder = -1;
     // Whether there is a script, by list folder, class and property (a report has few of them).
     struct CHyperLinkScript {
         const wchar_t* pszFolder;

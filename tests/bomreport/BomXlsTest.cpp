@@ -313,6 +313,24 @@ TEST_F(BomXlsTest, HyperlinksFromTheFlagAndFromScripts) {
     EXPECT_EQ(Cell(book, 0, "C2"), "BK-1");
 }
 
+// The list's and the cells' script folders are looked at each for itself: with only the cells'
+// folder there, the list has no links and the cell has its own.
+TEST_F(BomXlsTest, OnlyTheCellsScriptFolderGivesOnlyTheCellALink) {
+    auto p = Product(1);
+    Template("Bom", Definition(List("A5:D30",
+                                    "<column name='No.' index='A'/><column name='Id' index='C' property='IdentityNo'/>"),
+                               "", "<cell location='C2' class='Item' property='IdentityNo'/>"));
+    WriteConfig("Script/Report/Bom/SelObj/Product_Hplink_IdentityNo.txt",
+                "function HyperLink(obj) { return 'https://products.example/bike'; }");
+    ASSERT_EQ(Report(p, "Bom"), S_OK);
+    const json book = ReadBack();
+    const auto& links = book["sheets"][0]["hyperlinks"];
+    EXPECT_EQ(links["C2"]["target"], "https://products.example/bike") << links.dump();
+    EXPECT_FALSE(links.contains("C5"));
+    EXPECT_FALSE(links.contains("C6"));
+    EXPECT_EQ(Cell(book, 0, "C6"), "P01");
+}
+
 TEST_F(BomXlsTest, SheetNamesWithClashesAndFromTheScript) {
     // The template sheet chosen by name (letter case ignored) behind another sheet already named BOM_1.
     auto p = Product(4);
