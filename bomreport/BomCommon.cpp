@@ -222,9 +222,21 @@ HRESULT CBomCommon::FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnow
     if (nSigned < 0) *--pszId = L'-';
     CKnownKey one;
     one.pItem = pItem;
-    one.strKey = bstrClass.m_str ? bstrClass.m_str : L"";
-    one.strKey += L"_";
-    one.strKey += pszId;
+    // Put together in one piece (on the stack for the usual class names): the key is made once
+    // per item of a large list.
+    const wchar_t* pszClass = bstrClass.m_str ? bstrClass.m_str : L"";
+    const size_t nClass = wcslen(pszClass);
+    wchar_t szKey[160];
+    if (nClass < 128) {
+        wmemcpy(szKey, pszClass, nClass);
+        szKey[nClass] = L'_';
+        wcscpy(szKey + nClass + 1, pszId);
+        one.strKey = szKey;
+    } else {
+        one.strKey = pszClass;
+        one.strKey += L"_";
+        one.strKey += pszId;
+    }
     pKnown = &m_mapItemKey.emplace(pItem, std::move(one)).first->second;
     return S_OK;
 }

@@ -707,6 +707,7 @@ HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pF
     HRESULT hr = PrepareList(op, m_pEngier, m_pBomCommon, true, prep);
     if (hr != S_OK) return SUCCEEDED(hr) ? S_OK : hr;
     SameResultMap mapWritten;
+    mapWritten.reserve(static_cast<size_t>(prep.nCount));  // at most a key per row
     CBomExcelSpaceRowControl BomExcelSpaceRowControl(m_pEngier);
 
     // Every further page is a copy of the template sheet as it was before any row. When the
