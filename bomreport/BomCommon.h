@@ -15,6 +15,7 @@
 #include <map>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 class COtlObjectRef;
 class COtlLinkRef;
@@ -38,7 +39,9 @@ struct MergeKeyEqual {
     }
 };
 
-typedef std::list<CAdapt<CComPtr<IKrCslReportResultItem>>> ResultItemList;
+// The items of one key in the order they were entered; kept contiguous, since a large report
+// holds one per result item.
+typedef std::vector<CAdapt<CComPtr<IKrCslReportResultItem>>> ResultItemList;
 typedef std::unordered_map<CString, ResultItemList, MergeKeyHash, MergeKeyEqual> SameResultMap;
 
 class CBomCommon {
