@@ -94,7 +94,9 @@ bool PinyinLess::operator()(const CString& a, const CString& b) const {
 }
 
 CBomCommon::CBomCommon()
-    : m_bSameResultScript(FALSE), m_bstrSimpleTotal(L"*SimpleTotalNumber"), m_bstrAssemblyQuantity(L"AssemblyQuantity") {
+    : m_bSameResultScript(FALSE),
+      m_bstrSimpleTotal(L"*SimpleTotalNumber"),
+      m_bstrAssemblyQuantity(L"AssemblyQuantity") {
     CResourceHandleSwitch resourceSwitch;
     m_strProduceNumber.LoadString(IDS_BOM_PRODUCE_NUMBER);
     m_strTotalNotAdded.LoadString(IDS_BOM_TOTAL_NOT_ADDED);
@@ -703,7 +705,8 @@ HRESULT CBomCommon::GetColumnInfo(IKrMetaReportListItem* pColumn, CColumnInfo*& 
     }
     const BSTR bstrName = info.bstrName;
     const CString strSequence = CGlossaryTable::GetTerm(60, L"");
-    info.bSequence = !strSequence.IsEmpty() && CStringHelper::BSTRCompare(bstrName, strSequence.GetString(), 0) == 0;
+    info.bSequence =
+        !strSequence.IsEmpty() && CStringHelper::BSTRCompare(bstrName, strSequence.GetString(), 0) == 0;
     const CString strTotal = CGlossaryTable::GetTerm(62, L"");
     info.bTotal = !strTotal.IsEmpty() && CStringHelper::BSTRCompare(bstrName, strTotal.GetString(), 0) == 0;
     info.bSingleSetTotal = !m_strSingleSetTotal.IsEmpty() &&
@@ -711,8 +714,9 @@ HRESULT CBomCommon::GetColumnInfo(IKrMetaReportListItem* pColumn, CColumnInfo*& 
     CString strName(bstrName ? bstrName : L"");
     strName.Replace(L"\xFF08", L"(");
     strName.Replace(L"\xFF09", L")");
-    info.bTotalNotAdded = !m_strTotalNotAdded.IsEmpty() &&
-                          CStringHelper::BSTRCompare(strName.GetString(), m_strTotalNotAdded.GetString(), 1) == 0;
+    info.bTotalNotAdded =
+        !m_strTotalNotAdded.IsEmpty() &&
+        CStringHelper::BSTRCompare(strName.GetString(), m_strTotalNotAdded.GetString(), 1) == 0;
     info.bReference = CStringHelper::BSTRCompare(info.bstrProperty, L"Reference", 1) == 0;
     // A column named in Latin letters says YES/NO, one named in Chinese characters 是/否: the
     // second byte of the name in the system's code page tells them apart.

@@ -29,7 +29,8 @@ struct PinyinLess {
 // they are the same text: a hash of the text finds them without comparing names the users' way.
 struct MergeKeyHash {
     size_t operator()(const CString& s) const {
-        return std::hash<std::wstring_view>()(std::wstring_view(s.GetString(), static_cast<size_t>(s.GetLength())));
+        return std::hash<std::wstring_view>()(
+            std::wstring_view(s.GetString(), static_cast<size_t>(s.GetLength())));
     }
 };
 struct MergeKeyEqual {
@@ -135,7 +136,8 @@ private:
     HRESULT GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op,
                                  CComBSTR* pLinkClass = nullptr);
     // GetLinkValue for a link whose class name the caller has just read.
-    HRESULT GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty, CComVariant& value);
+    HRESULT GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty,
+                                CComVariant& value);
     struct CPrecision {
         bool bRoot = false;
         CString strClass;

@@ -1013,8 +1013,8 @@ HRESULT CBomExcel::GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCsl
         link.bProperty = true;
     }
     static const CComBSTR kNoProperty;
-    return GetItemHyLink(op, L"\\ListObj\\", pObject, link.bFlag, link.bFlag ? kNoProperty : link.bstrProperty,
-                         pItem, pHyperLink);
+    return GetItemHyLink(op, L"\\ListObj\\", pObject, link.bFlag,
+                         link.bFlag ? kNoProperty : link.bstrProperty, pItem, pHyperLink);
 }
 
 HRESULT CBomExcel::WriteXlsHyLink(LPCWSTR pszCell, KrExcelWorksheet* pSheet, VARIANT* pHyperLink) {

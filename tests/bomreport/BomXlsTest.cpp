@@ -234,20 +234,21 @@ TEST_F(BomXlsTest, NumberedColumnsCountOverTheWholeColumnText) {
 // column of the row; a value that reads as no text leaves the template's content of its cell.
 TEST_F(BomXlsTest, ColumnsInEveryFormOfLettersLandInTheirCells) {
     auto p = Product(2);
-    Template("Bom", Definition(List("A5:F9",
-                                    "<column name='No.' index='A'/><column name='Name' index='B' property='Name'/>"
-                                    "<column name='Id' index='c' property='IdentityNo'/>"
-                                    "<column name='Again' index='$D' property='Name'/>"
-                                    "<column name='Nothing' index='E' property='NoSuchProperty'/>"
-                                    "<column name='Qty' index='F' role='Child' property='AssemblyQuantity'/>")));
+    Template("Bom",
+             Definition(List("A5:F9",
+                             "<column name='No.' index='A'/><column name='Name' index='B' property='Name'/>"
+                             "<column name='Id' index='c' property='IdentityNo'/>"
+                             "<column name='Again' index='$D' property='Name'/>"
+                             "<column name='Nothing' index='E' property='NoSuchProperty'/>"
+                             "<column name='Qty' index='F' role='Child' property='AssemblyQuantity'/>")));
     ASSERT_EQ(Report(p, "Bom"), S_OK);
     const json book = ReadBack();
     struct Want {
         const char* cell;
         const char* value;
-    } wants[] = {{"A5", "1"},   {"B5", "Bike"}, {"C5", "BK-1"}, {"D5", "Bike"}, {"E5", "mark"}, {"F5", ""},
-                 {"A6", "2"},   {"B6", "P01"},  {"C6", "P01"},  {"D6", "P01"},  {"E6", ""},     {"F6", "2"},
-                 {"A7", "3"},   {"B7", "P02"},  {"C7", "P02"},  {"D7", "P02"},  {"F7", "2"},    {"A8", ""}};
+    } wants[] = {{"A5", "1"}, {"B5", "Bike"}, {"C5", "BK-1"}, {"D5", "Bike"}, {"E5", "mark"}, {"F5", ""},
+                 {"A6", "2"}, {"B6", "P01"},  {"C6", "P01"},  {"D6", "P01"},  {"E6", ""},     {"F6", "2"},
+                 {"A7", "3"}, {"B7", "P02"},  {"C7", "P02"},  {"D7", "P02"},  {"F7", "2"},    {"A8", ""}};
     for (const Want& w : wants) EXPECT_EQ(Cell(book, 0, w.cell), w.value) << w.cell;
 }
 
@@ -317,9 +318,11 @@ TEST_F(BomXlsTest, HyperlinksFromTheFlagAndFromScripts) {
 // folder there, the list has no links and the cell has its own.
 TEST_F(BomXlsTest, OnlyTheCellsScriptFolderGivesOnlyTheCellALink) {
     auto p = Product(1);
-    Template("Bom", Definition(List("A5:D30",
-                                    "<column name='No.' index='A'/><column name='Id' index='C' property='IdentityNo'/>"),
-                               "", "<cell location='C2' class='Item' property='IdentityNo'/>"));
+    Template(
+        "Bom",
+        Definition(List("A5:D30",
+                        "<column name='No.' index='A'/><column name='Id' index='C' property='IdentityNo'/>"),
+                   "", "<cell location='C2' class='Item' property='IdentityNo'/>"));
     WriteConfig("Script/Report/Bom/SelObj/Product_Hplink_IdentityNo.txt",
                 "function HyperLink(obj) { return 'https://products.example/bike'; }");
     ASSERT_EQ(Report(p, "Bom"), S_OK);
