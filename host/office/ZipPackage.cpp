@@ -91,11 +91,14 @@ public:
                 if (len < sizeof(zip_file_attributes_t)) return -1;
                 auto* attributes = static_cast<zip_file_attributes_t*>(data);
                 // As libzip's deflate says them: version 2.0, and the "fast" option bits below level 3.
-                attributes->valid |= ZIP_FILE_ATTRIBUTES_VERSION_NEEDED | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+                attributes->valid |=
+                    ZIP_FILE_ATTRIBUTES_VERSION_NEEDED | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
                 attributes->version_needed = 20;
                 attributes->general_purpose_bit_mask = 0x0836;
-                attributes->general_purpose_bit_flags =
-                    self->m_stored ? 0 : self->m_level < 3 ? 2 << 1 : self->m_level > 7 ? 1 << 1 : 0;
+                attributes->general_purpose_bit_flags = self->m_stored      ? 0
+                                                        : self->m_level < 3 ? 2 << 1
+                                                        : self->m_level > 7 ? 1 << 1
+                                                                            : 0;
                 return sizeof(*attributes);
             }
             case ZIP_SOURCE_ERROR:
@@ -509,7 +512,8 @@ bool ZipPackage::Apply(zip_t* z) const {
         }
         SetCompression(
             z, static_cast<zip_uint64_t>(index),
-            std::holds_alternative<Maker>(change.what) ? kStreamCompressionLevel : kCompressionLevel, wasDeflated);
+            std::holds_alternative<Maker>(change.what) ? kStreamCompressionLevel : kCompressionLevel,
+            wasDeflated);
     }
     return true;
 }
