@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -44,9 +45,12 @@ void SetCompression(zip_t* z, zip_uint64_t index, zip_uint32_t level, bool wasDe
 
 // A streamed part deflated here rather than by libzip: its bytes are produced (and their CRC
 // taken) on a thread of its own while libzip reads the deflated bytes, so that writing the XML
-// and compressing it overlap. The bytes written are the ones libzip's own deflate writes: the
-// same level, window and memory level, fed without flushes, and a small part that deflate does
-// not make smaller is stored where libzip would store it.
+// and compressing it overlap. A part up to one block is written as libzip's own deflate writes
+// it: the same level, window and memory level, fed without flushes, and a small part that
+// deflate does not make smaller is stored where libzip would store it. A larger part is deflated
+// a block at a time on several threads, each block with the window of the one before it as its
+// dictionary and ended by a sync flush, the last one ending the stream: one valid deflate stream,
+// a little longer than libzip's.
 class DeflatedSource {
 public:
     // canStore: the entry's method is the default one, under which libzip stores such a part.
@@ -120,6 +124,22 @@ private:
     // libzip reads its input in pieces of this size; a part within one piece may be stored.
     static constexpr size_t kLibzipPiece = 8192;
     static constexpr size_t kMaxQueued = 4;
+    // A large part is deflated in blocks of about this size, on up to kWorkers threads at once;
+    // each block starts with the deflate window (32 KiB) of the one before.
+    static constexpr size_t kBlock = 256 * 1024;
+    static constexpr size_t kWindow = 32 * 1024;
+    static constexpr size_t kWorkers = 3;
+
+    // A block of a large part, deflated on a thread of its own.
+    struct Block {
+        std::string input;
+        std::string dictionary;  // the end of the block before
+        bool last = false;
+        std::string output;
+        std::future<bool> done;
+        bool taken = false;
+        size_t pos = 0;
+    };
 
     zip_int64_t Open() {
         StopProducer();
@@ -135,6 +155,9 @@ private:
         m_smallPos = 0;
         m_size = m_compSize = 0;
         m_crc = 0;
+        m_parallel = m_allSubmitted = false;
+        m_pending.clear();
+        m_lastTail.clear();
         m_queue.clear();
         m_produced = m_failed = m_stop = false;
         try {
@@ -150,16 +173,19 @@ private:
         try {
             m_chunks->Restart();
             uLong crc = crc32(0, nullptr, 0);
+            zip_uint64_t size = 0;
             for (;;) {
                 std::string piece;
                 bool more = m_chunks->Next(piece);
                 crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
+                size += piece.size();
                 std::unique_lock lock(m_mutex);
                 m_room.wait(lock, [this] { return m_stop || m_queue.size() < kMaxQueued; });
                 if (m_stop) return;
                 if (!piece.empty()) m_queue.push_back(std::move(piece));
                 if (!more) {
                     m_producedCrc = crc;
+                    m_producedSize = size;
                     m_produced = true;
                     m_ready.notify_one();
                     return;
@@ -174,6 +200,7 @@ private:
     }
 
     void StopProducer() {
+        m_blocks.clear();  // waits for the blocks under way
         if (!m_producer.joinable()) return;
         {
             std::lock_guard lock(m_mutex);
@@ -201,6 +228,7 @@ private:
         }
         if (m_failed) zip_error_set(&m_error, ZIP_ER_INTERNAL, 0);
         m_crc = m_producedCrc;
+        m_size = m_producedSize;
         return false;
     }
 
@@ -213,7 +241,6 @@ private:
                 if (NextInput()) {
                     m_z.next_in = reinterpret_cast<Bytef*>(m_current.data());
                     m_z.avail_in = static_cast<uInt>(m_current.size());
-                    m_size += m_current.size();
                 } else {
                     if (zip_error_code_zip(&m_error) != ZIP_ER_OK) return -1;
                     m_inputEnded = true;
@@ -236,8 +263,9 @@ private:
     zip_int64_t Read(Bytef* out, zip_uint64_t len) {
         if (!m_started) {
             m_started = true;
-            if (m_canStore && !TakeSmallPart(len)) return -1;
+            if (!TakeFirstBlock(len)) return -1;
         }
+        if (m_parallel) return ReadBlocks(out, len);
         if (!m_small.empty() || m_stored) {
             size_t n = std::min<size_t>(len, m_small.size() - m_smallPos);
             std::memcpy(out, m_small.data() + m_smallPos, n);
@@ -248,12 +276,13 @@ private:
         return Deflate(out, len);
     }
 
-    // Where libzip may store the part, a part that ends within its first piece is deflated whole
+    // The input up to one block: a part that ends within it is deflated as one stream; where
+    // libzip may store the part, one that ends within libzip's first piece is deflated whole
     // first, and stored when it did not get smaller (and fits the first read of len bytes).
-    bool TakeSmallPart(zip_uint64_t len) {
+    bool TakeFirstBlock(zip_uint64_t len) {
         std::string input;
         bool ended = false;
-        while (input.size() <= kLibzipPiece) {
+        while (input.size() <= kBlock) {
             if (!NextInput()) {
                 if (zip_error_code_zip(&m_error) != ZIP_ER_OK) return false;
                 ended = true;
@@ -261,14 +290,18 @@ private:
             }
             input += m_current;
         }
+        if (!ended) {
+            m_parallel = true;
+            m_pending = std::move(input);
+            return true;
+        }
         // Into the deflate as one piece, whatever the size.
         m_current = std::move(input);
         m_z.next_in = reinterpret_cast<Bytef*>(m_current.data());
         m_z.avail_in = static_cast<uInt>(m_current.size());
-        m_size = m_current.size();
-        if (!ended) return true;
         m_inputEnded = true;
-        std::string deflated(deflateBound(&m_z, m_size) + 16, '\0');
+        if (!m_canStore || m_current.size() > kLibzipPiece) return true;
+        std::string deflated(deflateBound(&m_z, m_current.size()) + 16, '\0');
         m_z.next_out = reinterpret_cast<Bytef*>(deflated.data());
         m_z.avail_out = static_cast<uInt>(deflated.size());
         if (deflate(&m_z, Z_FINISH) != Z_STREAM_END) {
@@ -277,7 +310,7 @@ private:
         }
         deflated.resize(deflated.size() - m_z.avail_out);
         m_finished = true;
-        if (m_size <= deflated.size() && deflated.size() <= len) {
+        if (m_current.size() <= deflated.size() && deflated.size() <= len) {
             m_stored = true;
             m_small = m_current;
         } else {
@@ -285,6 +318,87 @@ private:
         }
         m_compSize = m_small.size();
         return true;
+    }
+
+    static bool Compress(Block* block, int level) {
+        z_stream z{};
+        if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+            return false;
+        bool ok = block->dictionary.empty() ||
+                  deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(block->dictionary.data()),
+                                       static_cast<uInt>(block->dictionary.size())) == Z_OK;
+        if (ok) {
+            block->output.resize(deflateBound(&z, block->input.size()) + 64);
+            z.next_in = reinterpret_cast<Bytef*>(block->input.data());
+            z.avail_in = static_cast<uInt>(block->input.size());
+            z.next_out = reinterpret_cast<Bytef*>(block->output.data());
+            z.avail_out = static_cast<uInt>(block->output.size());
+            int ret = deflate(&z, block->last ? Z_FINISH : Z_SYNC_FLUSH);
+            ok = block->last ? ret == Z_STREAM_END : ret == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+            block->output.resize(block->output.size() - z.avail_out);
+        }
+        deflateEnd(&z);
+        return ok;
+    }
+
+    // Starts blocks while fewer than kWorkers are under way; false on failure.
+    bool Submit() {
+        while (!m_allSubmitted && m_blocks.size() < kWorkers) {
+            bool ended = false;
+            while (m_pending.size() < kBlock) {
+                if (!NextInput()) {
+                    if (zip_error_code_zip(&m_error) != ZIP_ER_OK) return false;
+                    ended = true;
+                    break;
+                }
+                m_pending += m_current;
+            }
+            auto block = std::make_unique<Block>();
+            block->input = std::move(m_pending);
+            m_pending.clear();
+            block->last = ended;
+            block->dictionary = std::move(m_lastTail);
+            size_t keep = std::min(block->input.size(), kWindow);
+            m_lastTail.assign(block->input, block->input.size() - keep, keep);
+            try {
+                block->done = std::async(std::launch::async, &DeflatedSource::Compress, block.get(), m_level);
+            } catch (...) {
+                zip_error_set(&m_error, ZIP_ER_MEMORY, 0);
+                return false;
+            }
+            m_blocks.push_back(std::move(block));
+            m_allSubmitted = ended;
+        }
+        return true;
+    }
+
+    zip_int64_t ReadBlocks(Bytef* out, zip_uint64_t len) {
+        zip_uint64_t written = 0;
+        while (written < len) {
+            if (!Submit()) return -1;
+            if (m_blocks.empty()) break;
+            Block& block = *m_blocks.front();
+            if (!block.taken) {
+                bool ok = false;
+                try {
+                    ok = block.done.get();
+                } catch (...) {
+                }
+                if (!ok) {
+                    zip_error_set(&m_error, ZIP_ER_ZLIB, 0);
+                    return -1;
+                }
+                block.taken = true;
+            }
+            size_t n = std::min<size_t>(len - written, block.output.size() - block.pos);
+            std::memcpy(out + written, block.output.data() + block.pos, n);
+            block.pos += n;
+            written += n;
+            if (block.pos == block.output.size()) m_blocks.pop_front();
+        }
+        if (m_blocks.empty() && m_allSubmitted) m_finished = true;
+        m_compSize += written;
+        return static_cast<zip_int64_t>(written);
     }
 
     std::unique_ptr<ChunkSource> m_chunks;
@@ -306,6 +420,13 @@ private:
     std::condition_variable m_ready, m_room;
     std::deque<std::string> m_queue;
     uLong m_producedCrc = 0;
+    zip_uint64_t m_producedSize = 0;
+
+    bool m_parallel = false;
+    bool m_allSubmitted = false;
+    std::string m_pending;   // input for the next block
+    std::string m_lastTail;  // the end of the block submitted last
+    std::deque<std::unique_ptr<Block>> m_blocks;
     bool m_produced = false, m_failed = false, m_stop = false;
 };
 

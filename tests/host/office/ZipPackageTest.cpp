@@ -1,5 +1,6 @@
-// Parts streamed into a package at save: their bytes, and that they are stored as libzip itself
-// would store the same bytes (method, checksum, compressed bytes), new or in place of a part.
+// Parts streamed into a package at save: their bytes, new or in place of a part; a part up to
+// 256 KiB is stored as libzip itself stores the same bytes (method, checksum, compressed bytes),
+// a larger one, deflated in blocks, about as small.
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -132,6 +133,7 @@ TEST(ZipPackageTest, StreamedPartsAreWrittenAsLibzipWritesThem) {
         {"small XML", Rows(3000), 100},
         {"large XML in many pieces", Rows(3'000'000), 65536},
         {"large XML in one piece", Rows(300'000), 1'000'000},
+        {"two blocks exactly", Rows(600'000).substr(0, 512 * 1024), 256 * 1024},
     };
     KrTestFolder folder;
     for (const Case& c : cases) {
@@ -152,8 +154,11 @@ TEST(ZipPackageTest, StreamedPartsAreWrittenAsLibzipWritesThem) {
             EXPECT_EQ(written.bytes, c.bytes);
             EXPECT_EQ(written.method, reference.method);
             EXPECT_EQ(written.crc, reference.crc);
-            EXPECT_TRUE(written.raw == reference.raw)
-                << written.raw.size() << " bytes against " << reference.raw.size();
+            if (c.bytes.size() <= 256 * 1024)
+                EXPECT_TRUE(written.raw == reference.raw)
+                    << written.raw.size() << " bytes against " << reference.raw.size();
+            else
+                EXPECT_LT(written.raw.size(), reference.raw.size() + reference.raw.size() / 100);
         }
     }
 }
