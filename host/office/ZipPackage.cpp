@@ -50,7 +50,7 @@ void SetCompression(zip_t* z, zip_uint64_t index, zip_uint32_t level, bool wasDe
 // deflate does not make smaller is stored where libzip would store it. A larger part is deflated
 // a block at a time on several threads, each block with the window of the one before it as its
 // dictionary and ended by a sync flush, the last one ending the stream: one valid deflate stream,
-// a little longer than libzip's.
+// about as long as libzip's (a few bytes a block either way).
 class DeflatedSource {
 public:
     // canStore: the entry's method is the default one, under which libzip stores such a part.
