@@ -225,8 +225,10 @@ void BM_OpenpyxlWrite(benchmark::State& state) {
 
 BENCHMARK(BM_XmlReportThroughTheChain)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainPugixmlWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_XlsReportThroughTheChain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LibxlsxwriterWrite)->Unit(benchmark::kMillisecond);
+// One report takes most of a second and the machine may be busy: the ratio is taken between the
+// medians of five runs each.
+BENCHMARK(BM_XlsReportThroughTheChain)->Unit(benchmark::kMillisecond)->Repetitions(5);
+BENCHMARK(BM_LibxlsxwriterWrite)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(BM_OpenpyxlWrite)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -234,7 +236,9 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const std::string name = run.benchmark_name();
+            // Of repeated runs only the median counts.
+            if (run.repetitions > 1 && run.aggregate_name != "median") continue;
+            const std::string name = run.run_name.function_name;
             if (name.find("XmlReportThroughTheChain") != std::string::npos)
                 m_chain = run.GetAdjustedRealTime();
             if (name.find("PlainPugixml") != std::string::npos) m_plain = run.GetAdjustedRealTime();

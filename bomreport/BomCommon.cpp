@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <cctype>
 #include <cwctype>
+#include <memory>
 #include <string>
 
 #include "frame/KrToolsDll.h"
@@ -25,6 +26,10 @@ namespace {
 #define BOM_DIAG(op, step, hr) g_log.Print(2, L"---- CBomCommon::%s at %s<hr=0x%x>.\n", op, step, hr)
 
 bool IsEmptyText(BSTR text) { return CStringHelper::BSTRCompare(text, L"", 0) == 0; }
+
+// Whether SetDoubleValByProperty can change a value of this type: other values stay as they are,
+// so the property is not asked for them.
+bool TakesPropertyForm(VARTYPE vt) { return vt == VT_R4 || vt == VT_R8 || vt == VT_DATE; }
 
 // Writes a date the way COleDateTime::Format does for the usual codes (%Y %m %d %H %M %S %y %I %p
 // %j %%); other codes stay as they are.
@@ -88,7 +93,10 @@ bool PinyinLess::operator()(const CString& a, const CString& b) const {
     return CStringHelper::PinyinCompare(a.GetString(), b.GetString()) < 0;
 }
 
-CBomCommon::CBomCommon() : m_bSameResultScript(FALSE) {
+CBomCommon::CBomCommon()
+    : m_bSameResultScript(FALSE),
+      m_bstrSimpleTotal(L"*SimpleTotalNumber"),
+      m_bstrAssemblyQuantity(L"AssemblyQuantity") {
     CResourceHandleSwitch resourceSwitch;
     m_strProduceNumber.LoadString(IDS_BOM_PRODUCE_NUMBER);
     m_strTotalNotAdded.LoadString(IDS_BOM_TOTAL_NOT_ADDED);
@@ -160,9 +168,28 @@ HRESULT CBomCommon::CreateResultItemKeyVal(IKrCslReportResultItem* pItem, CStrin
         strKey = CVariantHelper::VariantToString(result);
         return S_OK;
     }
+    CKnownKey* pKnown = nullptr;
+    HRESULT hr = FindItemKey(pItem, pKnown);
+    if (SUCCEEDED(hr)) strKey = pKnown->strKey;
+    return hr;
+}
+
+HRESULT CBomCommon::KeyOf(IKrCslReportResultItem* pItem, CString& strScratch, const CString*& pKey) {
+    if (m_bSameResultScript) {
+        HRESULT hr = CreateResultItemKeyVal(pItem, strScratch);
+        pKey = &strScratch;
+        return hr;
+    }
+    CKnownKey* pKnown = nullptr;
+    HRESULT hr = FindItemKey(pItem, pKnown);
+    if (SUCCEEDED(hr)) pKey = &pKnown->strKey;
+    return hr;
+}
+
+HRESULT CBomCommon::FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnown) {
     auto known = m_mapItemKey.find(pItem);
     if (known != m_mapItemKey.end()) {
-        strKey = known->second.strKey;
+        pKnown = &known->second;
         return S_OK;
     }
     CComPtr<IKrOtlObject> pObject;
@@ -195,57 +222,98 @@ HRESULT CBomCommon::CreateResultItemKeyVal(IKrCslReportResultItem* pItem, CStrin
         nDigits /= 10;
     } while (nDigits != 0);
     if (nSigned < 0) *--pszId = L'-';
-    strKey = bstrClass.m_str ? bstrClass.m_str : L"";
-    strKey += L"_";
-    strKey += pszId;
     CKnownKey one;
     one.pItem = pItem;
-    one.strKey = strKey;
-    m_mapItemKey.emplace(pItem, one);
+    // Put together in one piece (on the stack for the usual class names): the key is made once
+    // per item of a large list.
+    const wchar_t* pszClass = bstrClass.m_str ? bstrClass.m_str : L"";
+    const size_t nClass = wcslen(pszClass);
+    wchar_t szKey[160];
+    if (nClass < 128) {
+        wmemcpy(szKey, pszClass, nClass);
+        szKey[nClass] = L'_';
+        wcscpy(szKey + nClass + 1, pszId);
+        one.strKey = szKey;
+    } else {
+        one.strKey = pszClass;
+        one.strKey += L"_";
+        one.strKey += pszId;
+    }
+    pKnown = &m_mapItemKey.emplace(pItem, std::move(one)).first->second;
     return S_OK;
 }
 
-HRESULT CBomCommon::GetSameResult(IKrCslReportResultItem* pItem, ResultItemList& lst) {
+HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pItem,
+                                   const ResultItemList*& pList) {
+    pList = nullptr;
     HRESULT hr = S_OK;
     if (m_mapSameResult.empty()) {
         CComPtr<IKrCslReportResultSet> pResultSet;
         hr = m_pReportEngine->get_result_set(&pResultSet);
         if (FAILED(hr)) {
-            BOM_DIAG(L"GetSameResult", L"m_pReportEngine->get_result_set", hr);
+            BOM_DIAG(op, L"m_pReportEngine->get_result_set", hr);
             return hr;
         }
         LONG nCount = 0;
         hr = pResultSet->get_result_item_count(&nCount);
         if (FAILED(hr)) {
-            BOM_DIAG(L"GetSameResult", L"pResultSet->get_result_item_count", hr);
+            BOM_DIAG(op, L"pResultSet->get_result_item_count", hr);
             return hr;
         }
+        if (nCount > 0) m_mapSameResult.reserve(static_cast<size_t>(nCount));
         for (LONG i = 0; i < nCount; ++i) {
             CComPtr<IKrCslReportResultItem> pOne;
             hr = pResultSet->get_result_item(i, &pOne);
             if (FAILED(hr)) {
-                BOM_DIAG(L"GetSameResult", L"pResultSet->get_result_item", hr);
+                BOM_DIAG(op, L"pResultSet->get_result_item", hr);
                 return hr;
             }
-            CString strKey;
-            hr = CreateResultItemKeyVal(pOne, strKey);
+            CString strScratch;
+            const CString* pKey = nullptr;
+            hr = KeyOf(pOne, strScratch, pKey);
             if (FAILED(hr)) {
-                BOM_DIAG(L"GetSameResult", L"CreateResultItemKeyVal", hr);
+                BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
                 return hr;
             }
-            m_mapSameResult[strKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pOne));
+            ResultItemList& lstSame = m_mapSameResult[*pKey];
+            lstSame.push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pOne));
+            // A key made of class and identity is the item's for the run: so is its list.
+            if (!m_bSameResultScript) m_mapItemKey.find(pOne)->second.pSame = &lstSame;
         }
     }
-    CString strKey;
-    hr = CreateResultItemKeyVal(pItem, strKey);
-    if (FAILED(hr)) {
-        BOM_DIAG(L"GetSameResult", L"CreateResultItemKeyVal", hr);
-        return hr;
+    CString strScratch;
+    const CString* pKey = nullptr;
+    if (!m_bSameResultScript) {
+        CKnownKey* pKnown = nullptr;
+        hr = FindItemKey(pItem, pKnown);
+        if (FAILED(hr)) {
+            BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
+            return hr;
+        }
+        if (pKnown->pSame != nullptr) {
+            pList = pKnown->pSame;
+            return S_OK;
+        }
+        pKey = &pKnown->strKey;
+    } else {
+        hr = KeyOf(pItem, strScratch, pKey);
+        if (FAILED(hr)) {
+            BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
+            return hr;
+        }
     }
-    // An item whose key is not in the map (one from elsewhere) gets an empty list.
-    auto found = m_mapSameResult.find(strKey);
-    if (found != m_mapSameResult.end())
-        for (auto& one : found->second) lst.push_back(one);
+    // An item whose key is not in the map (one from elsewhere) gets no list.
+    auto found = m_mapSameResult.find(*pKey);
+    if (found != m_mapSameResult.end()) pList = &found->second;
+    return S_OK;
+}
+
+HRESULT CBomCommon::GetSameResult(IKrCslReportResultItem* pItem, ResultItemList& lst) {
+    const ResultItemList* pList = nullptr;
+    HRESULT hr = FindSameResult(L"GetSameResult", pItem, pList);
+    if (FAILED(hr)) return hr;
+    if (pList != nullptr)
+        for (auto& one : *pList) lst.push_back(one);
     return S_OK;
 }
 
@@ -400,6 +468,7 @@ HRESULT ResolveValue(const wchar_t* pszOp, const CPropertyMetaView& meta, CComVa
             }
         }
     }
+    if (!TakesPropertyForm(value.vt)) return S_OK;
     hr = CBomCommon::SetDoubleValByProperty(value, meta.prop.GetMetaProperty());
     if (FAILED(hr)) {
         BOM_FAIL(pszOp, L"SetDoubleValByProperty", hr);
@@ -448,6 +517,24 @@ HRESULT CBomCommon::GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CCom
         BOM_FAIL(L"GetLinkValue", L"LinkRef.GetClassName", hr);
         return hr;
     }
+    const CPropertyMeta* pMeta = nullptr;
+    hr = FindPropertyMeta(L"GetLinkValue", true, bstrClass, bstrProperty, pMeta);
+    if (FAILED(hr)) return hr;
+    return ResolveValue(L"GetLinkValue", {pMeta->prop, pMeta->bRef}, value);
+}
+
+HRESULT CBomCommon::GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty,
+                                        CComVariant& value) {
+    if (IsEmptyText(bstrProperty)) return S_FALSE;
+    COtlLinkRef LinkRef(pLink);
+    CComVariant read;
+    HRESULT hr = LinkRef.GetPropertyValue(bstrProperty, read);
+    if (hr == E_PLM_NO_PROPERTY) return S_OK;
+    if (FAILED(hr)) {
+        BOM_FAIL(L"GetLinkValue", L"LinkRef.GetPropertyValue", hr);
+        return hr;
+    }
+    value = read;
     const CPropertyMeta* pMeta = nullptr;
     hr = FindPropertyMeta(L"GetLinkValue", true, bstrClass, bstrProperty, pMeta);
     if (FAILED(hr)) return hr;
@@ -578,24 +665,79 @@ HRESULT CBomCommon::GetCellValue(IKrOtlObject* pObject, CComPtr<IKrMetaReportCel
     return S_OK;
 }
 
-HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrMetaReportListItem* pColumn,
-                                   VARIANT* pValue, SameResultMap* pWritten) {
+HRESULT CBomCommon::GetColumnInfo(IKrMetaReportListItem* pColumn, CColumnInfo*& pInfo) {
+    auto known = m_mapColumn.find(pColumn);
+    if (known != m_mapColumn.end()) {
+        pInfo = &known->second;
+        return S_OK;
+    }
     const wchar_t* op = L"GetResultValue";
-    CComBSTR bstrName, bstrScript;
-    HRESULT hr = pColumn->get_name(&bstrName);
+    CColumnInfo info;
+    HRESULT hr = pColumn->get_name(&info.bstrName);
     if (FAILED(hr)) {
         BOM_FAIL(op, L"_pKrMetaReportListItem->get_name", hr);
         return hr;
     }
-    hr = pColumn->get_script(&bstrScript);
+    hr = pColumn->get_script(&info.bstrScript);
     if (FAILED(hr)) {
         BOM_FAIL(op, L"_pKrMetaReportListItem->get_script", hr);
         return hr;
     }
+    hr = pColumn->get_output_class_name(&info.bstrOutputClass);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrMetaReportListItem->get_output_class_name", hr);
+        return hr;
+    }
+    hr = pColumn->get_class_name(&info.bstrClassName);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrMetaReportListItem->get_class_name", hr);
+        return hr;
+    }
+    hr = pColumn->get_role_name(&info.bstrRole);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrMetaReportListItem->get_role_name", hr);
+        return hr;
+    }
+    hr = pColumn->get_property_name(&info.bstrProperty);
+    if (FAILED(hr)) {
+        BOM_FAIL(op, L"_pKrMetaReportListItem->get_property_name", hr);
+        return hr;
+    }
+    const BSTR bstrName = info.bstrName;
     const CString strSequence = CGlossaryTable::GetTerm(60, L"");
-    if (!strSequence.IsEmpty() && CStringHelper::BSTRCompare(bstrName, strSequence.GetString(), 0) == 0) {
-        if (bstrScript.Length() > 0) {
-            hr = GetResultValueByScript(bstrScript, pItem, pValue);
+    info.bSequence =
+        !strSequence.IsEmpty() && CStringHelper::BSTRCompare(bstrName, strSequence.GetString(), 0) == 0;
+    const CString strTotal = CGlossaryTable::GetTerm(62, L"");
+    info.bTotal = !strTotal.IsEmpty() && CStringHelper::BSTRCompare(bstrName, strTotal.GetString(), 0) == 0;
+    info.bSingleSetTotal = !m_strSingleSetTotal.IsEmpty() &&
+                           CStringHelper::BSTRCompare(bstrName, m_strSingleSetTotal.GetString(), 0) == 0;
+    CString strName(bstrName ? bstrName : L"");
+    strName.Replace(L"\xFF08", L"(");
+    strName.Replace(L"\xFF09", L")");
+    info.bTotalNotAdded =
+        !m_strTotalNotAdded.IsEmpty() &&
+        CStringHelper::BSTRCompare(strName.GetString(), m_strTotalNotAdded.GetString(), 1) == 0;
+    info.bReference = CStringHelper::BSTRCompare(info.bstrProperty, L"Reference", 1) == 0;
+    // A column named in Latin letters says YES/NO, one named in Chinese characters 是/否: the
+    // second byte of the name in the system's code page tells them apart.
+    const std::string strAnsi = CStringHelper::UnicodeToUTF8(bstrName ? bstrName : L"");
+    info.bLatin = strAnsi.size() > 1 && std::isalpha(static_cast<unsigned char>(strAnsi[1])) &&
+                  static_cast<unsigned char>(strAnsi[1]) < 0x80;
+    info.pColumn = pColumn;
+    pInfo = &m_mapColumn.emplace(pColumn, info).first->second;
+    return S_OK;
+}
+
+HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrMetaReportListItem* pColumn,
+                                   VARIANT* pValue, SameResultMap* pWritten) {
+    const wchar_t* op = L"GetResultValue";
+    CColumnInfo* pInfo = nullptr;
+    HRESULT hr = GetColumnInfo(pColumn, pInfo);
+    if (FAILED(hr)) return hr;
+    CColumnInfo& column = *pInfo;
+    if (column.bSequence) {
+        if (column.bstrScript.Length() > 0) {
+            hr = GetResultValueByScript(column.bstrScript, pItem, pValue);
             if (FAILED(hr)) BOM_FAIL(op, L"GetResultValueByScript", hr);
             return hr;
         }
@@ -605,16 +747,10 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
         pValue->lVal = nRow;
         return S_OK;
     }
-    CComBSTR bstrOutputClass;
-    hr = pColumn->get_output_class_name(&bstrOutputClass);
-    if (FAILED(hr)) {
-        BOM_FAIL(op, L"_pKrMetaReportListItem->get_output_class_name", hr);
-        return hr;
-    }
     bool bDocument = false;
     // The item's object as the output class check read it; a document column goes on with it.
     CComPtr<IKrOtlObject> pItemObject;
-    if (bstrOutputClass.Length() > 0) {
+    if (column.bstrOutputClass.Length() > 0) {
         CComPtr<IKrOtlObject>& pObject = pItemObject;
         hr = pItem->get_contained_object(&pObject);
         if (FAILED(hr)) {
@@ -628,51 +764,37 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
             return hr;
         }
         int bIs = 0;
-        hr = CMetaClassRef::IsDescendentOrSelfClass(bstrOutputClass, bstrClass, bIs);
+        hr = CMetaClassRef::IsDescendentOrSelfClass(column.bstrOutputClass, bstrClass, bIs);
         if (FAILED(hr)) {
             BOM_FAIL(op, L"CMetaClassRef::IsDescendentOrSelfClass", hr);
             return hr;
         }
         if (!bIs) {
             int bDoc = 0;
-            CMetaClassRef::IsDescendentOrSelfClass(L"Document", bstrOutputClass, bDoc);
+            CMetaClassRef::IsDescendentOrSelfClass(L"Document", column.bstrOutputClass, bDoc);
             if (!bDoc) return S_OK;
             bDocument = true;
         }
     }
-    if (bstrScript.Length() > 0) {
-        hr = GetResultValueByScript(bstrScript, pItem, pValue);
+    if (column.bstrScript.Length() > 0) {
+        hr = GetResultValueByScript(column.bstrScript, pItem, pValue);
         if (FAILED(hr)) BOM_FAIL(op, L"GetResultValueByScript", hr);
         return hr;
     }
-    CComBSTR bstrClassName, bstrRole, bstrProperty;
-    hr = pColumn->get_class_name(&bstrClassName);
-    if (FAILED(hr)) {
-        BOM_FAIL(op, L"_pKrMetaReportListItem->get_class_name", hr);
-        return hr;
-    }
-    hr = pColumn->get_role_name(&bstrRole);
-    if (FAILED(hr)) {
-        BOM_FAIL(op, L"_pKrMetaReportListItem->get_role_name", hr);
-        return hr;
-    }
-    hr = pColumn->get_property_name(&bstrProperty);
-    if (FAILED(hr)) {
-        BOM_FAIL(op, L"_pKrMetaReportListItem->get_property_name", hr);
-        return hr;
-    }
+    CComBSTR& bstrProperty = column.bstrProperty;
     if (bDocument) {
-        if (bstrClassName.Length() == 0 && bstrRole.Length() == 0) {
+        if (column.bstrClassName.Length() == 0 && column.bstrRole.Length() == 0) {
             if (!pItemObject || bstrProperty.Length() == 0) return S_OK;
-            hr = GetDocObjValue(pItemObject, bstrOutputClass, bstrProperty, pValue);
+            hr = GetDocObjValue(pItemObject, column.bstrOutputClass, bstrProperty, pValue);
             if (FAILED(hr)) BOM_FAIL(op, L"CBomCommon::GetDocObjValue", hr);
             return hr;
         }
-        hr = GetDocRelatedObjVal(pItemObject, bstrOutputClass, bstrRole, bstrClassName, bstrProperty, pValue);
+        hr = GetDocRelatedObjVal(pItemObject, column.bstrOutputClass, column.bstrRole, column.bstrClassName,
+                                 bstrProperty, pValue);
         if (FAILED(hr)) BOM_FAIL(op, L"GetDocRelatedObjVal", hr);
         return hr;
     }
-    const bool bClass = bstrClassName.Length() > 0, bRole = bstrRole.Length() > 0;
+    const bool bClass = column.bstrClassName.Length() > 0, bRole = column.bstrRole.Length() > 0;
     if (!bClass && !bRole) {
         CComPtr<IKrOtlObject> pObject;
         hr = pItem->get_contained_object(&pObject);
@@ -691,7 +813,7 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
         return value.Detach(pValue);
     }
     if (bClass && bRole) {
-        hr = GetRelatedObjVal(pItem, bstrRole, bstrClassName, bstrProperty, pValue);
+        hr = GetRelatedObjVal(pItem, column.bstrRole, column.bstrClassName, bstrProperty, pValue);
         if (FAILED(hr)) BOM_FAIL(op, L"GetRelatedObjVal", hr);
         return hr;
     }
@@ -703,23 +825,17 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
         return hr;
     }
     if (!pLink) return S_OK;
-    const CString strTotal = CGlossaryTable::GetTerm(62, L"");
-    if (!strTotal.IsEmpty() && CStringHelper::BSTRCompare(bstrName, strTotal.GetString(), 0) == 0) {
+    if (column.bTotal) {
         hr = GetResultTotalNum(pItem, pValue, pWritten);
         if (FAILED(hr)) BOM_FAIL(op, L"GetResultTotalNum", hr);
         return hr;
     }
-    if (!m_strSingleSetTotal.IsEmpty() &&
-        CStringHelper::BSTRCompare(bstrName, m_strSingleSetTotal.GetString(), 0) == 0) {
+    if (column.bSingleSetTotal) {
         hr = GetSingleSetTotalNum(pItem, pValue, pWritten);
         if (FAILED(hr)) BOM_FAIL(op, L"GetSingleSetTotalNum", hr);
         return hr;
     }
-    CString strName(bstrName.m_str ? bstrName.m_str : L"");
-    strName.Replace(L"\xFF08", L"(");
-    strName.Replace(L"\xFF09", L")");
-    if (!m_strTotalNotAdded.IsEmpty() &&
-        CStringHelper::BSTRCompare(strName.GetString(), m_strTotalNotAdded.GetString(), 1) == 0) {
+    if (column.bTotalNotAdded) {
         hr = GetResultSimpleNum(pItem, pValue);
         if (FAILED(hr)) BOM_FAIL(op, L"GetResultSimpleNum", hr);
         return hr;
@@ -730,13 +846,9 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
         BOM_FAIL(op, L"CBomCommon::GetLinkValue", hr);
         return hr;
     }
-    if (CStringHelper::BSTRCompare(bstrProperty, L"Reference", 1) == 0) {
+    if (column.bReference) {
         const BOOL bTrue = CVariantHelper::VariantToBool(value);
-        // A column named in Latin letters says YES/NO, one named in Chinese characters 是/否: the
-        // second byte of the name in the system's code page tells them apart.
-        const std::string strAnsi = CStringHelper::UnicodeToUTF8(bstrName.m_str ? bstrName.m_str : L"");
-        const bool bLatin = strAnsi.size() > 1 && std::isalpha(static_cast<unsigned char>(strAnsi[1])) &&
-                            static_cast<unsigned char>(strAnsi[1]) < 0x80;
+        const bool bLatin = column.bLatin;
         CVariantHelper::StringToVariant(bLatin ? (bTrue ? L"YES" : L"NO") : (bTrue ? L"\x662F" : L"\x5426"),
                                         VT_BSTR, value);
     }
@@ -766,7 +878,7 @@ HRESULT PrecisionProperty(IKrOtlLink* pLink, const CComBSTR& bstrClass, CMetaPro
 }
 
 HRESULT Round(CComVariant& value, const CMetaPropertyRef& prop, const wchar_t* op) {
-    if (prop.IsNull()) return S_OK;
+    if (prop.IsNull() || !TakesPropertyForm(value.vt)) return S_OK;
     HRESULT hr = CBomCommon::SetDoubleValByProperty(value, prop.GetMetaProperty());
     if (FAILED(hr)) BOM_DIAG(op, L"SetDoubleValByProperty", hr);
     return hr;
@@ -774,7 +886,8 @@ HRESULT Round(CComVariant& value, const CMetaPropertyRef& prop, const wchar_t* o
 
 }  // namespace
 
-HRESULT CBomCommon::GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op) {
+HRESULT CBomCommon::GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op,
+                                         CComBSTR* pLinkClass) {
     CComBSTR bstrClass(L"PartPartLink");
     if (pLink != nullptr) {
         bstrClass.Empty();
@@ -783,6 +896,7 @@ HRESULT CBomCommon::GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& pr
             BOM_DIAG(op, L"LinkRef.GetClassName", hr);
             return hr;
         }
+        if (pLinkClass != nullptr) *pLinkClass = bstrClass;
     }
     // The root's default (no link) apart from a link of that class: only it may miss quietly.
     const bool bRoot = pLink == nullptr;
@@ -832,7 +946,8 @@ HRESULT CBomCommon::GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARI
         return hr;
     }
     CMetaPropertyRef prop;
-    hr = GetPrecisionProperty(pLink, prop, op);
+    CComBSTR bstrLinkClass;
+    hr = GetPrecisionProperty(pLink, prop, op, std::addressof(bstrLinkClass));
     if (FAILED(hr)) return hr;
 
     CComVariant value;
@@ -847,7 +962,7 @@ HRESULT CBomCommon::GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARI
             }
         }
         VARIANT_BOOL bDefined = VARIANT_FALSE;
-        CComBSTR bstrSimple(L"*SimpleTotalNumber");
+        CComBSTR& bstrSimple = m_bstrSimpleTotal;
         if (pPropSet) {
             hr = pPropSet->is_property_defined(bstrSimple, &bDefined);
             if (FAILED(hr)) {
@@ -903,8 +1018,7 @@ HRESULT CBomCommon::GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARI
     }
     CComVariant factor(static_cast<LONG>(1));
     if (pLink) {
-        CComBSTR bstrQuantity(L"AssemblyQuantity");
-        hr = GetLinkValue(pLink, bstrQuantity, factor);
+        hr = GetLinkValueOfClass(pLink, bstrLinkClass, m_bstrAssemblyQuantity, factor);
         if (FAILED(hr)) {
             BOM_DIAG(op, L"GetLinkValue", hr);
             return hr;
@@ -937,25 +1051,28 @@ HRESULT CBomCommon::GetResultSingleSetNum(IKrCslReportResultItem* pItem, VARIANT
 
 HRESULT CBomCommon::GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue, SameResultMap* pWritten) {
     const wchar_t* op = bWhole ? L"GetResultTotalNum" : L"GetSingleSetTotalNum";
-    CString strKey;
-    HRESULT hr = CreateResultItemKeyVal(pItem, strKey);
+    CString strScratch;
+    const CString* pKey = nullptr;
+    HRESULT hr = KeyOf(pItem, strScratch, pKey);
     if (FAILED(hr)) {
         BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
         return hr;
     }
-    if (pWritten != nullptr && pWritten->find(strKey) != pWritten->end()) {
+    if (pWritten != nullptr && pWritten->find(*pKey) != pWritten->end()) {
         VariantClear(pValue);
         CVariantHelper::StringToVariant(L"---", VT_BSTR, *pValue);
         return S_OK;
     }
-    ResultItemList lst;
-    hr = GetSameResult(pItem, lst);
+    // The key's items are walked in the map itself: a quantity reads the structure, never the map.
+    const ResultItemList* pList = nullptr;
+    hr = FindSameResult(L"GetSameResult", pItem, pList);
     if (FAILED(hr)) {
         BOM_DIAG(op, L"GetSameResult", hr);
         return hr;
     }
+    static const ResultItemList kNone;
     CComVariant sum(static_cast<LONG>(0));
-    for (auto& one : lst) {
+    for (auto& one : pList != nullptr ? *pList : kNone) {
         CComVariant x;
         hr = GetQuantity(one.m_T, bWhole, &x);
         if (FAILED(hr)) {

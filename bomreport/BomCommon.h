@@ -15,6 +15,7 @@
 #include <map>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 class COtlObjectRef;
 class COtlLinkRef;
@@ -27,15 +28,21 @@ struct PinyinLess {
 // Merge keys are only looked up, never listed in order, and two keys are the same key only when
 // they are the same text: a hash of the text finds them without comparing names the users' way.
 struct MergeKeyHash {
-    size_t operator()(const CString& s) const { return std::hash<std::wstring_view>()(s.GetString()); }
+    size_t operator()(const CString& s) const {
+        return std::hash<std::wstring_view>()(
+            std::wstring_view(s.GetString(), static_cast<size_t>(s.GetLength())));
+    }
 };
 struct MergeKeyEqual {
     bool operator()(const CString& a, const CString& b) const {
-        return std::wstring_view(a.GetString()) == std::wstring_view(b.GetString());
+        return std::wstring_view(a.GetString(), static_cast<size_t>(a.GetLength())) ==
+               std::wstring_view(b.GetString(), static_cast<size_t>(b.GetLength()));
     }
 };
 
-typedef std::list<CAdapt<CComPtr<IKrCslReportResultItem>>> ResultItemList;
+// The items of one key in the order they were entered; kept contiguous, since a large report
+// holds one per result item.
+typedef std::vector<CAdapt<CComPtr<IKrCslReportResultItem>>> ResultItemList;
 typedef std::unordered_map<CString, ResultItemList, MergeKeyHash, MergeKeyEqual> SameResultMap;
 
 class CBomCommon {
@@ -67,6 +74,12 @@ public:
 
 private:
     HRESULT GetSameResult(IKrCslReportResultItem* pItem, ResultItemList& lst);
+    // The item's merge key without a copy: the one made of class and identity as kept for the
+    // item, or (with the script) the script's answer in strScratch.
+    HRESULT KeyOf(IKrCslReportResultItem* pItem, CString& strScratch, const CString*& pKey);
+    // The map's own list of the item's key (null for an item from elsewhere), built as GetSameResult
+    // builds it; the totals walk it in place.
+    HRESULT FindSameResult(const wchar_t* op, IKrCslReportResultItem* pItem, const ResultItemList*& pList);
     HRESULT GetCellValueByScript(BSTR bstrScript, IKrOtlObject* pObject, VARIANT* pValue);
     HRESULT GetResultValueByScript(BSTR bstrScript, IKrCslReportResultItem* pItem, VARIANT* pValue);
     HRESULT RunValueScript(const wchar_t* pszOperation, const wchar_t* pszQueryStep, BSTR bstrScript,
@@ -104,6 +117,8 @@ public:
 
 private:
     CString m_strProduceNumber, m_strTotalNotAdded, m_strSingleSetTotal;
+    // The property names every quantity asks for, made once.
+    CComBSTR m_bstrSimpleTotal, m_bstrAssemblyQuantity;
 
     // The metadata of the properties a report reads, found once per class and property: every
     // row asks for the same few, and the model does not change while a report is written.
@@ -118,7 +133,11 @@ private:
                              const CPropertyMeta*& pMeta);
     std::list<CPropertyMeta> m_lstPropertyMeta;
     // The link quantity's property (its precision) by link class (or for the root, without one).
-    HRESULT GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op);
+    HRESULT GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op,
+                                 CComBSTR* pLinkClass = nullptr);
+    // GetLinkValue for a link whose class name the caller has just read.
+    HRESULT GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty,
+                                CComVariant& value);
     struct CPrecision {
         bool bRoot = false;
         CString strClass;
@@ -130,6 +149,24 @@ private:
     struct CKnownKey {
         CComPtr<IKrCslReportResultItem> pItem;  // keeps the key's item alive
         CString strKey;
+        const ResultItemList* pSame = nullptr;  // the key's list in m_mapSameResult, once built
     };
+    HRESULT FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnown);
     std::unordered_map<IKrCslReportResultItem*, CKnownKey> m_mapItemKey;
+
+    // What a list column says of itself (its names, script and which value it asks for), read
+    // once per report: every row asks each column again, and the template does not change while
+    // the report is written.
+    struct CColumnInfo {
+        CComPtr<IKrMetaReportListItem> pColumn;  // keeps the key's column alive
+        CComBSTR bstrName, bstrScript, bstrOutputClass, bstrClassName, bstrRole, bstrProperty;
+        bool bSequence = false;        // named by glossary term 60
+        bool bTotal = false;           // named by glossary term 62
+        bool bSingleSetTotal = false;  // named by string 4018
+        bool bTotalNotAdded = false;   // named by string 4030 (full-width parentheses taken as ASCII)
+        bool bReference = false;       // the link property "Reference"
+        bool bLatin = false;           // a name in Latin letters (YES/NO rather than the Chinese words)
+    };
+    HRESULT GetColumnInfo(IKrMetaReportListItem* pColumn, CColumnInfo*& pInfo);
+    std::unordered_map<IKrMetaReportListItem*, CColumnInfo> m_mapColumn;
 };

@@ -7,6 +7,7 @@
 #include <StringAid.h>
 #include <VariantAid.h>
 
+#include <cwchar>
 #include <cwctype>
 
 #include "frame/ArrHelper.h"
@@ -87,6 +88,7 @@ CString ColumnLetters(long long n) {
 }
 
 constexpr long long kLastColumn = 16384;  // XFD
+constexpr ULONG kLastRow = 1048576;
 
 }  // namespace
 
@@ -182,6 +184,9 @@ HRESULT CBomExcel::Init(IKrCslReportEngine* pEngine, CBomCommon* pBomCommon) {
     m_mapHyperLinkScript.clear();
     m_strHyperLinkRoot.Empty();
     m_lstHyperLinkScript.clear();
+    m_nListScriptFolder = m_nCellScriptFolder = -1;
+    m_mapListColumn.clear();
+    m_mapListLink.clear();
     return S_OK;
 }
 
@@ -532,21 +537,38 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
                                 ULONG nRow, int nRowNumber, IKrCslReportResultItem* pItem,
                                 std::list<CAdapt<CComPtr<IDispatch>>>& lstItems, SameResultMap& mapWritten) {
     HRESULT hr = S_OK;
+    KrExcelRange* pRowRange = nullptr;
+    CPtrAutoClean<KrExcelRange> rowRangeGuard(&pRowRange);
     for (auto itr = lstItems.begin(); itr != lstItems.end(); ++itr) {
-        CComPtr<IKrMetaReportListItem> pKrMetaReportListItem;
-        hr = (*itr).m_T->QueryInterface(__uuidof(IKrMetaReportListItem),
-                                        reinterpret_cast<void**>(&pKrMetaReportListItem));
-        if (FAILED(hr)) {
-            XLS_FAIL(op, L"(*itr).m_T->QueryInterface", hr);
-            return hr;
+        IDispatch* pKey = (*itr).m_T;
+        auto known = m_mapListColumn.find(pKey);
+        if (known == m_mapListColumn.end() || known->second.strStartCol != pDetail->strStartCol) {
+            CListColumn one;
+            hr = pKey->QueryInterface(__uuidof(IKrMetaReportListItem), reinterpret_cast<void**>(&one.pItem));
+            if (FAILED(hr)) {
+                XLS_FAIL(op, L"(*itr).m_T->QueryInterface", hr);
+                return hr;
+            }
+            hr = GetReportListItemCol(one.pItem, pDetail, one.strCol);
+            if (FAILED(hr)) {
+                XLS_FAIL(op, L"GetReportListItemCol", hr);
+                return hr;
+            }
+            one.pKey = pKey;
+            one.strStartCol = pDetail->strStartCol;
+            one.bColumn = hr != S_FALSE;
+            // Capital letters only (as B or AB): such a column is written by its number.
+            bool bLetters = one.bColumn && one.strCol.GetLength() >= 1 && one.strCol.GetLength() <= 3;
+            for (int i = 0; bLetters && i < one.strCol.GetLength(); ++i)
+                bLetters = one.strCol[i] >= L'A' && one.strCol[i] <= L'Z';
+            const long long nNumber = bLetters ? ColumnNumber(one.strCol) : 0;
+            one.nColumn = nNumber <= kLastColumn ? static_cast<LONG>(nNumber) : 0;
+            known = m_mapListColumn.insert_or_assign(pKey, one).first;
         }
-        CString strCol;
-        hr = GetReportListItemCol(pKrMetaReportListItem, pDetail, strCol);
-        if (FAILED(hr)) {
-            XLS_FAIL(op, L"GetReportListItemCol", hr);
-            return hr;
-        }
-        if (hr == S_FALSE) continue;
+        const CListColumn& column = known->second;
+        if (!column.bColumn) continue;
+        IKrMetaReportListItem* pKrMetaReportListItem = column.pItem;
+        const CString& strCol = column.strCol;
         // The column's letters and the row number ("B17"), for every cell of the list.
         wchar_t szRow[12];
         wchar_t* pszRow = szRow + 11;
@@ -556,8 +578,19 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             *--pszRow = static_cast<wchar_t>(L'0' + nDigits % 10);
             nDigits /= 10;
         } while (nDigits != 0);
-        CString strCell = strCol;
-        strCell += pszRow;
+        // Built on the stack for the usual column letters, without an allocation per cell.
+        wchar_t szCell[40];
+        CString strLongCell;
+        LPCWSTR pszCell = szCell;
+        const int nColLength = strCol.GetLength();
+        if (nColLength < 24) {
+            wmemcpy(szCell, strCol.GetString(), static_cast<size_t>(nColLength));
+            wcscpy(szCell + nColLength, pszRow);
+        } else {
+            strLongCell = strCol;
+            strLongCell += pszRow;
+            pszCell = strLongCell;
+        }
         CComVariant value;
         hr = m_pBomCommon->GetResultValue(nRowNumber, pItem, pKrMetaReportListItem, &value, &mapWritten);
         if (FAILED(hr)) {
@@ -570,8 +603,35 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
             return hr;
         }
-        hr = WriteLinkAndValue(op, strCell, pSheet, &varLink, &value);
-        if (FAILED(hr)) return hr;
+        if (column.nColumn == 0 || nRow == 0 || nRow > kLastRow) {
+            hr = WriteLinkAndValue(op, pszCell, pSheet, &varLink, &value);
+            if (FAILED(hr)) return hr;
+            continue;
+        }
+        // A plain column: its value goes through one range of the row (its cell in column A),
+        // the cell given by its column number, rather than through a range made for every cell.
+        if (!ReadsAsNoText(varLink)) {
+            hr = WriteXlsHyLink(pszCell, pSheet, &varLink);
+            if (FAILED(hr)) {
+                XLS_FAIL(op, L"WriteXlsHyLink", hr);
+                return hr;
+            }
+        }
+        if (ReadsAsNoText(value)) continue;
+        if (pRowRange == nullptr) {
+            wchar_t szFirst[16] = L"A";
+            wcscpy(szFirst + 1, pszRow);
+            CComVariant varFirst(szFirst);
+            pRowRange = pSheet->GetRange(varFirst, Omitted());
+        }
+        VARIANT one, col;
+        VariantInit(&one);
+        one.vt = VT_I2;
+        one.iVal = 1;
+        VariantInit(&col);
+        col.vt = VT_I4;
+        col.lVal = column.nColumn;
+        pRowRange->SetItem(one, col, value);
     }
     return S_OK;
 }
@@ -647,6 +707,7 @@ HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pF
     HRESULT hr = PrepareList(op, m_pEngier, m_pBomCommon, true, prep);
     if (hr != S_OK) return SUCCEEDED(hr) ? S_OK : hr;
     SameResultMap mapWritten;
+    mapWritten.reserve(static_cast<size_t>(prep.nCount));  // at most a key per row
     CBomExcelSpaceRowControl BomExcelSpaceRowControl(m_pEngier);
 
     // Every further page is a copy of the template sheet as it was before any row. When the
@@ -827,13 +888,19 @@ HRESULT CBomExcel::GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, IK
         }
         m_strHyperLinkRoot = strConfig + L"\\SCRIPT\\Report\\" + CString(bstrName);
     }
+    // Without a property there is no script to look for, whatever the class; nor is there one
+    // when the scripts' folder is not there.
+    if (bstrProperty.Length() == 0) return S_OK;
+    const bool bList = wcscmp(pszFolder, L"\\ListObj\\") == 0;
+    int& nFolder = bList ? m_nListScriptFolder : m_nCellScriptFolder;
+    if (nFolder < 0) nFolder = CFilePathHelper::FilePathExists(m_strHyperLinkRoot + pszFolder) ? 1 : 0;
+    if (nFolder == 0) return S_OK;
     CComBSTR bstrClass;
     hr = ObjRef.GetClassName(bstrClass);
     if (FAILED(hr)) {
         XLS_DIAG(op, L"ObjRef.GetClassName", hr);
         return hr;
     }
-    if (bstrProperty.Length() == 0) return S_OK;
     const wchar_t* pszClass = bstrClass.m_str ? bstrClass.m_str : L"";
     const CHyperLinkScript* pKnown = nullptr;
     for (const CHyperLinkScript& one : m_lstHyperLinkScript) {
@@ -925,21 +992,29 @@ HRESULT CBomExcel::GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCsl
         return hr;
     }
     if (!pObject) return S_FALSE;
-    VARIANT_BOOL bFlag = VARIANT_FALSE;
-    hr = pListItem->get_hyperlink_flag(&bFlag);
-    if (FAILED(hr)) {
-        XLS_DIAG(op, L"_pKrMetaReportListItem->get_hyperlink_flag", hr);
-        return hr;
+    auto known = m_mapListLink.find(pListItem);
+    if (known == m_mapListLink.end()) {
+        CListLink one;
+        hr = pListItem->get_hyperlink_flag(&one.bFlag);
+        if (FAILED(hr)) {
+            XLS_DIAG(op, L"_pKrMetaReportListItem->get_hyperlink_flag", hr);
+            return hr;
+        }
+        one.pItem = pListItem;
+        known = m_mapListLink.emplace(pListItem, one).first;
     }
-    CComBSTR bstrProperty;
-    if (!bFlag) {
-        hr = pListItem->get_property_name(&bstrProperty);
+    CListLink& link = known->second;
+    if (!link.bFlag && !link.bProperty) {
+        hr = pListItem->get_property_name(&link.bstrProperty);
         if (FAILED(hr)) {
             XLS_DIAG(op, L"_pKrMetaReportListItem->get_property_name", hr);
             return hr;
         }
+        link.bProperty = true;
     }
-    return GetItemHyLink(op, L"\\ListObj\\", pObject, bFlag, bstrProperty, pItem, pHyperLink);
+    static const CComBSTR kNoProperty;
+    return GetItemHyLink(op, L"\\ListObj\\", pObject, link.bFlag,
+                         link.bFlag ? kNoProperty : link.bstrProperty, pItem, pHyperLink);
 }
 
 HRESULT CBomExcel::WriteXlsHyLink(LPCWSTR pszCell, KrExcelWorksheet* pSheet, VARIANT* pHyperLink) {

@@ -12,6 +12,7 @@
 #include <list>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "BomCommon.h"
 
@@ -108,6 +109,8 @@ private:
     // The folder of the report's hyperlink scripts (the configuration's script folder and the
     // template's name), the same for every cell of a report: found once.
     CString m_strHyperLinkRoot;
+    // Whether the folders of the list's and of the cells' scripts are there (-1: not yet asked).
+    int m_nListScriptFolder = -1, m_nCellScriptFolder = -1;
     // Whether there is a script, by list folder, class and property (a report has few of them).
     struct CHyperLinkScript {
         const wchar_t* pszFolder;
@@ -115,6 +118,26 @@ private:
         BOOL bExists;
     };
     std::list<CHyperLinkScript> m_lstHyperLinkScript;
+
+    // A list item as the rows use it: its interface and its column (none: left out), and its
+    // hyperlink flag and property, found once per report; the template does not change while
+    // the report is written. The column is found again for a list area of another start column.
+    struct CListColumn {
+        CComPtr<IDispatch> pKey;  // keeps the key's item alive
+        CComPtr<IKrMetaReportListItem> pItem;
+        CString strStartCol;
+        CString strCol;
+        bool bColumn = false;
+        LONG nColumn = 0;  // the column's number where it is plain letters, else 0
+    };
+    std::unordered_map<IDispatch*, CListColumn> m_mapListColumn;
+    struct CListLink {
+        CComPtr<IKrMetaReportListItem> pItem;  // keeps the key's item alive
+        VARIANT_BOOL bFlag = VARIANT_FALSE;
+        bool bProperty = false;  // the property name was read
+        CComBSTR bstrProperty;
+    };
+    std::unordered_map<IKrMetaReportListItem*, CListLink> m_mapListLink;
 
     HRESULT WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOCATION_DETAIL* pDetail, ULONG nRow,
                          int nRowNumber, IKrCslReportResultItem* pItem,

@@ -4,6 +4,7 @@
 #include <ExcelAutomation.h>
 
 #include <comdef.h>
+#include <typeinfo>
 
 #include "host/office/Automation.h"
 #include "host/office/OfficeClasses.h"
@@ -23,7 +24,11 @@ namespace {
 
 template <class T>
 T& Object(LPDISPATCH dispatch) {
-    T* object = dispatch ? dynamic_cast<T*>(dispatch) : nullptr;
+    // Mostly the object is of the class asked for itself, which its type identity tells without
+    // the search through the bases that a cast makes.
+    T* object = !dispatch                        ? nullptr
+                : typeid(*dispatch) == typeid(T) ? static_cast<T*>(dynamic_cast<void*>(dispatch))
+                                                 : dynamic_cast<T*>(dispatch);
     if (!object) ThrowDispatch(E_NOINTERFACE, L"The wrapper holds no automation object of this kind.");
     return *object;
 }

@@ -1,5 +1,7 @@
 #include <comdef.h>
 
+#include <optional>
+
 #include "host/office/Automation.h"
 #include "host/office/OfficeError.h"
 
@@ -63,11 +65,12 @@ RangeObject* RangeObject::FromArguments(SheetObject* sheet, const VARIANT& cell1
 }
 
 CellPos RangeObject::Offset(CellPos topLeft, const VARIANT& rowArg, const VARIANT& colArg) {
-    _variant_t rowCopy, colCopy;
-    if (rowArg.vt & VT_BYREF) VariantCopyInd(&rowCopy, &rowArg);
-    if (colArg.vt & VT_BYREF) VariantCopyInd(&colCopy, &colArg);
-    const VARIANT& row = (rowArg.vt & VT_BYREF) ? rowCopy : rowArg;
-    const VARIANT& col = (colArg.vt & VT_BYREF) ? colCopy : colArg;
+    // Copies only for arguments passed by reference; plain ones are read in place.
+    std::optional<_variant_t> rowCopy, colCopy;
+    if (rowArg.vt & VT_BYREF) VariantCopyInd(&rowCopy.emplace(), &rowArg);
+    if (colArg.vt & VT_BYREF) VariantCopyInd(&colCopy.emplace(), &colArg);
+    const VARIANT& row = rowCopy ? *rowCopy : rowArg;
+    const VARIANT& col = colCopy ? *colCopy : colArg;
     long r = IsMissingArg(row) ? 1 : Index(row, L"row");
     long c = 1;
     if (col.vt == VT_BSTR) {

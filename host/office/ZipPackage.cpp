@@ -1,14 +1,20 @@
 #include "host/office/ZipPackage.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <future>
+#include <mutex>
+#include <thread>
 
 #include "host/office/OfficeError.h"
 #include "host/win/kernel/Utf.h"
@@ -26,82 +32,402 @@ constexpr zip_uint32_t kStreamCompressionLevel = 2;
 // Sets deflate at a level. libzip 1.7 forgets the level when the method named equals the one the
 // entry had before (a replaced deflated entry, or ZIP_CM_DEFAULT for a new one), so the other
 // spelling of deflate is named.
-void SetCompression(zip_t* z, zip_uint64_t index, zip_uint32_t level) {
+bool WasDeflated(zip_t* z, zip_int64_t index) {
     zip_stat_t st;
     zip_stat_init(&st);
-    bool wasDeflated = zip_stat_index(z, index, ZIP_FL_UNCHANGED, &st) == 0 &&
-                       (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE;
+    return index >= 0 && zip_stat_index(z, static_cast<zip_uint64_t>(index), ZIP_FL_UNCHANGED, &st) == 0 &&
+           (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE;
+}
+
+void SetCompression(zip_t* z, zip_uint64_t index, zip_uint32_t level, bool wasDeflated) {
     zip_set_file_compression(z, index, wasDeflated ? ZIP_CM_DEFAULT : ZIP_CM_DEFLATE, level);
 }
 
-// A ChunkSource as a libzip read source; libzip owns it from zip_source_function on.
-struct StreamSource {
-    std::unique_ptr<ChunkSource> chunks;
-    std::string buffer;
-    size_t pos = 0;
-    bool done = false;
-    zip_error_t error;
+// A streamed part deflated here rather than by libzip: its bytes are produced (and their CRC
+// taken) on a thread of its own while libzip reads the deflated bytes, so that writing the XML
+// and compressing it overlap. A part up to one block is written as libzip's own deflate writes
+// it: the same level, window and memory level, fed without flushes, and a small part that
+// deflate does not make smaller is stored where libzip would store it. A larger part is deflated
+// a block at a time on several threads, each block with the window of the one before it as its
+// dictionary and ended by a sync flush, the last one ending the stream: one valid deflate stream,
+// about as long as libzip's (a few bytes a block either way).
+class DeflatedSource {
+public:
+    // canStore: the entry's method is the default one, under which libzip stores such a part.
+    DeflatedSource(std::unique_ptr<ChunkSource> chunks, int level, bool canStore)
+        : m_chunks(std::move(chunks)), m_level(level), m_canStore(canStore) {
+        zip_error_init(&m_error);
+    }
+    ~DeflatedSource() {
+        StopProducer();
+        EndDeflate();
+        zip_error_fini(&m_error);
+    }
 
     static zip_int64_t Callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
-        auto* self = static_cast<StreamSource*>(userdata);
+        auto* self = static_cast<DeflatedSource*>(userdata);
         switch (cmd) {
             case ZIP_SOURCE_OPEN:
-                try {
-                    self->chunks->Restart();
-                } catch (...) {
-                    zip_error_set(&self->error, ZIP_ER_INTERNAL, 0);
-                    return -1;
-                }
-                self->buffer.clear();
-                self->pos = 0;
-                self->done = false;
-                return 0;
+                return self->Open();
             case ZIP_SOURCE_READ:
-                return self->Read(static_cast<char*>(data), len);
+                return self->Read(static_cast<Bytef*>(data), len);
             case ZIP_SOURCE_CLOSE:
+                self->StopProducer();
+                self->EndDeflate();
                 return 0;
             case ZIP_SOURCE_STAT: {
+                if (len < sizeof(zip_stat_t)) return -1;
                 auto* st = static_cast<zip_stat_t*>(data);
                 zip_stat_init(st);
+                // The size stays unknown until the end (as for a plain stream, the entry gets its
+                // zip64 field), the method is known from the start.
+                st->valid |= ZIP_STAT_COMP_METHOD;
+                st->comp_method = self->m_stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+                if (self->m_finished) {
+                    st->valid |= ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
+                    st->size = self->m_size;
+                    st->crc = self->m_crc;
+                    st->comp_size = self->m_compSize;
+                }
                 return sizeof(*st);
             }
+            case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+                if (len < sizeof(zip_file_attributes_t)) return -1;
+                auto* attributes = static_cast<zip_file_attributes_t*>(data);
+                // As libzip's deflate says them: version 2.0, and the "fast" option bits below level 3.
+                attributes->valid |=
+                    ZIP_FILE_ATTRIBUTES_VERSION_NEEDED | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+                attributes->version_needed = 20;
+                attributes->general_purpose_bit_mask = 0x0836;
+                attributes->general_purpose_bit_flags = self->m_stored      ? 0
+                                                        : self->m_level < 3 ? 2 << 1
+                                                        : self->m_level > 7 ? 1 << 1
+                                                                            : 0;
+                return sizeof(*attributes);
+            }
             case ZIP_SOURCE_ERROR:
-                return zip_error_to_data(&self->error, data, len);
+                return zip_error_to_data(&self->m_error, data, len);
             case ZIP_SOURCE_FREE:
-                zip_error_fini(&self->error);
                 delete self;
                 return 0;
             case ZIP_SOURCE_SUPPORTS:
                 return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                                      ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
             default:
-                zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+                zip_error_set(&self->m_error, ZIP_ER_OPNOTSUPP, 0);
                 return -1;
         }
     }
 
-    zip_int64_t Read(char* data, zip_uint64_t len) {
-        size_t copied = 0;
-        try {
-            while (copied < len) {
-                if (pos == buffer.size()) {
-                    if (done) break;
-                    buffer.clear();
-                    pos = 0;
-                    if (!chunks->Next(buffer)) done = true;
-                    continue;
-                }
-                size_t n = std::min<size_t>(len - copied, buffer.size() - pos);
-                std::memcpy(data + copied, buffer.data() + pos, n);
-                pos += n;
-                copied += n;
-            }
-        } catch (...) {
-            zip_error_set(&error, ZIP_ER_INTERNAL, 0);
+private:
+    // libzip reads its input in pieces of this size; a part within one piece may be stored.
+    static constexpr size_t kLibzipPiece = 8192;
+    static constexpr size_t kMaxQueued = 4;
+    // A large part is deflated in blocks of about this size, on up to kWorkers threads at once;
+    // each block starts with the deflate window (32 KiB) of the one before.
+    static constexpr size_t kBlock = 256 * 1024;
+    static constexpr size_t kWindow = 32 * 1024;
+    static constexpr size_t kWorkers = 3;
+
+    // A block of a large part, deflated on a thread of its own.
+    struct Block {
+        std::string input;
+        std::string dictionary;  // the end of the block before
+        bool last = false;
+        std::string output;
+        std::future<bool> done;
+        bool taken = false;
+        size_t pos = 0;
+    };
+
+    zip_int64_t Open() {
+        StopProducer();
+        EndDeflate();
+        if (deflateInit2(&m_z, m_level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) {
+            zip_error_set(&m_error, ZIP_ER_MEMORY, 0);
             return -1;
         }
-        return static_cast<zip_int64_t>(copied);
+        m_zOpen = true;
+        m_current.clear();
+        m_inputEnded = m_finished = m_stored = m_started = false;
+        m_small.clear();
+        m_smallPos = 0;
+        m_size = m_compSize = 0;
+        m_crc = 0;
+        m_parallel = m_allSubmitted = false;
+        m_pending.clear();
+        m_lastTail.clear();
+        m_queue.clear();
+        m_produced = m_failed = m_stop = false;
+        try {
+            m_producer = std::thread([this] { Produce(); });
+        } catch (...) {
+            zip_error_set(&m_error, ZIP_ER_MEMORY, 0);
+            return -1;
+        }
+        return 0;
     }
+
+    void Produce() {
+        try {
+            m_chunks->Restart();
+            uLong crc = crc32(0, nullptr, 0);
+            zip_uint64_t size = 0;
+            for (;;) {
+                std::string piece;
+                bool more = m_chunks->Next(piece);
+                crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
+                size += piece.size();
+                std::unique_lock lock(m_mutex);
+                m_room.wait(lock, [this] { return m_stop || m_queue.size() < kMaxQueued; });
+                if (m_stop) return;
+                if (!piece.empty()) m_queue.push_back(std::move(piece));
+                if (!more) {
+                    m_producedCrc = crc;
+                    m_producedSize = size;
+                    m_produced = true;
+                    m_ready.notify_one();
+                    return;
+                }
+                m_ready.notify_one();
+            }
+        } catch (...) {
+            std::lock_guard lock(m_mutex);
+            m_failed = true;
+            m_ready.notify_one();
+        }
+    }
+
+    void StopProducer() {
+        m_blocks.clear();  // waits for the blocks under way
+        if (!m_producer.joinable()) return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+            m_room.notify_all();
+        }
+        m_producer.join();
+    }
+
+    void EndDeflate() {
+        if (m_zOpen) deflateEnd(&m_z);
+        m_zOpen = false;
+    }
+
+    // The next piece of input into m_current; false at the end. Throws nothing: a failure of the
+    // producer sets m_error.
+    bool NextInput() {
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [this] { return m_failed || m_produced || !m_queue.empty(); });
+        if (!m_queue.empty()) {
+            m_current = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_room.notify_one();
+            return true;
+        }
+        if (m_failed) zip_error_set(&m_error, ZIP_ER_INTERNAL, 0);
+        m_crc = m_producedCrc;
+        m_size = m_producedSize;
+        return false;
+    }
+
+    // Deflates the input into out (at most len bytes); the count written, -1 on failure.
+    zip_int64_t Deflate(Bytef* out, zip_uint64_t len) {
+        m_z.next_out = out;
+        m_z.avail_out = static_cast<uInt>(std::min<zip_uint64_t>(len, UINT32_MAX));
+        while (m_z.avail_out > 0 && !m_finished) {
+            if (m_z.avail_in == 0 && !m_inputEnded) {
+                if (NextInput()) {
+                    m_z.next_in = reinterpret_cast<Bytef*>(m_current.data());
+                    m_z.avail_in = static_cast<uInt>(m_current.size());
+                } else {
+                    if (zip_error_code_zip(&m_error) != ZIP_ER_OK) return -1;
+                    m_inputEnded = true;
+                }
+                continue;
+            }
+            int ret = deflate(&m_z, m_inputEnded ? Z_FINISH : Z_NO_FLUSH);
+            if (ret == Z_STREAM_END) {
+                m_finished = true;
+            } else if (ret != Z_OK && ret != Z_BUF_ERROR) {
+                zip_error_set(&m_error, ZIP_ER_ZLIB, ret);
+                return -1;
+            }
+        }
+        zip_int64_t written = static_cast<zip_int64_t>(m_z.next_out - out);
+        m_compSize += static_cast<zip_uint64_t>(written);
+        return written;
+    }
+
+    zip_int64_t Read(Bytef* out, zip_uint64_t len) {
+        if (!m_started) {
+            m_started = true;
+            if (!TakeFirstBlock(len)) return -1;
+        }
+        if (m_parallel) return ReadBlocks(out, len);
+        if (!m_small.empty() || m_stored) {
+            size_t n = std::min<size_t>(len, m_small.size() - m_smallPos);
+            std::memcpy(out, m_small.data() + m_smallPos, n);
+            m_smallPos += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        if (m_finished) return 0;
+        return Deflate(out, len);
+    }
+
+    // The input up to one block: a part that ends within it is deflated as one stream; where
+    // libzip may store the part, one that ends within libzip's first piece is deflated whole
+    // first, and stored when it did not get smaller (and fits the first read of len bytes).
+    bool TakeFirstBlock(zip_uint64_t len) {
+        std::string input;
+        bool ended = false;
+        while (input.size() <= kBlock) {
+            if (!NextInput()) {
+                if (zip_error_code_zip(&m_error) != ZIP_ER_OK) return false;
+                ended = true;
+                break;
+            }
+            input += m_current;
+        }
+        if (!ended) {
+            m_parallel = true;
+            m_pending = std::move(input);
+            return true;
+        }
+        // Into the deflate as one piece, whatever the size.
+        m_current = std::move(input);
+        m_z.next_in = reinterpret_cast<Bytef*>(m_current.data());
+        m_z.avail_in = static_cast<uInt>(m_current.size());
+        m_inputEnded = true;
+        if (!m_canStore || m_current.size() > kLibzipPiece) return true;
+        std::string deflated(deflateBound(&m_z, m_current.size()) + 16, '\0');
+        m_z.next_out = reinterpret_cast<Bytef*>(deflated.data());
+        m_z.avail_out = static_cast<uInt>(deflated.size());
+        if (deflate(&m_z, Z_FINISH) != Z_STREAM_END) {
+            zip_error_set(&m_error, ZIP_ER_ZLIB, 0);
+            return false;
+        }
+        deflated.resize(deflated.size() - m_z.avail_out);
+        m_finished = true;
+        if (m_current.size() <= deflated.size() && deflated.size() <= len) {
+            m_stored = true;
+            m_small = m_current;
+        } else {
+            m_small = std::move(deflated);
+        }
+        m_compSize = m_small.size();
+        return true;
+    }
+
+    static bool Compress(Block* block, int level) {
+        z_stream z{};
+        if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+            return false;
+        bool ok = block->dictionary.empty() ||
+                  deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(block->dictionary.data()),
+                                       static_cast<uInt>(block->dictionary.size())) == Z_OK;
+        if (ok) {
+            block->output.resize(deflateBound(&z, block->input.size()) + 64);
+            z.next_in = reinterpret_cast<Bytef*>(block->input.data());
+            z.avail_in = static_cast<uInt>(block->input.size());
+            z.next_out = reinterpret_cast<Bytef*>(block->output.data());
+            z.avail_out = static_cast<uInt>(block->output.size());
+            int ret = deflate(&z, block->last ? Z_FINISH : Z_SYNC_FLUSH);
+            ok = block->last ? ret == Z_STREAM_END : ret == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+            block->output.resize(block->output.size() - z.avail_out);
+        }
+        deflateEnd(&z);
+        return ok;
+    }
+
+    // Starts blocks while fewer than kWorkers are under way; false on failure.
+    bool Submit() {
+        while (!m_allSubmitted && m_blocks.size() < kWorkers) {
+            bool ended = false;
+            while (m_pending.size() < kBlock) {
+                if (!NextInput()) {
+                    if (zip_error_code_zip(&m_error) != ZIP_ER_OK) return false;
+                    ended = true;
+                    break;
+                }
+                m_pending += m_current;
+            }
+            auto block = std::make_unique<Block>();
+            block->input = std::move(m_pending);
+            m_pending.clear();
+            block->last = ended;
+            block->dictionary = std::move(m_lastTail);
+            size_t keep = std::min(block->input.size(), kWindow);
+            m_lastTail.assign(block->input, block->input.size() - keep, keep);
+            try {
+                block->done = std::async(std::launch::async, &DeflatedSource::Compress, block.get(), m_level);
+            } catch (...) {
+                zip_error_set(&m_error, ZIP_ER_MEMORY, 0);
+                return false;
+            }
+            m_blocks.push_back(std::move(block));
+            m_allSubmitted = ended;
+        }
+        return true;
+    }
+
+    zip_int64_t ReadBlocks(Bytef* out, zip_uint64_t len) {
+        zip_uint64_t written = 0;
+        while (written < len) {
+            if (!Submit()) return -1;
+            if (m_blocks.empty()) break;
+            Block& block = *m_blocks.front();
+            if (!block.taken) {
+                bool ok = false;
+                try {
+                    ok = block.done.get();
+                } catch (...) {
+                }
+                if (!ok) {
+                    zip_error_set(&m_error, ZIP_ER_ZLIB, 0);
+                    return -1;
+                }
+                block.taken = true;
+            }
+            size_t n = std::min<size_t>(len - written, block.output.size() - block.pos);
+            std::memcpy(out + written, block.output.data() + block.pos, n);
+            block.pos += n;
+            written += n;
+            if (block.pos == block.output.size()) m_blocks.pop_front();
+        }
+        if (m_blocks.empty() && m_allSubmitted) m_finished = true;
+        m_compSize += written;
+        return static_cast<zip_int64_t>(written);
+    }
+
+    std::unique_ptr<ChunkSource> m_chunks;
+    const int m_level;
+    const bool m_canStore;
+    zip_error_t m_error;
+
+    z_stream m_z{};
+    bool m_zOpen = false;
+    std::string m_current;
+    bool m_started = false, m_inputEnded = false, m_finished = false, m_stored = false;
+    std::string m_small;  // a small part's whole bytes as written
+    size_t m_smallPos = 0;
+    zip_uint64_t m_size = 0, m_compSize = 0;
+    uLong m_crc = 0;
+
+    std::thread m_producer;
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_room;
+    std::deque<std::string> m_queue;
+    uLong m_producedCrc = 0;
+    zip_uint64_t m_producedSize = 0;
+
+    bool m_parallel = false;
+    bool m_allSubmitted = false;
+    std::string m_pending;   // input for the next block
+    std::string m_lastTail;  // the end of the block submitted last
+    std::deque<std::unique_ptr<Block>> m_blocks;
+    bool m_produced = false, m_failed = false, m_stop = false;
 };
 
 HRESULT CodeOfSystemError(int sys) {
@@ -282,18 +608,15 @@ bool ZipPackage::Apply(zip_t* z) const {
             if (index >= 0 && zip_delete(z, static_cast<zip_uint64_t>(index)) != 0) return false;
             continue;
         }
+        const bool wasDeflated = WasDeflated(z, index);
         zip_source_t* source = nullptr;
         if (const auto* bytes = std::get_if<std::string>(&change.what)) {
             source = zip_source_buffer(z, bytes->data(), bytes->size(), 0);
         } else {
-            auto* stream = new StreamSource;
-            zip_error_init(&stream->error);
-            stream->chunks = std::get<Maker>(change.what)();
-            source = zip_source_function(z, &StreamSource::Callback, stream);
-            if (!source) {
-                zip_error_fini(&stream->error);
-                delete stream;
-            }
+            auto* stream =
+                new DeflatedSource(std::get<Maker>(change.what)(), kStreamCompressionLevel, wasDeflated);
+            source = zip_source_function(z, &DeflatedSource::Callback, stream);
+            if (!source) delete stream;
         }
         if (!source) return false;
         if (index >= 0) {
@@ -310,7 +633,8 @@ bool ZipPackage::Apply(zip_t* z) const {
         }
         SetCompression(
             z, static_cast<zip_uint64_t>(index),
-            std::holds_alternative<Maker>(change.what) ? kStreamCompressionLevel : kCompressionLevel);
+            std::holds_alternative<Maker>(change.what) ? kStreamCompressionLevel : kCompressionLevel,
+            wasDeflated);
     }
     return true;
 }

@@ -230,6 +230,28 @@ TEST_F(BomXlsTest, NumberedColumnsCountOverTheWholeColumnText) {
     EXPECT_EQ(book["sheets"][0]["cells"].size(), 12u) << book["sheets"][0]["cells"].dump();
 }
 
+// Columns given as capital letters, in small letters or with a dollar sign all land in their own
+// column of the row; a value that reads as no text leaves the template's content of its cell.
+TEST_F(BomXlsTest, ColumnsInEveryFormOfLettersLandInTheirCells) {
+    auto p = Product(2);
+    Template("Bom",
+             Definition(List("A5:F9",
+                             "<column name='No.' index='A'/><column name='Name' index='B' property='Name'/>"
+                             "<column name='Id' index='c' property='IdentityNo'/>"
+                             "<column name='Again' index='$D' property='Name'/>"
+                             "<column name='Nothing' index='E' property='NoSuchProperty'/>"
+                             "<column name='Qty' index='F' role='Child' property='AssemblyQuantity'/>")));
+    ASSERT_EQ(Report(p, "Bom"), S_OK);
+    const json book = ReadBack();
+    struct Want {
+        const char* cell;
+        const char* value;
+    } wants[] = {{"A5", "1"}, {"B5", "Bike"}, {"C5", "BK-1"}, {"D5", "Bike"}, {"E5", "mark"}, {"F5", ""},
+                 {"A6", "2"}, {"B6", "P01"},  {"C6", "P01"},  {"D6", "P01"},  {"E6", ""},     {"F6", "2"},
+                 {"A7", "3"}, {"B7", "P02"},  {"C7", "P02"},  {"D7", "P02"},  {"F7", "2"},    {"A8", ""}};
+    for (const Want& w : wants) EXPECT_EQ(Cell(book, 0, w.cell), w.value) << w.cell;
+}
+
 TEST_F(BomXlsTest, SpaceRowsGoBeforeARowAndANegativeAnswerIsNone) {
     struct Case {
         const char* answer;
@@ -290,6 +312,26 @@ TEST_F(BomXlsTest, HyperlinksFromTheFlagAndFromScripts) {
     EXPECT_FALSE(links.contains("C5"));  // the product has no list script
     EXPECT_EQ(links["C2"]["target"], "https://products.example/bike");
     EXPECT_EQ(Cell(book, 0, "C2"), "BK-1");
+}
+
+// The list's and the cells' script folders are looked at each for itself: with only the cells'
+// folder there, the list has no links and the cell has its own.
+TEST_F(BomXlsTest, OnlyTheCellsScriptFolderGivesOnlyTheCellALink) {
+    auto p = Product(1);
+    Template(
+        "Bom",
+        Definition(List("A5:D30",
+                        "<column name='No.' index='A'/><column name='Id' index='C' property='IdentityNo'/>"),
+                   "", "<cell location='C2' class='Item' property='IdentityNo'/>"));
+    WriteConfig("Script/Report/Bom/SelObj/Product_Hplink_IdentityNo.txt",
+                "function HyperLink(obj) { return 'https://products.example/bike'; }");
+    ASSERT_EQ(Report(p, "Bom"), S_OK);
+    const json book = ReadBack();
+    const auto& links = book["sheets"][0]["hyperlinks"];
+    EXPECT_EQ(links["C2"]["target"], "https://products.example/bike") << links.dump();
+    EXPECT_FALSE(links.contains("C5"));
+    EXPECT_FALSE(links.contains("C6"));
+    EXPECT_EQ(Cell(book, 0, "C6"), "P01");
 }
 
 TEST_F(BomXlsTest, SheetNamesWithClashesAndFromTheScript) {

@@ -1,0 +1,185 @@
+// Parts streamed into a package at save: their bytes, new or in place of a part; a part up to
+// 256 KiB is stored as libzip itself stores the same bytes (method, checksum, compressed bytes),
+// a larger one, deflated in blocks, about as small.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/office/OfficeError.h"
+#include "host/office/ZipPackage.h"
+#include "support/TestFolder.h"
+
+namespace {
+
+using kr::office::ChunkSource;
+using kr::office::ZipPackage;
+
+// Hands out its text in pieces of the given size; throws at piece failAt when it is set.
+class Pieces : public ChunkSource {
+public:
+    Pieces(std::string text, size_t piece, int failAt = -1)
+        : m_text(std::move(text)), m_piece(piece), m_failAt(failAt) {}
+    void Restart() override { m_at = 0, m_count = 0; }
+    bool Next(std::string& out) override {
+        if (m_count++ == m_failAt) throw std::runtime_error("the writer failed");
+        if (m_at >= m_text.size()) return false;
+        out.append(m_text, m_at, m_piece);
+        m_at += m_piece;
+        return true;
+    }
+
+private:
+    std::string m_text;
+    size_t m_piece;
+    int m_failAt;
+    size_t m_at = 0;
+    int m_count = 0;
+};
+
+struct Entry {
+    zip_uint16_t method = 0;
+    zip_uint32_t crc = 0;
+    std::string raw;    // as stored
+    std::string bytes;  // inflated
+};
+
+std::string ReadEntry(zip_t* z, const char* name, zip_flags_t flags) {
+    std::string out;
+    zip_file_t* f = zip_fopen(z, name, flags);
+    if (!f) return "<missing>";
+    char buffer[8192];
+    for (zip_int64_t n; (n = zip_fread(f, buffer, sizeof buffer)) > 0;)
+        out.append(buffer, static_cast<size_t>(n));
+    zip_fclose(f);
+    return out;
+}
+
+Entry EntryOf(const std::string& path, const char* name) {
+    int code = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    Entry e;
+    if (!z) return e;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(z, name, 0, &st) == 0) {
+        e.method = st.comp_method;
+        e.crc = st.crc;
+        e.raw = ReadEntry(z, name, ZIP_FL_COMPRESSED);
+        e.bytes = ReadEntry(z, name, 0);
+    }
+    zip_close(z);
+    return e;
+}
+
+// A package with one deflated part "old.xml".
+void MakePackage(const std::string& path) {
+    int code = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    static const std::string old(2000, 'o');
+    zip_int64_t i = zip_file_add(z, "old.xml", zip_source_buffer(z, old.data(), old.size(), 0), 0);
+    zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 6);
+    zip_close(z);
+}
+
+// What libzip itself writes for the bytes at the level of streamed parts.
+Entry LibzipsOwn(const std::string& folder, const std::string& bytes, bool replace) {
+    const std::string path = folder + "/reference.zip";
+    MakePackage(path);
+    int code = 0;
+    zip_t* z = zip_open(path.c_str(), 0, &code);
+    zip_source_t* s = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+    zip_int64_t i = zip_name_locate(z, "old.xml", 0);
+    if (replace) {
+        zip_file_replace(z, static_cast<zip_uint64_t>(i), s, 0);
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFAULT, 2);
+    } else {
+        i = zip_file_add(z, "new.xml", s, 0);
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 2);
+    }
+    zip_close(z);
+    return EntryOf(path, replace ? "old.xml" : "new.xml");
+}
+
+std::string Random(size_t n, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(gen());
+    return s;
+}
+
+std::string Rows(size_t n) {
+    std::string s;
+    for (size_t r = 1; s.size() < n; ++r)
+        s += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) + "\"><v>" +
+             std::to_string(r * 7 % 1000) + "</v></c></row>";
+    return s;
+}
+
+TEST(ZipPackageTest, StreamedPartsAreWrittenAsLibzipWritesThem) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t piece;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", 10},
+        {"a few bytes that deflate makes longer", Random(40, 1), 7},
+        {"one libzip piece of bytes deflate cannot shrink", Random(8192, 2), 3000},
+        {"just over one libzip piece", Random(8193, 3), 8193},
+        {"small XML", Rows(3000), 100},
+        {"large XML in many pieces", Rows(3'000'000), 65536},
+        {"large XML in one piece", Rows(300'000), 1'000'000},
+        {"two blocks exactly", Rows(600'000).substr(0, 512 * 1024), 256 * 1024},
+    };
+    KrTestFolder folder;
+    for (const Case& c : cases) {
+        for (bool replace : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (replace ? ", in place of a part" : ", a new part"));
+            const std::string path = folder.Native("package.zip");
+            MakePackage(path);
+            {
+                ZipPackage package(path, L"package.zip");
+                std::string bytes = c.bytes;
+                size_t piece = c.piece;
+                package.PutStream(replace ? "old.xml" : "new.xml",
+                                  [bytes, piece] { return std::make_unique<Pieces>(bytes, piece); });
+                package.Commit();
+            }
+            Entry written = EntryOf(path, replace ? "old.xml" : "new.xml");
+            Entry reference = LibzipsOwn(folder.Native(), c.bytes, replace);
+            EXPECT_EQ(written.bytes, c.bytes);
+            EXPECT_EQ(written.method, reference.method);
+            EXPECT_EQ(written.crc, reference.crc);
+            if (c.bytes.size() <= 256 * 1024)
+                EXPECT_TRUE(written.raw == reference.raw)
+                    << written.raw.size() << " bytes against " << reference.raw.size();
+            else
+                EXPECT_LT(written.raw.size(), reference.raw.size() + reference.raw.size() / 100);
+        }
+    }
+}
+
+TEST(ZipPackageTest, AWriterThatFailsLeavesThePackageAndTheChangesAsTheyWere) {
+    KrTestFolder folder;
+    const std::string path = folder.Native("package.zip");
+    MakePackage(path);
+    const std::string text = Rows(500'000);
+    for (int failAt : {0, 3}) {
+        SCOPED_TRACE(failAt);
+        ZipPackage package(path, L"package.zip");
+        package.PutStream("old.xml", [text, failAt] { return std::make_unique<Pieces>(text, 4096, failAt); });
+        EXPECT_THROW(package.Commit(), kr::office::OfficeError);
+        EXPECT_EQ(EntryOf(path, "old.xml").bytes, std::string(2000, 'o'));
+        EXPECT_TRUE(package.HasChanges());
+    }
+    ZipPackage package(path, L"package.zip");
+    package.PutStream("old.xml", [text] { return std::make_unique<Pieces>(text, 4096); });
+    package.Commit();
+    EXPECT_EQ(EntryOf(path, "old.xml").bytes, text);
+}
+
+}  // namespace
