@@ -166,6 +166,14 @@ HRESULT KrNewLink(Id id, IKrOtlLink** ppLink) {
     return S_OK;
 }
 
+HRESULT KrNewStoredLink(kr::store::LinkEndsRecord ends, std::uint64_t changes, IKrOtlLink** ppLink) {
+    if (ppLink == nullptr) return E_POINTER;
+    auto* link = new KrOtlLink(NewIdentity(ends.link.id, ends.link.linkClass, true));
+    link->KeepEnds(std::move(ends), changes);
+    *ppLink = link;
+    return S_OK;
+}
+
 HRESULT KrNewObjectSet(Id object, Id link, IKrOtlObjectSet** ppSet) {
     if (ppSet == nullptr) return E_POINTER;
     *ppSet = nullptr;

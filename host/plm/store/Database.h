@@ -142,6 +142,11 @@ public:
     Result<std::vector<LinkRecord>> FindLinks(const LinkQuery& query) const;
     // The links that leave a (its children), in order; linkClass empty: of every class.
     Result<std::vector<LinkRecord>> ChildLinks(Id a, std::wstring_view linkClass = {}) const;
+    // ChildLinks of every class for each of the objects, each link with the classes of its ends:
+    // one list per object, in the order asked, in one reading (for a walk that takes a whole level
+    // of a structure at once). While a read memo is held, what it does not know yet is read in one
+    // statement for the links and one for every property of those links and of their ends B.
+    Result<std::vector<std::vector<LinkEndsRecord>>> ChildLinkEnds(std::span<const Id> parents) const;
     // The links that arrive at b (its parents), in the order they were made.
     Result<std::vector<LinkRecord>> ParentLinks(Id b, std::wstring_view linkClass = {}) const;
     // The live links of the class that touch the object at objectEnd and have the role at roleEnd,

@@ -256,58 +256,13 @@ Result<std::vector<LinkRecord>> Database::FindLinks(const LinkQuery& query) cons
 
 Result<std::vector<LinkRecord>> Database::ChildLinks(Id a, std::wstring_view linkClass) const {
     if (ReadMemo* memo = m->Memo()) {
-        auto known = memo->children.find(a);
-        if (known == memo->children.end()) {
-            Query q(*m, "SELECT " KR_LINK_COLUMNS KR_LIVE_LINK_FROM " AND l.a = ?1 ORDER BY l.ord, l.id");
-            q.Bind(std::int64_t{a});
-            auto links = Links(q);
-            if (!links) return links.status();
-            // The reader goes on to the links and the objects below: their state and properties
-            // come in one reading each for all of them.
-            for (const LinkRecord& link : *links) {
-                memo->links.emplace(link.id, link);
-                memo->linkHidden.emplace(link.id, 0);
-                memo->ownerHidden.emplace(link.id, 0);
-                memo->objectHidden.emplace(link.b, false);
-                memo->ownerHidden.emplace(link.b, 0);
-            }
-            if (!links->empty()) {
-                // Rows of an owner reached twice come twice; the rowid gives their order and
-                // tells them apart.
-                struct Read {
-                    std::int64_t rowid;
-                    Property property;
-                };
-                std::unordered_map<Id, std::vector<Read>> read;
-                for (const LinkRecord& link : *links) read[link.id], read[link.b];
-                Query p(*m,
-                        "SELECT p.owner, p.rowid, p.name, p.type, p.value FROM links l"
-                        " JOIN props p ON p.owner = l.id WHERE l.a = ?1 UNION ALL"
-                        " SELECT p.owner, p.rowid, p.name, p.type, p.value FROM links l"
-                        " JOIN props p ON p.owner = l.b WHERE l.a = ?1");
-                p.Bind(std::int64_t{a});
-                while (p.Step())
-                    if (auto owner = read.find(p.IdAt(0)); owner != read.end())
-                        owner->second.push_back({p.Int(1), {p.Text(2), p.ValueAt(3)}});
-                if (!p.status()) return p.status();
-                for (auto& [owner, rows] : read) {
-                    std::sort(rows.begin(), rows.end(),
-                              [](const Read& x, const Read& y) { return x.rowid < y.rowid; });
-                    std::vector<Property> properties;
-                    properties.reserve(rows.size());
-                    for (std::size_t i = 0; i < rows.size(); ++i)
-                        if (i == 0 || rows[i].rowid != rows[i - 1].rowid)
-                            properties.push_back(std::move(rows[i].property));
-                    memo->properties.emplace(owner, std::move(properties));
-                }
-            }
-            known = memo->children.emplace(a, std::move(links).value()).first;
-        }
-        if (linkClass.empty()) return known->second;
-        std::vector<LinkRecord> ofClass;
-        for (const LinkRecord& link : known->second)
-            if (SameName(link.linkClass, linkClass)) ofClass.push_back(link);
-        return ofClass;
+        // The reader goes on to the links and the objects below: the memo reads their state and
+        // properties with them.
+        if (auto s = m->MemoChildren(*memo, std::span<const Id>(&a, 1)); !s) return s;
+        std::vector<LinkRecord> links;
+        for (const LinkEndsRecord& known : memo->children.find(a)->second)
+            if (linkClass.empty() || SameName(known.link.linkClass, linkClass)) links.push_back(known.link);
+        return links;
     }
     Query q(*m, "SELECT " KR_LINK_COLUMNS KR_LIVE_LINK_FROM
                 " AND l.a = ?1 AND (?2 = '' OR l.class = ?2)"

@@ -24,8 +24,8 @@ struct ReadMemo {
     std::unordered_map<Id, std::int64_t> ownerHidden;  // objects and links that exist
     std::unordered_map<Id, std::int64_t> linkHidden;
     std::unordered_map<Id, LinkRecord> links;
-    // The live links that leave an object, of every class, in order.
-    std::unordered_map<Id, std::vector<LinkRecord>> children;
+    // The live links that leave an object, of every class, in order, with the classes of their ends.
+    std::unordered_map<Id, std::vector<LinkEndsRecord>> children;
     // Every property of an owner, in the order they were first set.
     std::unordered_map<Id, std::vector<Property>> properties;
 

@@ -1,0 +1,123 @@
+// The links that leave objects, read for many objects at once: what a walk down a structure (a
+// report) reads level by level, and what the read memo keeps of it.
+#include <algorithm>
+
+#include "host/plm/store/DatabaseImpl.h"
+
+namespace kr::store {
+namespace {
+
+// The identities as one JSON array: one statement, whatever their number.
+std::wstring IdArray(std::span<const Id> ids) {
+    std::wstring list;
+    list.reserve(ids.size() * 8 + 2);
+    list += L'[';
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i) list += L',';
+        wchar_t digits[10];
+        int n = 0;
+        for (Id v = ids[i]; n == 0 || v != 0; v /= 10) digits[n++] = static_cast<wchar_t>(L'0' + v % 10);
+        while (n > 0) list += digits[--n];
+    }
+    list += L']';
+    return list;
+}
+
+bool ChildOrder(const LinkEndsRecord& x, const LinkEndsRecord& y) {
+    return x.link.order != y.link.order ? x.link.order < y.link.order : x.link.id < y.link.id;
+}
+
+}  // namespace
+
+Status Database::Impl::ReadChildLinkEnds(std::span<const Id> parents,
+                                         std::vector<std::vector<LinkEndsRecord>>& out) {
+    out.assign(parents.size(), {});
+    if (parents.empty()) return {};
+    Query q(*this, "SELECT " KR_LINK_COLUMNS ", oa.class, ob.class, j.key FROM json_each(?1) j"
+                   " JOIN links l ON l.a = j.value JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b"
+                   " WHERE l.recycled = 0 AND oa.recycled = 0 AND ob.recycled = 0");
+    q.Bind(std::wstring_view(IdArray(parents)));
+    while (q.Step()) {
+        const std::int64_t at = q.Int(11);
+        if (at < 0 || static_cast<size_t>(at) >= out.size()) continue;
+        LinkEndsRecord& r = out[static_cast<size_t>(at)].emplace_back();
+        r.link = ReadLink(q);
+        r.classA = q.Text(9);
+        r.classB = q.Text(10);
+    }
+    if (!q.status()) return q.status();
+    // In the order of ChildLinks (the rows mostly come so, by the index of the links' ends A).
+    for (auto& links : out)
+        if (!std::is_sorted(links.begin(), links.end(), ChildOrder))
+            std::stable_sort(links.begin(), links.end(), ChildOrder);
+    return {};
+}
+
+Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents) {
+    std::vector<Id> unknown;
+    for (Id a : parents)
+        if (!memo.children.contains(a)) unknown.push_back(a);
+    if (unknown.empty()) return {};
+    std::sort(unknown.begin(), unknown.end());
+    unknown.erase(std::unique(unknown.begin(), unknown.end()), unknown.end());
+    std::vector<std::vector<LinkEndsRecord>> read;
+    if (auto s = ReadChildLinkEnds(unknown, read); !s) return s;
+
+    // The reader goes on to the links and the objects below: their state and every property of
+    // them come with this reading, in one statement for all of them.
+    std::vector<Id> owners;
+    for (const auto& links : read) {
+        for (const LinkEndsRecord& r : links) {
+            memo.links.emplace(r.link.id, r.link);
+            memo.linkHidden.emplace(r.link.id, 0);
+            memo.ownerHidden.emplace(r.link.id, 0);
+            memo.objectHidden.emplace(r.link.b, false);
+            memo.ownerHidden.emplace(r.link.b, 0);
+            if (!memo.properties.contains(r.link.id)) owners.push_back(r.link.id);
+            if (!memo.properties.contains(r.link.b)) owners.push_back(r.link.b);
+        }
+    }
+    std::sort(owners.begin(), owners.end());
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    if (!owners.empty()) {
+        struct Row {
+            std::int64_t rowid;
+            Property property;
+        };
+        std::vector<std::vector<Row>> rows(owners.size());
+        Query p(*this,
+                "SELECT j.key, p.rowid, p.name, p.type, p.value FROM json_each(?1) j"
+                " JOIN props p ON p.owner = j.value");
+        p.Bind(std::wstring_view(IdArray(owners)));
+        while (p.Step()) {
+            const std::int64_t at = p.Int(0);
+            if (at >= 0 && static_cast<size_t>(at) < rows.size())
+                rows[static_cast<size_t>(at)].push_back({p.Int(1), {p.Text(2), p.ValueAt(3)}});
+        }
+        if (!p.status()) return p.status();
+        for (size_t i = 0; i < owners.size(); ++i) {
+            // In the order they were first set.
+            std::sort(rows[i].begin(), rows[i].end(), [](const Row& x, const Row& y) { return x.rowid < y.rowid; });
+            std::vector<Property> properties;
+            properties.reserve(rows[i].size());
+            for (Row& row : rows[i]) properties.push_back(std::move(row.property));
+            memo.properties.emplace(owners[i], std::move(properties));
+        }
+    }
+    for (size_t i = 0; i < unknown.size(); ++i) memo.children.emplace(unknown[i], std::move(read[i]));
+    return {};
+}
+
+Result<std::vector<std::vector<LinkEndsRecord>>> Database::ChildLinkEnds(std::span<const Id> parents) const {
+    std::vector<std::vector<LinkEndsRecord>> out;
+    if (ReadMemo* memo = m->Memo()) {
+        if (auto s = m->MemoChildren(*memo, parents); !s) return s;
+        out.reserve(parents.size());
+        for (Id a : parents) out.push_back(memo->children.find(a)->second);
+        return out;
+    }
+    if (auto s = m->ReadChildLinkEnds(parents, out); !s) return s;
+    return out;
+}
+
+}  // namespace kr::store
