@@ -110,8 +110,11 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE get_property_value(BSTR bstrName, VARIANT* pValue) override {
+        return Value(NameOf(bstrName), pValue);
+    }
+
+    HRESULT Value(std::wstring_view name, VARIANT* pValue) {
         if (pValue == nullptr) return E_POINTER;
-        const std::wstring_view name = NameOf(bstrName);
         if (name.empty()) return E_INVALIDARG;
         if (!InStore(name)) {
             const Entry* e = Find(name);
@@ -287,6 +290,12 @@ private:
 
 IKrPropertySet* KrMakePropertySet(std::shared_ptr<KrIdentity> owner) {
     return new KrPropertySet(std::move(owner));
+}
+
+HRESULT KrPropertyValueOf(IKrPropertySet* pSet, std::wstring_view name, VARIANT* pValue) {
+    if (auto* own = dynamic_cast<KrPropertySet*>(pSet)) return own->Value(name, pValue);
+    CComBSTR bstrName(static_cast<int>(name.size()), name.data());
+    return pSet->get_property_value(bstrName, pValue);
 }
 
 HRESULT KrCopyPropertyValues(IKrPropertySet* pSource, IKrPropertySet* pTarget) {
