@@ -446,9 +446,8 @@ private:
             CComPtr<IKrOtlBehaviorPropagationNode> node;
             bool listed;
             kr::store::Id id = kr::store::kNoId;
-            std::vector<kr::store::LinkEndsRecord> below;
+            kr::store::LinkEndsList below;  // null: not read yet
             std::uint64_t readAt = 0;
-            bool read = false;
         };
         auto readBelow = [db](std::span<Step> steps) -> HRESULT {
             std::vector<kr::store::Id> ids;
@@ -464,7 +463,6 @@ private:
                 if (step.id == kr::store::kNoId) continue;
                 step.below = std::move((*read)[n++]);
                 step.readAt = changes;
-                step.read = true;
             }
             return S_OK;
         };
@@ -487,19 +485,19 @@ private:
             stack.pop_back();
             if (step.listed) set->m_items.emplace_back(static_cast<IKrCslReportResultItem*>(step.item));
             if (step.id == kr::store::kNoId) continue;
-            if (!step.read || step.readAt != db->ChangeCount()) {
+            if (!step.below || step.readAt != db->ChangeCount()) {
                 hr = readBelow(std::span<Step>(&step, 1));
                 if (FAILED(hr)) return hr;
             }
             children.clear();
-            for (kr::store::LinkEndsRecord& record : step.below) {
+            for (const kr::store::LinkEndsRecord& record : *step.below) {
                 if (!Follows(walkLinks, record.link.linkClass)) continue;
                 CComPtr<IKrOtlObject> object;
                 CComPtr<IKrOtlLink> link;
                 const kr::store::Id childId = record.link.b;
                 if (db->ChangeCount() == step.readAt) {
                     hr = KrNewStoredObject(childId, record.classB, &object);
-                    if (SUCCEEDED(hr)) hr = KrNewStoredLink(std::move(record), step.readAt, &link);
+                    if (SUCCEEDED(hr)) hr = KrNewStoredLink(record.link.id, record.link.linkClass, &link);
                 } else {
                     hr = KrNewObject(childId, &object);
                     if (SUCCEEDED(hr)) hr = KrNewLink(record.link.id, &link);

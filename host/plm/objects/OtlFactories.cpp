@@ -166,11 +166,9 @@ HRESULT KrNewLink(Id id, IKrOtlLink** ppLink) {
     return S_OK;
 }
 
-HRESULT KrNewStoredLink(kr::store::LinkEndsRecord ends, std::uint64_t changes, IKrOtlLink** ppLink) {
+HRESULT KrNewStoredLink(Id id, std::wstring linkClass, IKrOtlLink** ppLink) {
     if (ppLink == nullptr) return E_POINTER;
-    auto* link = new KrOtlLink(NewIdentity(ends.link.id, ends.link.linkClass, true));
-    link->KeepEnds(std::move(ends), changes);
-    *ppLink = link;
+    *ppLink = new KrOtlLink(NewIdentity(id, std::move(linkClass), true));
     return S_OK;
 }
 

@@ -134,7 +134,8 @@ public:
     // object (no link of the batch can then close a cycle through another).
     Result<std::vector<Id>> CreateLinks(std::span<const NewLink> links);
     Result<LinkRecord> GetLink(Id id, Visibility visibility = Visibility::Live) const;
-    // GetLink of a live link, with the classes of its ends, in one reading.
+    // GetLink of a live link, with the classes of its ends, in one reading (while a read memo is
+    // held, none for a link read with the links of its end A).
     Result<LinkEndsRecord> GetLinkEnds(Id id) const;
     // Whether GetLink would find the link live (false also when it cannot tell).
     bool IsLiveLink(Id id) const;
@@ -146,7 +147,7 @@ public:
     // one list per object, in the order asked, in one reading (for a walk that takes a whole level
     // of a structure at once). While a read memo is held, what it does not know yet is read in one
     // statement for the links and one for every property of those links and of their ends B.
-    Result<std::vector<std::vector<LinkEndsRecord>>> ChildLinkEnds(std::span<const Id> parents) const;
+    Result<std::vector<LinkEndsList>> ChildLinkEnds(std::span<const Id> parents) const;
     // The links that arrive at b (its parents), in the order they were made.
     Result<std::vector<LinkRecord>> ParentLinks(Id b, std::wstring_view linkClass = {}) const;
     // The live links of the class that touch the object at objectEnd and have the role at roleEnd,

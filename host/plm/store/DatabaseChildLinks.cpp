@@ -33,9 +33,11 @@ Status Database::Impl::ReadChildLinkEnds(std::span<const Id> parents,
                                          std::vector<std::vector<LinkEndsRecord>>& out) {
     out.assign(parents.size(), {});
     if (parents.empty()) return {};
-    Query q(*this, "SELECT " KR_LINK_COLUMNS ", oa.class, ob.class, j.key FROM json_each(?1) j"
-                   " JOIN links l ON l.a = j.value JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b"
-                   " WHERE l.recycled = 0 AND oa.recycled = 0 AND ob.recycled = 0");
+    Query q(*this,
+            "SELECT " KR_LINK_COLUMNS
+            ", oa.class, ob.class, j.key FROM json_each(?1) j"
+            " JOIN links l ON l.a = j.value JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b"
+            " WHERE l.recycled = 0 AND oa.recycled = 0 AND ob.recycled = 0");
     q.Bind(std::wstring_view(IdArray(parents)));
     while (q.Step()) {
         const std::int64_t at = q.Int(11);
@@ -68,7 +70,6 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
     std::vector<Id> owners;
     for (const auto& links : read) {
         for (const LinkEndsRecord& r : links) {
-            memo.links.emplace(r.link.id, r.link);
             memo.linkHidden.emplace(r.link.id, 0);
             memo.ownerHidden.emplace(r.link.id, 0);
             memo.objectHidden.emplace(r.link.b, false);
@@ -97,26 +98,35 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         if (!p.status()) return p.status();
         for (size_t i = 0; i < owners.size(); ++i) {
             // In the order they were first set.
-            std::sort(rows[i].begin(), rows[i].end(), [](const Row& x, const Row& y) { return x.rowid < y.rowid; });
+            std::sort(rows[i].begin(), rows[i].end(),
+                      [](const Row& x, const Row& y) { return x.rowid < y.rowid; });
             std::vector<Property> properties;
             properties.reserve(rows[i].size());
             for (Row& row : rows[i]) properties.push_back(std::move(row.property));
             memo.properties.emplace(owners[i], std::move(properties));
         }
     }
-    for (size_t i = 0; i < unknown.size(); ++i) memo.children.emplace(unknown[i], std::move(read[i]));
+    for (size_t i = 0; i < unknown.size(); ++i) {
+        for (std::uint32_t k = 0; k < read[i].size(); ++k)
+            memo.linkPlaces.emplace(read[i][k].link.id, ReadMemo::LinkPlace{unknown[i], k});
+        memo.children.emplace(unknown[i],
+                              std::make_shared<const std::vector<LinkEndsRecord>>(std::move(read[i])));
+    }
     return {};
 }
 
-Result<std::vector<std::vector<LinkEndsRecord>>> Database::ChildLinkEnds(std::span<const Id> parents) const {
-    std::vector<std::vector<LinkEndsRecord>> out;
+Result<std::vector<LinkEndsList>> Database::ChildLinkEnds(std::span<const Id> parents) const {
+    std::vector<LinkEndsList> out;
+    out.reserve(parents.size());
     if (ReadMemo* memo = m->Memo()) {
         if (auto s = m->MemoChildren(*memo, parents); !s) return s;
-        out.reserve(parents.size());
         for (Id a : parents) out.push_back(memo->children.find(a)->second);
         return out;
     }
-    if (auto s = m->ReadChildLinkEnds(parents, out); !s) return s;
+    std::vector<std::vector<LinkEndsRecord>> read;
+    if (auto s = m->ReadChildLinkEnds(parents, read); !s) return s;
+    for (auto& links : read)
+        out.push_back(std::make_shared<const std::vector<LinkEndsRecord>>(std::move(links)));
     return out;
 }
 

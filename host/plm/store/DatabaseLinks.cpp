@@ -173,6 +173,8 @@ Status Database::CheckNewLink(const NewLink& link) const {
 Result<LinkRecord> Database::GetLink(Id id, Visibility visibility) const {
     ReadMemo* memo = m->Memo();
     if (memo) {
+        // A link read with the links of its end A is live.
+        if (const LinkEndsRecord* read = memo->ReadWithItsLevel(id)) return read->link;
         auto known = memo->links.find(id);
         auto hidden = memo->linkHidden.find(id);
         if (known != memo->links.end() && hidden != memo->linkHidden.end()) {
@@ -199,6 +201,8 @@ Result<LinkRecord> Database::GetLink(Id id, Visibility visibility) const {
 }
 
 Result<LinkEndsRecord> Database::GetLinkEnds(Id id) const {
+    if (ReadMemo* memo = m->Memo())
+        if (const LinkEndsRecord* read = memo->ReadWithItsLevel(id)) return *read;
     Query q(*m, "SELECT " KR_LINK_COLUMNS
                 ", l.recycled + oa.recycled + ob.recycled, oa.class, ob.class FROM links l"
                 " JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b WHERE l.id = ?1");
@@ -260,7 +264,7 @@ Result<std::vector<LinkRecord>> Database::ChildLinks(Id a, std::wstring_view lin
         // properties with them.
         if (auto s = m->MemoChildren(*memo, std::span<const Id>(&a, 1)); !s) return s;
         std::vector<LinkRecord> links;
-        for (const LinkEndsRecord& known : memo->children.find(a)->second)
+        for (const LinkEndsRecord& known : *memo->children.find(a)->second)
             if (linkClass.empty() || SameName(known.link.linkClass, linkClass)) links.push_back(known.link);
         return links;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -25,7 +26,19 @@ struct ReadMemo {
     std::unordered_map<Id, std::int64_t> linkHidden;
     std::unordered_map<Id, LinkRecord> links;
     // The live links that leave an object, of every class, in order, with the classes of their ends.
-    std::unordered_map<Id, std::vector<LinkEndsRecord>> children;
+    std::unordered_map<Id, LinkEndsList> children;
+    // Where a live link read with the links of its end A is among them.
+    struct LinkPlace {
+        Id a = kNoId;
+        std::uint32_t index = 0;
+    };
+    std::unordered_map<Id, LinkPlace> linkPlaces;
+    // A link read with the links of its end A (null when it was not).
+    const LinkEndsRecord* ReadWithItsLevel(Id link) const {
+        auto place = linkPlaces.find(link);
+        if (place == linkPlaces.end()) return nullptr;
+        return &(*children.find(place->second.a)->second)[place->second.index];
+    }
     // Every property of an owner, in the order they were first set.
     std::unordered_map<Id, std::vector<Property>> properties;
 
@@ -36,6 +49,7 @@ struct ReadMemo {
         linkHidden.clear();
         links.clear();
         children.clear();
+        linkPlaces.clear();
         properties.clear();
     }
 };

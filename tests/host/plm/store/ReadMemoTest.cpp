@@ -159,7 +159,7 @@ TEST(ReadMemoTest, ALevelReadAtOnceAnswersAsOneByOne) {
         EXPECT_EQ(level->size(), asked.size());
         for (const auto& links : *level) {
             out.push_back(L"|");
-            for (const LinkEndsRecord& e : links) out.push_back(show(e));
+            for (const LinkEndsRecord& e : *links) out.push_back(show(e));
         }
         return out;
     };
