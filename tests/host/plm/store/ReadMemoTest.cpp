@@ -199,11 +199,11 @@ TEST(ReadMemoTest, ALevelReadAtOnceAnswersAsOneByOne) {
         const auto read = db.StatementCount();
         EXPECT_EQ(atOnce(), expected);
         EXPECT_EQ(properties(), expectedProperties);
+        EXPECT_EQ(oneByOne(), expected);
         // (What is gone is asked again.)
         if (allThere) {
             EXPECT_EQ(db.StatementCount(), read) << "read again without a query";
         }
-        EXPECT_EQ(oneByOne(), expected);
         // A change while the memo is held: its next answers are those of the changed data.
         KR_ASSERT_OK(db.SetProperty(c, L"Name", std::wstring(L"Nut ") + std::wstring(what, what + 3)));
         const auto changedProperties = properties();
