@@ -67,20 +67,21 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
 
     // The reader goes on to the links and the objects below: their state and every property of
     // them come with this reading, in one statement for all of them.
-    std::vector<Id> owners;
+    std::vector<std::pair<Id, ReadMemo::Known*>> owners;
     for (const auto& links : read) {
         for (const LinkEndsRecord& r : links) {
-            memo.linkHidden.emplace(r.link.id, 0);
-            memo.ownerHidden.emplace(r.link.id, 0);
-            memo.objectHidden.emplace(r.link.b, false);
-            memo.ownerHidden.emplace(r.link.b, 0);
-            if (!memo.properties.contains(r.link.id)) owners.push_back(r.link.id);
-            if (!memo.properties.contains(r.link.b)) owners.push_back(r.link.b);
+            ReadMemo::Known& link = memo.NoteHidden(r.link.id, 0, false, true);
+            if (!link.propertiesRead) owners.emplace_back(r.link.id, &link);
+            ReadMemo::Known& below = memo.NoteHidden(r.link.b, 0, true, false);
+            if (!below.propertiesRead) owners.emplace_back(r.link.b, &below);
         }
     }
     std::sort(owners.begin(), owners.end());
     owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
     if (!owners.empty()) {
+        std::vector<Id> ids;
+        ids.reserve(owners.size());
+        for (const auto& owner : owners) ids.push_back(owner.first);
         struct Row {
             std::int64_t rowid;
             Property property;
@@ -89,7 +90,7 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         Query p(*this,
                 "SELECT j.key, p.rowid, p.name, p.type, p.value FROM json_each(?1) j"
                 " JOIN props p ON p.owner = j.value");
-        p.Bind(std::wstring_view(IdArray(owners)));
+        p.Bind(std::wstring_view(IdArray(ids)));
         while (p.Step()) {
             const std::int64_t at = p.Int(0);
             if (at >= 0 && static_cast<size_t>(at) < rows.size())
@@ -100,10 +101,10 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
             // In the order they were first set.
             std::sort(rows[i].begin(), rows[i].end(),
                       [](const Row& x, const Row& y) { return x.rowid < y.rowid; });
-            std::vector<Property> properties;
-            properties.reserve(rows[i].size());
-            for (Row& row : rows[i]) properties.push_back(std::move(row.property));
-            memo.properties.emplace(owners[i], std::move(properties));
+            ReadMemo::Known& owner = *owners[i].second;
+            owner.properties.reserve(rows[i].size());
+            for (Row& row : rows[i]) owner.properties.push_back(std::move(row.property));
+            owner.propertiesRead = true;
         }
     }
     for (size_t i = 0; i < unknown.size(); ++i) {

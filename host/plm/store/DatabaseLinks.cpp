@@ -176,9 +176,9 @@ Result<LinkRecord> Database::GetLink(Id id, Visibility visibility) const {
         // A link read with the links of its end A is live.
         if (const LinkEndsRecord* read = memo->ReadWithItsLevel(id)) return read->link;
         auto known = memo->links.find(id);
-        auto hidden = memo->linkHidden.find(id);
-        if (known != memo->links.end() && hidden != memo->linkHidden.end()) {
-            if (visibility == Visibility::Live && hidden->second != 0)
+        const ReadMemo::Known* hidden = memo->Find(id);
+        if (known != memo->links.end() && hidden && hidden->link && hidden->hiddenRead) {
+            if (visibility == Visibility::Live && hidden->hidden != 0)
                 return Status(Code::NotFound, "link " + Describe(id) + " is hidden in the recycle bin");
             return known->second;
         }
@@ -190,7 +190,7 @@ Result<LinkRecord> Database::GetLink(Id id, Visibility visibility) const {
     if (q.Step()) {
         if (memo) {
             memo->links.emplace(id, ReadLink(q));
-            memo->linkHidden.emplace(id, q.Int(9));
+            memo->NoteHidden(id, q.Int(9), false, true);
         }
         if (visibility == Visibility::Live && q.Int(9) != 0)
             return Status(Code::NotFound, "link " + Describe(id) + " is hidden in the recycle bin");
@@ -224,8 +224,8 @@ bool Database::IsLiveLink(Id id) const { return LiveLink(id).ok(); }
 Status Database::LiveLink(Id id) const {
     ReadMemo* memo = m->Memo();
     if (memo) {
-        if (auto known = memo->linkHidden.find(id); known != memo->linkHidden.end()) {
-            if (known->second == 0) return {};
+        if (const ReadMemo::Known* known = memo->Find(id); known && known->link && known->hiddenRead) {
+            if (known->hidden == 0) return {};
             return Status(Code::NotFound, "link " + Describe(id) + " is hidden in the recycle bin");
         }
     }
@@ -234,7 +234,7 @@ Status Database::LiveLink(Id id) const {
             " JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b WHERE l.id = ?1");
     q.Bind(std::int64_t{id});
     if (q.Step()) {
-        if (memo) memo->linkHidden.emplace(id, q.Int(0));
+        if (memo) memo->NoteHidden(id, q.Int(0), false, true);
         if (q.Int(0) == 0) return {};
         return Status(Code::NotFound, "link " + Describe(id) + " is hidden in the recycle bin");
     }
