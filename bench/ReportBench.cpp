@@ -232,6 +232,8 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
+            // With --benchmark_repetitions the ratios are those of the medians.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
             const std::string name = run.benchmark_name();
             if (name.find("XmlReportThroughTheChain") != std::string::npos)
                 m_chain = run.GetAdjustedRealTime();

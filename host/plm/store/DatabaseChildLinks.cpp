@@ -83,27 +83,35 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         ids.reserve(owners.size());
         for (const auto& owner : owners) ids.push_back(owner.first);
         struct Row {
+            size_t owner;  // in owners
             std::int64_t rowid;
             Property property;
         };
-        std::vector<std::vector<Row>> rows(owners.size());
+        std::vector<Row> rows;
+        rows.reserve(owners.size() * 2);
         Query p(*this,
                 "SELECT j.key, p.rowid, p.name, p.type, p.value FROM json_each(?1) j"
                 " JOIN props p ON p.owner = j.value");
         p.Bind(std::wstring_view(IdArray(ids)));
         while (p.Step()) {
             const std::int64_t at = p.Int(0);
-            if (at >= 0 && static_cast<size_t>(at) < rows.size())
-                rows[static_cast<size_t>(at)].push_back({p.Int(1), {p.Text(2), p.ValueAt(3)}});
+            if (at >= 0 && static_cast<size_t>(at) < owners.size())
+                rows.push_back({static_cast<size_t>(at), p.Int(1), {p.Text(2), p.ValueAt(3)}});
         }
         if (!p.status()) return p.status();
-        for (size_t i = 0; i < owners.size(); ++i) {
-            // In the order they were first set.
-            std::sort(rows[i].begin(), rows[i].end(),
+        // Each owner's in the order they were first set (the rows come by owner, mostly).
+        auto byOwner = [](const Row& x, const Row& y) { return x.owner < y.owner; };
+        if (!std::is_sorted(rows.begin(), rows.end(), byOwner))
+            std::stable_sort(rows.begin(), rows.end(), byOwner);
+        for (size_t i = 0, r = 0; i < owners.size(); ++i) {
+            size_t end = r;
+            while (end < rows.size() && rows[end].owner == i) ++end;
+            std::sort(rows.begin() + static_cast<std::ptrdiff_t>(r),
+                      rows.begin() + static_cast<std::ptrdiff_t>(end),
                       [](const Row& x, const Row& y) { return x.rowid < y.rowid; });
             ReadMemo::Known& owner = *owners[i].second;
-            owner.properties.reserve(rows[i].size());
-            for (Row& row : rows[i]) owner.properties.push_back(std::move(row.property));
+            owner.properties.reserve(end - r);
+            for (; r < end; ++r) owner.properties.push_back(std::move(rows[r].property));
             owner.propertiesRead = true;
         }
     }
