@@ -71,7 +71,8 @@ public:
 
     // For a reader that reads the same objects, links and properties many times over (a report):
     // while at least one memo is begun and not ended, what GetObject, GetLink, LiveObject,
-    // LiveLink, ChildLinks and GetProperty read is remembered and answered again without a query,
+    // LiveLink, ChildLinks, ChildLinkEnds and GetProperty read is remembered and answered again
+    // without a query (GetLinkEnds too, for a link that ChildLinks or ChildLinkEnds read),
     // until the next change or rollback of this connection (which empties it). Not for data that
     // another connection may be changing meanwhile. Prefer the RAII ReadMemoScope below.
     void BeginReadMemo();
@@ -135,7 +136,7 @@ public:
     Result<std::vector<Id>> CreateLinks(std::span<const NewLink> links);
     Result<LinkRecord> GetLink(Id id, Visibility visibility = Visibility::Live) const;
     // GetLink of a live link, with the classes of its ends, in one reading (while a read memo is
-    // held, none for a link read with the links of its end A).
+    // held, without a query for a link read with the links of its end A).
     Result<LinkEndsRecord> GetLinkEnds(Id id) const;
     // Whether GetLink would find the link live (false also when it cannot tell).
     bool IsLiveLink(Id id) const;
