@@ -6,6 +6,7 @@
 // and saved), against libxlsxwriter writing the same cells into a new workbook and against openpyxl
 // filling the same template, in the same run.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstdio>
@@ -60,7 +61,8 @@ ReportSetup& Setup() {
         if (FAILED(platform.Open(":memory:", std::make_shared<const kr::store::Model>(std::move(model).value()))))
             std::abort();
         platform.SetCurrentUser(L"admin");
-        s.folder = std::filesystem::temp_directory_path() / "kr-reportbench";
+        // A folder of this run's own: runs at the same time must not read each other's workbooks.
+        s.folder = std::filesystem::temp_directory_path() / ("kr-reportbench-" + std::to_string(getpid()));
         std::filesystem::create_directories(s.folder / "data/template/reports/xml");
         std::filesystem::create_directories(s.folder / "config");
         std::filesystem::create_directories(s.folder / "data/template/reports/xls");
@@ -271,5 +273,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     KrSetReportPropagationRule({});
+    std::error_code ignored;
+    std::filesystem::remove_all(Setup().folder, ignored);
     return 0;
 }

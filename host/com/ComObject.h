@@ -8,12 +8,13 @@
 // derives from (besides IUnknown and IDispatch) are answered when the object lists them in
 // ExtraInterface. KrUnknownObject is the same without IDispatch, for interfaces that do not derive
 // from it (enumerators, data objects).
+//
+// The host's objects live in its one apartment, where all calls come from the same thread (as
+// under ATL's single-threaded model), so the reference count is a plain counter.
 #pragma once
 
 #include <objbase.h>
 #include <oaidl.h>
-
-#include <atomic>
 
 template <class First, class... Rest>
 class KrUnknownObject : public First, public Rest... {
@@ -45,7 +46,7 @@ protected:
     virtual void* ExtraInterface(REFIID) { return nullptr; }
 
 private:
-    std::atomic<ULONG> m_refs{1};
+    ULONG m_refs = 1;
 };
 
 template <class First, class... Rest>

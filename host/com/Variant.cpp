@@ -57,15 +57,22 @@ bool KrIsValidVariantType(VARTYPE vt) {
     return KrElementSize(base) != 0;
 }
 
+namespace {
+
+// What VariantInit does, without the call through the library's exports.
+inline void Zero(VARIANTARG* pvarg) { std::memset(static_cast<void*>(pvarg), 0, sizeof(VARIANT)); }
+
+}  // namespace
+
 STDAPI_(void) VariantInit(VARIANTARG* pvarg) {
-    if (pvarg != nullptr) std::memset(static_cast<void*>(pvarg), 0, sizeof(VARIANT));
+    if (pvarg != nullptr) Zero(pvarg);
 }
 
 STDAPI VariantClear(VARIANTARG* pvarg) {
     if (pvarg == nullptr) return E_INVALIDARG;
     // The most frequent, with nothing to free (an answer, an empty result).
     if (pvarg->vt == VT_EMPTY || pvarg->vt == VT_I4) {
-        VariantInit(pvarg);
+        Zero(pvarg);
         return S_OK;
     }
     if (!KrIsValidVariantType(pvarg->vt)) return DISP_E_BADVARTYPE;
@@ -89,7 +96,7 @@ STDAPI VariantClear(VARIANTARG* pvarg) {
                 break;
         }
     }
-    VariantInit(pvarg);
+    Zero(pvarg);
     return S_OK;
 }
 

@@ -6,6 +6,7 @@
 #include <comdef.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <cwchar>
 #include <limits>
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/text/SmallBlockCache.h"
 #include "host/win/resources/ResourceTable.h"
 #include "host/win/kernel/Utf.h"
 #include "host/win/kernel/WideFormat.h"
@@ -53,13 +55,21 @@ bool IsShared(Char* data) {
     return HeaderOf(data)->capacity == 0;
 }
 
+// Blocks of strings up to about 120 characters are kept for the next strings.
+KrSmallBlockCache<32, 16, 64> g_blocks;
+
+template <class Char>
+size_t BlockBytes(int capacity) {
+    return sizeof(Header) + (static_cast<size_t>(capacity) + 1) * sizeof(Char);
+}
+
 template <class Char>
 Char* Allocate(int capacity) {
     if (capacity < 0 ||
         static_cast<size_t>(capacity) > (std::numeric_limits<int>::max() - sizeof(Header)) / sizeof(Char) - 1)
         throw std::bad_alloc();
-    char* block = static_cast<char*>(
-        ::operator new(sizeof(Header) + (static_cast<size_t>(capacity) + 1) * sizeof(Char)));
+    char* block = static_cast<char*>(g_blocks.Take(BlockBytes<Char>(capacity)));
+    if (block == nullptr) throw std::bad_alloc();
     Header* header = reinterpret_cast<Header*>(block);
     header->length = 0;
     header->capacity = capacity;
@@ -70,7 +80,7 @@ Char* Allocate(int capacity) {
 
 template <class Char>
 void Free(Char* data) {
-    if (!IsShared(data)) ::operator delete(HeaderOf(data));
+    if (!IsShared(data)) g_blocks.Give(HeaderOf(data), BlockBytes<Char>(HeaderOf(data)->capacity));
 }
 
 template <class Char>
@@ -307,32 +317,32 @@ void CString::Append(const CString& strSrc) { Append(strSrc.m_pszData, strSrc.Ge
 
 void CString::AppendChar(wchar_t ch) { Append(&ch, 1); }
 
-CString operator+(const CString& str1, const CString& str2) {
-    CString s(str1);
-    s += str2;
+namespace {
+
+// a followed by b, in a buffer made once for both.
+CString Joined(const wchar_t* a, int aLength, const wchar_t* b, int bLength) {
+    CString s;
+    s.Preallocate(Clip(static_cast<size_t>(aLength) + static_cast<size_t>(bLength)));
+    s.Append(a, aLength);
+    s.Append(b, bLength);
     return s;
+}
+
+int LengthOf(LPCWSTR psz) { return psz ? Clip(std::wcslen(psz)) : 0; }
+
+}  // namespace
+
+CString operator+(const CString& str1, const CString& str2) {
+    return Joined(str1.GetString(), str1.GetLength(), str2.GetString(), str2.GetLength());
 }
 CString operator+(const CString& str1, LPCWSTR psz2) {
-    CString s(str1);
-    s += psz2;
-    return s;
+    return Joined(str1.GetString(), str1.GetLength(), psz2, LengthOf(psz2));
 }
 CString operator+(LPCWSTR psz1, const CString& str2) {
-    CString s;
-    s.SetString(psz1);
-    s += str2;
-    return s;
+    return Joined(psz1, LengthOf(psz1), str2.GetString(), str2.GetLength());
 }
-CString operator+(const CString& str1, wchar_t ch2) {
-    CString s(str1);
-    s += ch2;
-    return s;
-}
-CString operator+(wchar_t ch1, const CString& str2) {
-    CString s(ch1);
-    s += str2;
-    return s;
-}
+CString operator+(const CString& str1, wchar_t ch2) { return Joined(str1.GetString(), str1.GetLength(), &ch2, 1); }
+CString operator+(wchar_t ch1, const CString& str2) { return Joined(&ch1, 1, str2.GetString(), str2.GetLength()); }
 CString operator+(const CString& str1, char ch2) {
     CString s(str1);
     s += ch2;
@@ -346,7 +356,8 @@ CString operator+(char ch1, const CString& str2) {
 
 // --- access -----------------------------------------------------------------------------------
 
-int CString::GetLength() const noexcept { return HeaderOf(m_pszData)->length; }
+// GetLength (inline in the header) reads the length right in front of the header's capacity.
+static_assert(sizeof(Header) == 2 * sizeof(int) && offsetof(Header, length) == 0);
 
 int CString::GetAllocLength() const noexcept { return HeaderOf(m_pszData)->capacity; }
 

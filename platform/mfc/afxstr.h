@@ -45,7 +45,8 @@ public:
     CString& operator+=(wchar_t ch);
     CString& operator+=(char ch);
 
-    int GetLength() const noexcept;
+    // The length sits two ints in front of the characters (then the capacity).
+    int GetLength() const noexcept { return reinterpret_cast<const int*>(m_pszData)[-2]; }
     bool IsEmpty() const noexcept { return GetLength() == 0; }
     void Empty() noexcept;
     // Indexes run 0..GetLength()-1 (GetAt also takes GetLength(): the 0); others throw

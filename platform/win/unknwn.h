@@ -29,11 +29,15 @@ typedef const GUID* LPCGUID;
 #define REFCLSID const CLSID&
 #define REFFMTID const FMTID&
 
+static_assert(sizeof(GUID) == 16);
+// The 16 bytes compared as two words.
 inline bool IsEqualGUID(REFGUID a, REFGUID b) {
-    if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
-    for (int i = 0; i < 8; ++i)
-        if (a.Data4[i] != b.Data4[i]) return false;
-    return true;
+    unsigned long long a0, a1, b0, b1;
+    __builtin_memcpy(&a0, &a, 8);
+    __builtin_memcpy(&a1, reinterpret_cast<const char*>(&a) + 8, 8);
+    __builtin_memcpy(&b0, &b, 8);
+    __builtin_memcpy(&b1, reinterpret_cast<const char*>(&b) + 8, 8);
+    return ((a0 ^ b0) | (a1 ^ b1)) == 0;
 }
 inline bool InlineIsEqualGUID(REFGUID a, REFGUID b) { return IsEqualGUID(a, b); }
 #define IsEqualIID(a, b) IsEqualGUID(a, b)

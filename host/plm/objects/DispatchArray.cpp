@@ -36,11 +36,24 @@ public:
             Clear();
             return S_OK;
         }
+        void* pSame = nullptr;
+        if (SUCCEEDED(pUnk->QueryInterface(kThisKind, &pSame))) {
+            // An array of this kind: its elements are taken over as they stand.
+            auto* pArray = static_cast<KrDispatchArray*>(pSame);
+            std::vector<IDispatch*> copy(pArray->m_items);
+            for (IDispatch* p : copy)
+                if (p) p->AddRef();
+            pArray->Release();
+            Clear();
+            m_items = std::move(copy);
+            return S_OK;
+        }
         IKrIDispatchArray* pOther = nullptr;
         if (SUCCEEDED(pUnk->QueryInterface(__uuidof(IKrIDispatchArray), reinterpret_cast<void**>(&pOther)))) {
             std::vector<IDispatch*> copy;
             ULONG n = 0;
             pOther->size(&n);
+            copy.reserve(n);
             for (ULONG i = 0; i < n; ++i) {
                 IDispatch* p = nullptr;
                 pOther->get_element(static_cast<LONG>(i), &p);  // holds one reference, kept in copy
@@ -97,6 +110,10 @@ public:
     }
 
 private:
+    // The host's own id for this implementation, answered with the object itself.
+    static constexpr GUID kThisKind = {0x6b1d0f3a, 0x52c4, 0x4e0e, {0x9a, 0x11, 0x3c, 0x7e, 0x20, 0x85, 0xd4, 0x61}};
+    void* ExtraInterface(REFIID riid) override { return riid == kThisKind ? this : nullptr; }
+
     void Clear() {
         for (IDispatch* p : m_items)
             if (p) p->Release();

@@ -3,6 +3,9 @@
 #include "host/plm/session/Platform.h"
 #include "host/plm/session/PlatformCodes.h"
 
+#include <type_traits>
+#include <typeinfo>
+
 kr::store::Database* KrIdentity::Db() const {
     KrPlatform& platform = KrCurrentPlatform();
     if (id == kr::store::kNoId || session != platform.Session()) return nullptr;
@@ -17,6 +20,19 @@ HRESULT KrIdentity::CheckLive() const {
     return live ? S_OK : KrHresultOf(live);
 }
 
-KrOtlObject* KrObjectImpl(IUnknown* p) { return p ? dynamic_cast<KrOtlObject*>(p) : nullptr; }
-KrOtlLink* KrLinkImpl(IUnknown* p) { return p ? dynamic_cast<KrOtlLink*>(p) : nullptr; }
-KrOtlObjectSet* KrObjectSetImpl(IUnknown* p) { return p ? dynamic_cast<KrOtlObjectSet*>(p) : nullptr; }
+namespace {
+
+// The classes are final: an interface belongs to one exactly when the object's dynamic type is the
+// class, which its type identity tells without the search through the bases a cast makes.
+template <class T>
+T* ImplOf(IUnknown* p) {
+    static_assert(std::is_final_v<T>);
+    if (p == nullptr || typeid(*p) != typeid(T)) return nullptr;
+    return static_cast<T*>(dynamic_cast<void*>(p));
+}
+
+}  // namespace
+
+KrOtlObject* KrObjectImpl(IUnknown* p) { return ImplOf<KrOtlObject>(p); }
+KrOtlLink* KrLinkImpl(IUnknown* p) { return ImplOf<KrOtlLink>(p); }
+KrOtlObjectSet* KrObjectSetImpl(IUnknown* p) { return ImplOf<KrOtlObjectSet>(p); }

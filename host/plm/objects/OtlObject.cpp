@@ -21,7 +21,9 @@ HRESULT KrOtlObject::Restore() {
 
 HRESULT STDMETHODCALLTYPE KrOtlObject::get_class_name(BSTR* pClassName) {
     if (pClassName == nullptr) return E_POINTER;
-    *pClassName = SysAllocString(m_identity->className.c_str());
+    // A class name (from the model) holds no 0 character: its stored length is the length.
+    const std::wstring& name = m_identity->className;
+    *pClassName = SysAllocStringLen(name.data(), static_cast<UINT>(name.size()));
     return *pClassName ? S_OK : E_OUTOFMEMORY;
 }
 

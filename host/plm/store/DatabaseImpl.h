@@ -28,8 +28,14 @@ inline Date FromMillis(std::int64_t ms) { return Date{std::chrono::milliseconds{
 struct Database::Impl {
     sqlite3* db = nullptr;
     std::string path;
+    // A prepared statement and what running it may change (Query's effect flags, read from its
+    // SQL once, at the first Query of it).
+    struct KeptStatement {
+        sqlite3_stmt* stmt = nullptr;
+        unsigned effects = 0;
+    };
     // Prepared statements, keyed by the address of their SQL literal.
-    std::unordered_map<const char*, sqlite3_stmt*> statements;
+    std::unordered_map<const char*, KeptStatement> statements;
     // Serials of the open transaction levels, outermost first.
     std::vector<std::uint64_t> levels;
     std::uint64_t nextSerial = 1;
@@ -115,6 +121,8 @@ struct Database::Impl {
     void UndoLinkNotes(std::uint64_t began) {
         while (!linkJournal.empty() && linkJournal.back().at > began) linkJournal.pop_back();
     }
+    // The UTF-8 of the text being bound (SQLite copies it), kept from one bind to the next.
+    std::string bindText;
     // Asked before each statement and each begin or commit; true fails it (tests only).
     std::function<bool()> fault;
     // Statements run (queries, savepoints, begins and commits), for the benchmarks' per-part counts.
@@ -210,6 +218,18 @@ public:
     // A value stored as type code at column and payload at column + 1.
     Value ValueAt(int column) const;
 
+    // What a writing statement may change, from its SQL (0 for a reading one): rows of objects
+    // other than by adding them, links, and which objects a view of the structure shows below
+    // another or their order; and whether it is an insert.
+    enum : unsigned {
+        kChangesObjects = 1,
+        kChangesLinks = 2,
+        kInserts = 4,
+        kChangesStructure = 8,
+        kEffectsKnown = 16,  // the flags were read
+    };
+    static unsigned EffectsOf(sqlite3_stmt* stmt, const char* sql);
+
 private:
     Database::Impl& m_impl;
     const char* m_sql;
@@ -217,6 +237,8 @@ private:
     int m_next = 1;
     bool m_counted = false;
     bool m_journaled = false;
+    bool m_longText = false;  // a text too long to be left bound after this use
+    unsigned m_effects = 0;   // the statement's effect flags (DatabaseQuery.cpp)
     Status m_status;
 };
 

@@ -65,7 +65,7 @@ Status CheckSchema(Database::Impl& impl) {
 }  // namespace
 
 Database::Impl::~Impl() {
-    for (auto& [sql, stmt] : statements) sqlite3_finalize(stmt);
+    for (auto& [sql, kept] : statements) sqlite3_finalize(kept.stmt);
     // Closing with a transaction open rolls it back.
     if (db) sqlite3_close_v2(db);
 }
@@ -84,11 +84,11 @@ Status Database::Impl::Exec(const char* sql, std::string_view doing) {
 Status Database::Impl::ExecKept(const char* sql, std::string_view doing) {
     sqlite3_stmt* stmt = nullptr;
     if (auto it = statements.find(sql); it != statements.end()) {
-        stmt = it->second;
+        stmt = it->second.stmt;
     } else {
         const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
         if (rc != SQLITE_OK) return SqliteStatus(db, rc, doing);
-        statements.emplace(sql, stmt);
+        statements.emplace(sql, KeptStatement{stmt, 0});
     }
     CountStatement(sql);
     // Savepoints and their release change nothing; a rollback to one may.
@@ -100,6 +100,14 @@ Status Database::Impl::ExecKept(const char* sql, std::string_view doing) {
 }
 
 Result<Database> Database::Open(std::string_view path) {
+    // SQLite's allocation statistics are read by nobody here, and keeping them takes a global
+    // mutex in every allocation SQLite makes. Only possible before SQLite's first use in the
+    // process; afterwards the call is refused and nothing changes.
+    static const bool statisticsOff = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    (void)statisticsOff;
     auto impl = std::make_unique<Impl>();
     impl->path = std::string(path);
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;

@@ -49,10 +49,17 @@ Status CheckPropertyName(std::wstring_view name) {
     return {};
 }
 
+namespace {
+constexpr std::size_t kKeptBindText = 4096;  // bytes
+}  // namespace
+
 Query::Query(Database::Impl& impl, const char* sql) : m_impl(impl), m_sql(sql) {
     auto it = impl.statements.find(sql);
     if (it != impl.statements.end()) {
-        m_stmt = it->second;
+        m_stmt = it->second.stmt;
+        // (A statement kept by ExecKept has not been read for them yet.)
+        if (!(it->second.effects & kEffectsKnown)) it->second.effects = EffectsOf(m_stmt, sql);
+        m_effects = it->second.effects;
         return;
     }
     const int rc = sqlite3_prepare_v3(impl.db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr);
@@ -61,13 +68,16 @@ Query::Query(Database::Impl& impl, const char* sql) : m_impl(impl), m_sql(sql) {
         m_stmt = nullptr;
         return;
     }
-    impl.statements.emplace(sql, m_stmt);
+    m_effects = EffectsOf(m_stmt, sql);
+    impl.statements.emplace(sql, Database::Impl::KeptStatement{m_stmt, m_effects});
 }
 
 Query::~Query() {
     if (!m_stmt) return;
     sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
+    // The values stay bound, so that the next use's texts go into the buffers they leave (Step
+    // sets what that use does not bind to NULL); a long text is not kept, though.
+    if (m_longText) sqlite3_clear_bindings(m_stmt);
 }
 
 Query& Query::Bind(std::int64_t number) {
@@ -81,9 +91,16 @@ Query& Query::Bind(std::int64_t number) {
 
 Query& Query::Bind(std::wstring_view text) {
     if (m_stmt && m_status.ok()) {
-        const std::string utf8 = ToUtf8(text);
+        std::string& utf8 = m_impl.bindText;
+        utf8.clear();
+        AppendUtf8(utf8, text);
         const int rc =
             sqlite3_bind_text64(m_stmt, m_next, utf8.data(), utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        // A long text's buffer is not kept.
+        if (utf8.capacity() > kKeptBindText) {
+            std::string().swap(utf8);
+            m_longText = true;
+        }
         if (rc != SQLITE_OK) m_status = SqliteStatus(m_impl.db, rc, "binding a text");
     }
     ++m_next;
@@ -157,6 +174,16 @@ bool ChangesStructure(const char* sql) {
 
 }  // namespace
 
+unsigned Query::EffectsOf(sqlite3_stmt* stmt, const char* sql) {
+    unsigned effects = kEffectsKnown;
+    if (sqlite3_stmt_readonly(stmt)) return effects;
+    if (ChangesObjects(sql)) effects |= kChangesObjects;
+    if (std::strstr(sql, "links")) effects |= kChangesLinks;
+    if (std::strncmp(sql, "INSERT INTO ", 12) == 0) effects |= kInserts;
+    if (ChangesStructure(sql)) effects |= kChangesStructure;
+    return effects;
+}
+
 bool Query::Step() {
     if (!m_stmt || !m_status.ok()) return false;
     if (m_impl.fault && m_impl.fault()) {
@@ -165,22 +192,22 @@ bool Query::Step() {
     }
     if (!m_counted) {
         m_counted = true;
+        // Parameters this use did not bind are NULL, whatever an earlier use bound.
+        for (int i = m_next, n = sqlite3_bind_parameter_count(m_stmt); i <= n; ++i) sqlite3_bind_null(m_stmt, i);
         m_impl.CountStatement(m_sql);
         // A statement that may change rows of the objects table ends what is known about objects;
         // a plain insert only adds rows.
-        if (!sqlite3_stmt_readonly(m_stmt) && ChangesObjects(m_sql))
+        if (m_effects & kChangesObjects)
             m_impl.ForgetObjects();
         // Likewise a statement that may change links ends what was checked about new links.
-        else if (!sqlite3_stmt_readonly(m_stmt) && std::strstr(m_sql, "links")) {
+        else if (m_effects & kChangesLinks) {
             // A new link moves the next order on; links made inside one change were checked
             // together (CreateLinks), and the change ends the checks when it is done.
             if (!m_impl.nextOrders.empty()) m_impl.nextOrders.clear();
-            if (std::strncmp(m_sql, "INSERT INTO ", 12) != 0 && !m_impl.checkedLinks.empty())
-                m_impl.checkedLinks.clear();
+            if (!(m_effects & kInserts) && !m_impl.checkedLinks.empty()) m_impl.checkedLinks.clear();
         }
         // What the journal of link changes cannot be told ends it.
-        if (!m_journaled && !sqlite3_stmt_readonly(m_stmt) && ChangesStructure(m_sql))
-            m_impl.BreakLinkJournal(m_impl.changes + 1);
+        if (!m_journaled && (m_effects & kChangesStructure)) m_impl.BreakLinkJournal(m_impl.changes + 1);
     }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;

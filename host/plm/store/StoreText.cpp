@@ -9,7 +9,7 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-void AppendUtf8(std::string& out, char32_t c) {
+void AppendCodePoint(std::string& out, char32_t c) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
     KrAppendUtf8(out, c);
 }
@@ -18,17 +18,33 @@ wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wch
 
 }  // namespace
 
+void AppendUtf8(std::string& out, std::wstring_view text) {
+    // The ASCII run at the front (most names and values) goes in one piece.
+    std::size_t ascii = 0;
+    while (ascii < text.size() && static_cast<std::uint32_t>(text[ascii]) < 0x80) ++ascii;
+    const std::size_t at = out.size();
+    out.resize(at + ascii);
+    char* dst = out.data() + at;
+    for (std::size_t i = 0; i < ascii; ++i) dst[i] = static_cast<char>(text[i]);
+    for (std::size_t i = ascii; i < text.size(); ++i)
+        AppendCodePoint(out, static_cast<char32_t>(static_cast<std::uint32_t>(text[i])));
+}
+
 std::string ToUtf8(std::wstring_view text) {
     std::string out;
     out.reserve(text.size());
-    for (wchar_t w : text) AppendUtf8(out, static_cast<char32_t>(static_cast<std::uint32_t>(w)));
+    AppendUtf8(out, text);
     return out;
 }
 
 std::wstring FromUtf8(std::string_view text) {
-    std::wstring out;
-    out.reserve(text.size());
+    // The ASCII run at the front is widened in one piece; the rest decodes character by character.
     std::size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    std::wstring out(i, L'\0');
+    for (std::size_t k = 0; k < i; ++k) out[k] = static_cast<wchar_t>(static_cast<unsigned char>(text[k]));
+    if (i == text.size()) return out;
+    out.reserve(text.size());
     while (i < text.size()) {
         const auto b0 = static_cast<unsigned char>(text[i]);
         int extra = 0;
@@ -74,7 +90,7 @@ std::wstring FromUtf8(std::string_view text) {
 bool SameName(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+        if (a[i] != b[i] && FoldAscii(a[i]) != FoldAscii(b[i])) return false;
     return true;
 }
 

@@ -11,6 +11,8 @@ namespace kr::store {
 
 // Invalid input never fails: broken sequences and values beyond U+10FFFF become U+FFFD.
 std::string ToUtf8(std::wstring_view text);
+// ToUtf8 appended to out (whose buffer a caller may keep from one use to the next).
+void AppendUtf8(std::string& out, std::wstring_view text);
 std::wstring FromUtf8(std::string_view text);
 
 bool SameName(std::wstring_view a, std::wstring_view b);

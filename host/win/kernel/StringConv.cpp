@@ -38,6 +38,16 @@ int SequenceLength(unsigned char b, unsigned char& lo, unsigned char& hi) {
 bool KrAppendUtf8(std::string& out, std::wstring_view text) {
     bool replaced = false;
     for (size_t i = 0; i < text.size(); ++i) {
+        // A run of ASCII characters goes in one piece.
+        if (static_cast<std::make_unsigned_t<wchar_t>>(text[i]) < 0x80) {
+            size_t end = i + 1;
+            while (end < text.size() && static_cast<std::make_unsigned_t<wchar_t>>(text[end]) < 0x80) ++end;
+            const size_t at = out.size();
+            out.resize(at + (end - i));
+            for (size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<char>(text[k]);
+            i = end - 1;
+            continue;
+        }
         char32_t c = static_cast<char32_t>(static_cast<std::make_unsigned_t<wchar_t>>(text[i]));
         if (IsHighSurrogate(c) && i + 1 < text.size()) {
             char32_t next = static_cast<char32_t>(text[i + 1]);
@@ -71,8 +81,13 @@ std::wstring KrFromUtf8(std::string_view text, bool& replaced) {
     while (i < text.size()) {
         unsigned char b = static_cast<unsigned char>(text[i]);
         if (b < 0x80) {
-            out += static_cast<wchar_t>(b);
-            ++i;
+            // A run of ASCII bytes goes in one piece.
+            size_t end = i + 1;
+            while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+            const size_t at = out.size();
+            out.resize(at + (end - i));
+            for (size_t k = i; k < end; ++k) out[at + (k - i)] = static_cast<wchar_t>(static_cast<unsigned char>(text[k]));
+            i = end;
             continue;
         }
         unsigned char lo, hi;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -63,6 +64,38 @@ TEST(Bstr, ReallocationMayReadFromTheOldString) {
     ASSERT_TRUE(SysReAllocStringLen(&b, nullptr, 3));
     EXPECT_EQ(SysStringLen(b), 3u);
     SysFreeString(b);
+}
+
+// Freed blocks of short strings serve later strings: nothing of the former string may show, at
+// any length of a block's class, and strings made and freed on another thread stay sound.
+TEST(Bstr, ReusedBlocksShowNothingOfTheirFormerString) {
+    const std::wstring text(70, L'x');
+    for (UINT before : {1u, 7u, 8u, 9u, 31u, 64u, 65u}) {
+        for (UINT after : {0u, 1u, 6u, 8u, 9u, 33u, 64u}) {
+            SysFreeString(SysAllocStringLen(text.c_str(), before));
+            BSTR zeroed = SysAllocStringLen(nullptr, after);
+            ASSERT_NE(zeroed, nullptr);
+            EXPECT_EQ(SysStringLen(zeroed), after);
+            for (UINT i = 0; i <= after; ++i) EXPECT_EQ(zeroed[i], L'\0') << before << " " << after << " " << i;
+            SysFreeString(zeroed);
+
+            SysFreeString(SysAllocStringLen(text.c_str(), before));
+            BSTR bytes = SysAllocStringByteLen("abcdefghij", after % 10);
+            EXPECT_EQ(SysStringByteLen(bytes), after % 10);
+            EXPECT_EQ(std::memcmp(bytes, "abcdefghij", after % 10), 0);
+            EXPECT_EQ(reinterpret_cast<const char*>(bytes)[after % 10], '\0');
+            SysFreeString(bytes);
+        }
+    }
+    BSTR mine = SysAllocString(L"made here");
+    BSTR theirs = nullptr;
+    std::thread([&] {
+        SysFreeString(SysAllocString(L"made and freed there"));
+        theirs = SysAllocString(L"made there");
+        SysFreeString(mine);
+    }).join();
+    EXPECT_STREQ(theirs, L"made there");
+    SysFreeString(theirs);
 }
 
 TEST(Bstr, ImpossibleLengthsFail) {

@@ -229,6 +229,32 @@ TEST(CString, LoadsStringResources) {
     KrUnregisterResourceTable(fake, &table);
 }
 
+// The blocks of freed strings serve the next ones: whatever length the former string had, a new
+// one holds exactly its own text and the room it asked for; joins and narrow strings share them.
+TEST(CString, ReusedBlocksHoldOnlyTheNewText) {
+    for (int before : {0, 1, 5, 6, 7, 30, 120, 121, 500}) {
+        for (int after : {1, 2, 6, 13, 29, 119, 126, 600}) {
+            {
+                CString old(L'x', before);
+                CString joined = old + L"yz";
+                EXPECT_EQ(joined.GetLength(), before + 2);
+                CStringA narrow(joined);
+                EXPECT_EQ(narrow.GetLength(), before + 2);
+            }
+            CString fresh(L'q', after);
+            EXPECT_EQ(Text(fresh), std::wstring(static_cast<size_t>(after), L'q'));
+            EXPECT_EQ(fresh.GetAllocLength(), after);
+            CString buffer;
+            wchar_t* p = buffer.GetBuffer(after);
+            p[0] = L'a';
+            p[1] = 0;
+            buffer.ReleaseBuffer();
+            EXPECT_EQ(Text(buffer), L"a");
+            EXPECT_EQ(Text(CString(L"pre") + fresh), L"pre" + Text(fresh));
+        }
+    }
+}
+
 TEST(CStringA, CarriesUtf8) {
     CStringA narrow(L"\u4E2Da");
     EXPECT_EQ(narrow.GetLength(), 4);
