@@ -117,6 +117,10 @@ public:
     // NoProperty when the owner has no such property; NotFound when there is no such owner.
     Result<Value> GetProperty(Id owner, std::wstring_view name,
                               Visibility visibility = Visibility::Live) const;
+    // For a reader holding the read memo: the stored property of a live object (link: a live link)
+    // as the memo has it, without a copy and without a query; null wherever the memo alone cannot
+    // tell (then LiveObject or LiveLink and GetProperty answer). Valid until the next call.
+    const Value* RememberedLiveProperty(Id owner, bool link, std::wstring_view name) const;
     // In the order they were first set.
     Result<std::vector<Property>> GetProperties(Id owner, Visibility visibility = Visibility::Live) const;
     Status SetProperty(Id owner, std::wstring_view name, const Value& value);

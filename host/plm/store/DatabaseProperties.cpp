@@ -4,6 +4,22 @@
 
 namespace kr::store {
 
+const Value* Database::RememberedLiveProperty(Id owner, bool link, std::wstring_view name) const {
+    ReadMemo* memo = m->Memo();
+    if (memo == nullptr) return nullptr;
+    const ReadMemo::Known* known = memo->Find(owner);
+    if (known == nullptr || !known->hiddenRead || known->hidden != 0 || !known->propertiesRead) return nullptr;
+    if (link ? !known->link : !known->object) return nullptr;
+    // What a transaction knows of an object's state comes first (as in LiveObject).
+    if (!link && !m->levels.empty() && !m->transactionLost && m->objectRecycledLevel == m->levels.front()) {
+        if (auto recycled = m->objectRecycled.find(owner); recycled != m->objectRecycled.end() && recycled->second)
+            return nullptr;
+    }
+    for (const Property& p : known->properties)
+        if (SameName(p.name, name)) return &p.value;
+    return nullptr;
+}
+
 Result<Value> Database::GetProperty(Id owner, std::wstring_view name, Visibility visibility) const {
     if (ReadMemo* memo = m->Memo()) {
         // Every property of the owner in one reading: the reader asks for its others next.

@@ -214,6 +214,63 @@ TEST(ReadMemoTest, ALevelReadAtOnceAnswersAsOneByOne) {
 }
 
 // Memos nest; the last one ended forgets everything, and reads query again.
+// The memo's own answer of a live owner's property (what a property set reads first): it is
+// given only where LiveObject or LiveLink and GetProperty would give the same, before and after
+// changes, inside a transaction and after a rollback.
+TEST(ReadMemoTest, RememberedPropertyOnlyWhereLiveAndStored) {
+    Database db = MemoryDatabase();
+    const Id root = Need(db.CreateObject(L"Assembly", std::vector<Property>{{L"Name", L"Frame"}}));
+    const Id a = Need(db.CreateObject(L"Part", std::vector<Property>{{L"Name", L"Bolt"}}));
+    const Id la = Need(db.CreateLink({L"AssemblyStructure", root, L"Parent", a, L"Child", {{L"Qty", 2}}}));
+    struct Ask {
+        Id id;
+        bool link;
+        const wchar_t* name;
+    };
+    const std::vector<Ask> asks = {{root, false, L"NAME"}, {a, false, L"Name"}, {a, false, L"Missing"},
+                                   {la, true, L"qty"},     {la, false, L"Qty"}, {a, true, L"Name"}};
+    // Where the memo answers, the readings without it answer the same.
+    auto check = [&] {
+        for (const Ask& ask : asks) {
+            const bool live = ask.link ? bool(db.LiveLink(ask.id)) : bool(db.LiveObject(ask.id));
+            auto stored = db.GetProperty(ask.id, ask.name);
+            const Value* remembered = db.RememberedLiveProperty(ask.id, ask.link, ask.name);
+            if (remembered) {
+                EXPECT_TRUE(live && stored) << ask.id << " " << ask.link;
+                if (stored) {
+                    EXPECT_EQ(FormatValue(*remembered), FormatValue(*stored));
+                }
+            }
+        }
+    };
+    EXPECT_EQ(db.RememberedLiveProperty(a, false, L"Name"), nullptr) << "no memo held";
+    ReadMemoScope memo(db);
+    check();
+    ASSERT_NE(db.RememberedLiveProperty(a, false, L"Name"), nullptr);
+    EXPECT_EQ(FormatValue(*db.RememberedLiveProperty(la, true, L"QTY")), FormatValue(Value(2)));
+    EXPECT_EQ(db.RememberedLiveProperty(a, true, L"Name"), nullptr) << "an object asked as a link";
+
+    KR_ASSERT_OK(db.SetProperty(a, L"Name", L"Screw"));
+    EXPECT_EQ(db.RememberedLiveProperty(a, false, L"Name"), nullptr) << "the change emptied the memo";
+    check();
+    EXPECT_EQ(FormatValue(*db.RememberedLiveProperty(a, false, L"Name")), FormatValue(Value(L"Screw")));
+
+    const Id entry = Need(db.DeleteToRecycleBin(a, la));
+    check();
+    EXPECT_EQ(db.RememberedLiveProperty(a, false, L"Name"), nullptr) << "in the recycle bin";
+    EXPECT_EQ(db.RememberedLiveProperty(la, true, L"Qty"), nullptr) << "its end in the recycle bin";
+    KR_ASSERT_OK(db.Restore(entry));
+    check();
+    {
+        Transaction t(db);
+        KR_ASSERT_OK(db.SetProperty(root, L"Name", L"Gone"));
+        check();
+        KR_ASSERT_OK(t.Rollback());
+    }
+    check();
+    EXPECT_EQ(FormatValue(*db.RememberedLiveProperty(root, false, L"Name")), FormatValue(Value(L"Frame")));
+}
+
 TEST(ReadMemoTest, LastEndForgets) {
     Database db = MemoryDatabase();
     const Id root = Need(db.CreateObject(L"Assembly", std::vector<Property>{{L"Name", L"Frame"}}));
