@@ -6,6 +6,7 @@
 #include <atlbase.h>
 
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 #include "host/com/DispatchHelper.h"
@@ -300,7 +301,9 @@ IKrPropertySet* KrMakePropertySet(std::shared_ptr<KrIdentity> owner) {
 }
 
 HRESULT KrPropertyValueOf(IKrPropertySet* pSet, std::wstring_view name, VARIANT* pValue) {
-    if (auto* own = dynamic_cast<KrPropertySet*>(pSet)) return own->Value(name, pValue);
+    // The class is final: a set of this host is one exactly when its dynamic type says so.
+    if (pSet != nullptr && typeid(*pSet) == typeid(KrPropertySet))
+        return static_cast<KrPropertySet*>(dynamic_cast<void*>(pSet))->Value(name, pValue);
     CComBSTR bstrName(static_cast<int>(name.size()), name.data());
     return pSet->get_property_value(bstrName, pValue);
 }
