@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "host/com/ClassRegistry.h"
@@ -437,10 +438,33 @@ private:
             }
         } hold{tree};
 
+        // The child links of an item's object are read with those of its siblings, in one reading
+        // for the whole level, when the item is made; read again when the database changed before
+        // the item's turn (a rule or filter may change it).
         struct Step {
             KrReportResultItem* item;
             CComPtr<IKrOtlBehaviorPropagationNode> node;
             bool listed;
+            kr::store::Id id = kr::store::kNoId;
+            kr::store::LinkEndsList below;  // null: not read yet
+            std::uint64_t readAt = 0;
+        };
+        auto readBelow = [db](std::span<Step> steps) -> HRESULT {
+            std::vector<kr::store::Id> ids;
+            ids.reserve(steps.size());
+            for (const Step& step : steps)
+                if (step.id != kr::store::kNoId) ids.push_back(step.id);
+            if (ids.empty()) return S_OK;
+            auto read = db->ChildLinkEnds(ids);
+            if (!read) return KrHresultOf(read.status());
+            const std::uint64_t changes = db->ChangeCount();
+            size_t n = 0;
+            for (Step& step : steps) {
+                if (step.id == kr::store::kNoId) continue;
+                step.below = std::move((*read)[n++]);
+                step.readAt = changes;
+            }
+            return S_OK;
         };
         KrReportResultItem* rootItem = tree->Add(root, nullptr, nullptr);
         bool keep = true;
@@ -450,26 +474,34 @@ private:
         {
             CComPtr<IKrOtlBehaviorPropagationNode> node;
             node.Attach(new KrPropagationNode(root, nullptr, context));
-            stack.push_back({rootItem, node, keep});
+            stack.push_back({rootItem, node, keep, KrIdOf(root)});
         }
         // Depth first, each item listed when it is taken from the stack: the children of a node are
         // pushed last first, so that they come out in link order, each with everything below it
         // before the next.
+        std::vector<Step> children;
         while (!stack.empty()) {
             Step step = std::move(stack.back());
             stack.pop_back();
             if (step.listed) set->m_items.emplace_back(static_cast<IKrCslReportResultItem*>(step.item));
-            const kr::store::Id id = KrIdOf(step.item->Object());
-            if (id == kr::store::kNoId) continue;
-            auto links = db->ChildLinks(id);
-            if (!links) return KrHresultOf(links.status());
-            std::vector<Step> children;
-            for (const kr::store::LinkRecord& record : *links) {
-                if (!Follows(walkLinks, record.linkClass)) continue;
+            if (step.id == kr::store::kNoId) continue;
+            if (!step.below || step.readAt != db->ChangeCount()) {
+                hr = readBelow(std::span<Step>(&step, 1));
+                if (FAILED(hr)) return hr;
+            }
+            children.clear();
+            for (const kr::store::LinkEndsRecord& record : *step.below) {
+                if (!Follows(walkLinks, record.link.linkClass)) continue;
                 CComPtr<IKrOtlObject> object;
                 CComPtr<IKrOtlLink> link;
-                hr = KrNewObject(record.b, &object);
-                if (SUCCEEDED(hr)) hr = KrNewLink(record.id, &link);
+                const kr::store::Id childId = record.link.b;
+                if (db->ChangeCount() == step.readAt) {
+                    hr = KrNewStoredObject(childId, record.classB, &object);
+                    if (SUCCEEDED(hr)) hr = KrNewStoredLink(record.link.id, record.link.linkClass, &link);
+                } else {
+                    hr = KrNewObject(childId, &object);
+                    if (SUCCEEDED(hr)) hr = KrNewLink(record.link.id, &link);
+                }
                 if (FAILED(hr)) return hr;
                 CComPtr<KrPropagationNode> next;
                 next.Attach(new KrPropagationNode(object, link, context));
@@ -486,8 +518,10 @@ private:
                     hr = KrReportFiltersKeep(m_filters, item, keep);
                     if (FAILED(hr)) return hr;
                 }
-                children.push_back({item, CComPtr<IKrOtlBehaviorPropagationNode>(next.p), keep});
+                children.push_back({item, CComPtr<IKrOtlBehaviorPropagationNode>(next.p), keep, childId});
             }
+            hr = readBelow(children);
+            if (FAILED(hr)) return hr;
             for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
         }
         m_resultSet = set;

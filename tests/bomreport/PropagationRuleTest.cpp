@@ -3,6 +3,8 @@
 
 #include "BomWorld.h"
 #include "host/headless/LogCapture.h"
+#include "host/plm/objects/Objects.h"
+#include "host/plm/session/Platform.h"
 
 namespace {
 
@@ -86,6 +88,33 @@ TEST_F(PropagationRuleTest, ReferencesAreNotExpandedAndEveryReportStartsWithNone
     EXPECT_EQ(run(), expected);
     // The second report does not inherit the first one's reference: the same result.
     EXPECT_EQ(run(), expected);
+}
+
+// P > (A > X, B > Y): a rule that changes what hangs below B while the walk is below A. The walk
+// shows B with what hangs below it when B's turn comes, whatever it read of B before.
+TEST_F(PropagationRuleTest, TheWalkSeesWhatTheRuleChangedOnTheWay) {
+    auto p = Make(L"Product", L"P"), a = Make(L"Part", L"A"), b = Make(L"Part", L"B"), x = Make(L"Part", L"X"),
+         y = Make(L"Part", L"Y"), z = Make(L"Part", L"Z");
+    Link(p, a, 1);
+    Link(p, b, 1);
+    Link(a, x, 1);
+    const kr::store::Id by = Link(b, y, 1);
+    kr::store::Database& db = *KrCurrentPlatform().Database();
+    KrReportPropagationRuleScope rule([&](IKrOtlBehaviorPropagationNode* cur, IKrOtlBehaviorPropagationNode* next,
+                                          VARIANT* result) {
+        CComPtr<IKrOtlObject> object;
+        next->get_executing_object(&object);
+        if (KrIdOf(object) == x) {
+            EXPECT_TRUE(db.DeleteLink(by));
+            Link(b, z, 2);
+        }
+        return m_export.PropagationRuleForReport(cur, next, result);
+    });
+    WriteTemplate("Plain", "<report-template/>");
+    CComPtr<IKrCslReportEngine> engine = Engine(p, L"Plain");
+    CComVariant none;
+    ASSERT_EQ(engine->create_report(&none), S_OK);
+    EXPECT_EQ(Names(engine), (NameList{L"P", L"A", L"X", L"B", L"Z"}));
 }
 
 TEST_F(PropagationRuleTest, AnEngineMissingFromTheContextIsAFailureNotACall) {

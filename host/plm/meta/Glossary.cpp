@@ -6,7 +6,7 @@
 
 CString CGlossaryTable::GetTerm(int nTermNo, LPCWSTR pszDefault) {
     if (const kr::store::Model* model = KrCurrentPlatform().Model()) {
-        if (auto term = model->Term(nTermNo, KrGetUILanguage())) return CString(term->c_str());
+        if (const std::wstring* term = model->TermText(nTermNo, KrGetUILanguage())) return CString(term->c_str());
     }
     return CString(pszDefault ? pszDefault : L"");
 }

@@ -25,6 +25,8 @@ HRESULT KrNewStoredObject(kr::store::Id id, std::wstring className, IKrOtlObject
 HRESULT KrNewTransientObject(std::wstring_view className, IKrOtlObject** ppObject);
 // The link with that identity (also one hidden with a deleted object); errors as KrNewObject.
 HRESULT KrNewLink(kr::store::Id id, IKrOtlLink** ppLink);
+// The same for a live link of the class that the caller has just read.
+HRESULT KrNewStoredLink(kr::store::Id id, std::wstring linkClass, IKrOtlLink** ppLink);
 // An object set of the object and the link it hangs by; link kNoId: none. object kNoId: no object.
 HRESULT KrNewObjectSet(kr::store::Id object, kr::store::Id link, IKrOtlObjectSet** ppSet);
 // The same from objects already made (either may be null); the set holds references to them.

@@ -1,4 +1,5 @@
 #include "host/plm/objects/OtlAspects.h"
+#include "host/plm/objects/OtlObjects.h"
 
 HRESULT KrOtlGetID(IUnknown* pOtl, ULONG& nId) {
     CComQIPtr<IKrOtlIdentifier> identifier{pOtl};
@@ -11,10 +12,7 @@ HRESULT KrOtlGetClassName(IUnknown* pOtl, CComBSTR& bstrClassName) {
     if (!identifier) return E_POINTER;
     CComBSTR name;
     HRESULT hr = identifier->get_class_name(&name);
-    if (SUCCEEDED(hr)) {
-        // The name handed out becomes the caller's string as it stands (no second copy).
-        bstrClassName.Attach(name.Detach());
-    }
+    if (SUCCEEDED(hr)) bstrClassName.Attach(name.Detach());
     return hr;
 }
 
@@ -31,8 +29,7 @@ HRESULT KrOtlGetPropertyValue(IUnknown* pOtl, LPCWSTR pszName, VARIANT& value) {
     CComPtr<IKrPropertySet> info;
     HRESULT hr = KrOtlGetInfo(pOtl, &info);
     if (FAILED(hr)) return hr;
-    CComBSTR name(pszName);
-    hr = info->get_property_value(name, &value);
+    hr = KrPropertyValueOf(info, pszName ? std::wstring_view(pszName) : std::wstring_view(), &value);
     if (FAILED(hr)) VariantClear(&value);
     return hr;
 }

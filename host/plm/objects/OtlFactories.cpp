@@ -166,6 +166,12 @@ HRESULT KrNewLink(Id id, IKrOtlLink** ppLink) {
     return S_OK;
 }
 
+HRESULT KrNewStoredLink(Id id, std::wstring linkClass, IKrOtlLink** ppLink) {
+    if (ppLink == nullptr) return E_POINTER;
+    *ppLink = new KrOtlLink(NewIdentity(id, std::move(linkClass), true));
+    return S_OK;
+}
+
 HRESULT KrNewObjectSet(Id object, Id link, IKrOtlObjectSet** ppSet) {
     if (ppSet == nullptr) return E_POINTER;
     *ppSet = nullptr;

@@ -165,6 +165,8 @@ KrOtlObjectSet* KrObjectSetImpl(IUnknown* p);
 // A property set over stored data (the object's or link's properties, "*" names in memory), or in
 // memory only when owner is null.
 IKrPropertySet* KrMakePropertySet(std::shared_ptr<KrIdentity> owner);
+// The set's get_property_value, without making a BSTR of the name for a set of this host.
+HRESULT KrPropertyValueOf(IKrPropertySet* pSet, std::wstring_view name, VARIANT* pValue);
 // Defines every property of the source on the target, in the source's order.
 HRESULT KrCopyPropertyValues(IKrPropertySet* pSource, IKrPropertySet* pTarget);
 // The names and values of a set of this host as get_all_properties gives them, without the arrays;

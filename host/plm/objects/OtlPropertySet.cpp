@@ -6,6 +6,7 @@
 #include <atlbase.h>
 
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 #include "host/com/DispatchHelper.h"
@@ -110,14 +111,24 @@ public:
     }
 
     HRESULT STDMETHODCALLTYPE get_property_value(BSTR bstrName, VARIANT* pValue) override {
+        return Value(NameOf(bstrName), pValue);
+    }
+
+    HRESULT Value(std::wstring_view name, VARIANT* pValue) {
         if (pValue == nullptr) return E_POINTER;
-        const std::wstring_view name = NameOf(bstrName);
         if (name.empty()) return E_INVALIDARG;
         if (!InStore(name)) {
             const Entry* e = Find(name);
             if (e == nullptr) return KR_E_NO_PROPERTY;
             VariantClear(pValue);
             return VariantCopy(pValue, &e->value);
+        }
+        // While a reader holds the read memo, what it already read of a live owner answers at once.
+        if (!IsState(name)) {
+            if (kr::store::Database* db = m_owner->Db()) {
+                if (const kr::store::Value* value = db->RememberedLiveProperty(m_owner->id, m_owner->link, name))
+                    return KrValueToVariant(*value, pValue);
+            }
         }
         HRESULT hr = m_owner->CheckLive();
         if (FAILED(hr)) return hr;
@@ -299,6 +310,14 @@ HRESULT KrHostPropertyValues(IKrPropertySet* pSet, std::vector<std::pair<std::ws
     out.reserve(all.size());
     for (KrPropertySet::Entry& entry : all) out.emplace_back(std::move(entry.name), entry.value);
     return S_OK;
+}
+
+HRESULT KrPropertyValueOf(IKrPropertySet* pSet, std::wstring_view name, VARIANT* pValue) {
+    // The class is final: a set of this host is one exactly when its dynamic type says so.
+    if (pSet != nullptr && typeid(*pSet) == typeid(KrPropertySet))
+        return static_cast<KrPropertySet*>(dynamic_cast<void*>(pSet))->Value(name, pValue);
+    CComBSTR bstrName(static_cast<int>(name.size()), name.data());
+    return pSet->get_property_value(bstrName, pValue);
 }
 
 HRESULT KrCopyPropertyValues(IKrPropertySet* pSource, IKrPropertySet* pTarget) {

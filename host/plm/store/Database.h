@@ -71,7 +71,8 @@ public:
 
     // For a reader that reads the same objects, links and properties many times over (a report):
     // while at least one memo is begun and not ended, what GetObject, GetLink, LiveObject,
-    // LiveLink, ChildLinks and GetProperty read is remembered and answered again without a query,
+    // LiveLink, ChildLinks, ChildLinkEnds and GetProperty read is remembered and answered again
+    // without a query (GetLinkEnds too, for a link that ChildLinks or ChildLinkEnds read),
     // until the next change or rollback of this connection (which empties it). Not for data that
     // another connection may be changing meanwhile. Prefer the RAII ReadMemoScope below.
     void BeginReadMemo();
@@ -116,6 +117,10 @@ public:
     // NoProperty when the owner has no such property; NotFound when there is no such owner.
     Result<Value> GetProperty(Id owner, std::wstring_view name,
                               Visibility visibility = Visibility::Live) const;
+    // For a reader holding the read memo: the stored property of a live object (link: a live link)
+    // as the memo has it, without a copy and without a query; null wherever the memo alone cannot
+    // tell (then LiveObject or LiveLink and GetProperty answer). Valid until the next call.
+    const Value* RememberedLiveProperty(Id owner, bool link, std::wstring_view name) const;
     // In the order they were first set.
     Result<std::vector<Property>> GetProperties(Id owner, Visibility visibility = Visibility::Live) const;
     Status SetProperty(Id owner, std::wstring_view name, const Value& value);
@@ -134,7 +139,8 @@ public:
     // object (no link of the batch can then close a cycle through another).
     Result<std::vector<Id>> CreateLinks(std::span<const NewLink> links);
     Result<LinkRecord> GetLink(Id id, Visibility visibility = Visibility::Live) const;
-    // GetLink of a live link, with the classes of its ends, in one reading.
+    // GetLink of a live link, with the classes of its ends, in one reading (while a read memo is
+    // held, without a query for a link read with the links of its end A).
     Result<LinkEndsRecord> GetLinkEnds(Id id) const;
     // Whether GetLink would find the link live (false also when it cannot tell).
     bool IsLiveLink(Id id) const;
@@ -142,6 +148,11 @@ public:
     Result<std::vector<LinkRecord>> FindLinks(const LinkQuery& query) const;
     // The links that leave a (its children), in order; linkClass empty: of every class.
     Result<std::vector<LinkRecord>> ChildLinks(Id a, std::wstring_view linkClass = {}) const;
+    // ChildLinks of every class for each of the objects, each link with the classes of its ends:
+    // one list per object, in the order asked, in one reading (for a walk that takes a whole level
+    // of a structure at once). While a read memo is held, what it does not know yet is read in one
+    // statement for the links and one for every property of those links and of their ends B.
+    Result<std::vector<LinkEndsList>> ChildLinkEnds(std::span<const Id> parents) const;
     // The links that arrive at b (its parents), in the order they were made.
     Result<std::vector<LinkRecord>> ParentLinks(Id b, std::wstring_view linkClass = {}) const;
     // The live links of the class that touch the object at objectEnd and have the role at roleEnd,

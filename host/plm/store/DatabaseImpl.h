@@ -175,6 +175,12 @@ struct Database::Impl {
     // An object this transaction has just stored is live (remembered as RequireObject would).
     void RememberLiveObject(Id id);
     Status InsertProperty(Id owner, const Property& property);
+    // The live links that leave each of the objects (every class, in order), with the classes of
+    // their ends, in one statement: one list per object, in the order given.
+    Status ReadChildLinkEnds(std::span<const Id> parents, std::vector<std::vector<LinkEndsRecord>>& out);
+    // Makes the memo know the child links of each of the objects (ReadChildLinkEnds for those it
+    // does not know yet), and every property of those links and of their ends B.
+    Status MemoChildren(ReadMemo& memo, std::span<const Id> parents);
     Status DeleteOwnerProperties(Id owner);
 };
 

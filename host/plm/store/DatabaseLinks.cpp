@@ -174,10 +174,12 @@ Status Database::CheckNewLink(const NewLink& link) const {
 Result<LinkRecord> Database::GetLink(Id id, Visibility visibility) const {
     ReadMemo* memo = m->Memo();
     if (memo) {
+        // A link read with the links of its end A is live.
+        if (const LinkEndsRecord* read = memo->ReadWithItsLevel(id)) return read->link;
         auto known = memo->links.find(id);
-        auto hidden = memo->linkHidden.find(id);
-        if (known != memo->links.end() && hidden != memo->linkHidden.end()) {
-            if (visibility == Visibility::Live && hidden->second != 0)
+        const ReadMemo::Known* hidden = memo->Find(id);
+        if (known != memo->links.end() && hidden && hidden->link && hidden->hiddenRead) {
+            if (visibility == Visibility::Live && hidden->hidden != 0)
                 return Status(Code::NotFound, "link " + Describe(id) + " is hidden in the recycle bin");
             return known->second;
         }
@@ -189,7 +191,7 @@ Result<LinkRecord> Database::GetLink(Id id, Visibility visibility) const {
     if (q.Step()) {
         if (memo) {
             memo->links.emplace(id, ReadLink(q));
-            memo->linkHidden.emplace(id, q.Int(9));
+            memo->NoteHidden(id, q.Int(9), false, true);
         }
         if (visibility == Visibility::Live && q.Int(9) != 0)
             return Status(Code::NotFound, "link " + Describe(id) + " is hidden in the recycle bin");
@@ -200,6 +202,8 @@ Result<LinkRecord> Database::GetLink(Id id, Visibility visibility) const {
 }
 
 Result<LinkEndsRecord> Database::GetLinkEnds(Id id) const {
+    if (ReadMemo* memo = m->Memo())
+        if (const LinkEndsRecord* read = memo->ReadWithItsLevel(id)) return *read;
     Query q(*m, "SELECT " KR_LINK_COLUMNS
                 ", l.recycled + oa.recycled + ob.recycled, oa.class, ob.class FROM links l"
                 " JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b WHERE l.id = ?1");
@@ -221,8 +225,8 @@ bool Database::IsLiveLink(Id id) const { return LiveLink(id).ok(); }
 Status Database::LiveLink(Id id) const {
     ReadMemo* memo = m->Memo();
     if (memo) {
-        if (auto known = memo->linkHidden.find(id); known != memo->linkHidden.end()) {
-            if (known->second == 0) return {};
+        if (const ReadMemo::Known* known = memo->Find(id); known && known->link && known->hiddenRead) {
+            if (known->hidden == 0) return {};
             return Status(Code::NotFound, "link " + Describe(id) + " is hidden in the recycle bin");
         }
     }
@@ -231,7 +235,7 @@ Status Database::LiveLink(Id id) const {
             " JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b WHERE l.id = ?1");
     q.Bind(std::int64_t{id});
     if (q.Step()) {
-        if (memo) memo->linkHidden.emplace(id, q.Int(0));
+        if (memo) memo->NoteHidden(id, q.Int(0), false, true);
         if (q.Int(0) == 0) return {};
         return Status(Code::NotFound, "link " + Describe(id) + " is hidden in the recycle bin");
     }
@@ -257,58 +261,13 @@ Result<std::vector<LinkRecord>> Database::FindLinks(const LinkQuery& query) cons
 
 Result<std::vector<LinkRecord>> Database::ChildLinks(Id a, std::wstring_view linkClass) const {
     if (ReadMemo* memo = m->Memo()) {
-        auto known = memo->children.find(a);
-        if (known == memo->children.end()) {
-            Query q(*m, "SELECT " KR_LINK_COLUMNS KR_LIVE_LINK_FROM " AND l.a = ?1 ORDER BY l.ord, l.id");
-            q.Bind(std::int64_t{a});
-            auto links = Links(q);
-            if (!links) return links.status();
-            // The reader goes on to the links and the objects below: their state and properties
-            // come in one reading each for all of them.
-            for (const LinkRecord& link : *links) {
-                memo->links.emplace(link.id, link);
-                memo->linkHidden.emplace(link.id, 0);
-                memo->ownerHidden.emplace(link.id, 0);
-                memo->objectHidden.emplace(link.b, false);
-                memo->ownerHidden.emplace(link.b, 0);
-            }
-            if (!links->empty()) {
-                // Rows of an owner reached twice come twice; the rowid gives their order and
-                // tells them apart.
-                struct Read {
-                    std::int64_t rowid;
-                    Property property;
-                };
-                std::unordered_map<Id, std::vector<Read>> read;
-                for (const LinkRecord& link : *links) read[link.id], read[link.b];
-                Query p(*m,
-                        "SELECT p.owner, p.rowid, p.name, p.type, p.value FROM links l"
-                        " JOIN props p ON p.owner = l.id WHERE l.a = ?1 UNION ALL"
-                        " SELECT p.owner, p.rowid, p.name, p.type, p.value FROM links l"
-                        " JOIN props p ON p.owner = l.b WHERE l.a = ?1");
-                p.Bind(std::int64_t{a});
-                while (p.Step())
-                    if (auto owner = read.find(p.IdAt(0)); owner != read.end())
-                        owner->second.push_back({p.Int(1), {p.Text(2), p.ValueAt(3)}});
-                if (!p.status()) return p.status();
-                for (auto& [owner, rows] : read) {
-                    std::sort(rows.begin(), rows.end(),
-                              [](const Read& x, const Read& y) { return x.rowid < y.rowid; });
-                    std::vector<Property> properties;
-                    properties.reserve(rows.size());
-                    for (std::size_t i = 0; i < rows.size(); ++i)
-                        if (i == 0 || rows[i].rowid != rows[i - 1].rowid)
-                            properties.push_back(std::move(rows[i].property));
-                    memo->properties.emplace(owner, std::move(properties));
-                }
-            }
-            known = memo->children.emplace(a, std::move(links).value()).first;
-        }
-        if (linkClass.empty()) return known->second;
-        std::vector<LinkRecord> ofClass;
-        for (const LinkRecord& link : known->second)
-            if (SameName(link.linkClass, linkClass)) ofClass.push_back(link);
-        return ofClass;
+        // The reader goes on to the links and the objects below: the memo reads their state and
+        // properties with them.
+        if (auto s = m->MemoChildren(*memo, std::span<const Id>(&a, 1)); !s) return s;
+        std::vector<LinkRecord> links;
+        for (const LinkEndsRecord& known : *memo->children.find(a)->second)
+            if (linkClass.empty() || SameName(known.link.linkClass, linkClass)) links.push_back(known.link);
+        return links;
     }
     Query q(*m, "SELECT " KR_LINK_COLUMNS KR_LIVE_LINK_FROM
                 " AND l.a = ?1 AND (?2 = '' OR l.class = ?2)"

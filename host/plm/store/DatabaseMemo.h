@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -17,26 +18,57 @@ namespace kr::store {
 struct ReadMemo {
     int holds = 0;
     std::uint64_t changes = 0;  // the connection's change count the remembered reads belong to
-    // Stored objects and links by identity, with the recycled flags of the link and its ends
-    // added up (0: live).
+    // What was read of an identity that exists, an object or a link, kept in one place: a reader
+    // asks about the state of an owner and then about its properties.
+    struct Known {
+        bool object = false, link = false;  // what a reading found it to be (neither: not told)
+        bool hiddenRead = false;
+        // The recycled flag of the object, or those of the link and its ends added up (0: live).
+        std::int64_t hidden = 0;
+        bool propertiesRead = false;
+        std::vector<Property> properties;  // every property, in the order they were first set
+    };
+    std::unordered_map<Id, Known> known;
+    // The entry of an identity whose state a reading gave (kept when one was read before: both
+    // readings belong to the same data).
+    Known& NoteHidden(Id id, std::int64_t hidden, bool object, bool link) {
+        Known& k = known[id];
+        if (!k.hiddenRead) {
+            k.hiddenRead = true;
+            k.hidden = hidden;
+        }
+        k.object = k.object || object;
+        k.link = k.link || link;
+        return k;
+    }
+    const Known* Find(Id id) const {
+        auto it = known.find(id);
+        return it == known.end() ? nullptr : &it->second;
+    }
+    // Stored objects and links by identity.
     std::unordered_map<Id, ObjectRecord> objects;
-    std::unordered_map<Id, bool> objectHidden;         // objects that exist: recycled or not
-    std::unordered_map<Id, std::int64_t> ownerHidden;  // objects and links that exist
-    std::unordered_map<Id, std::int64_t> linkHidden;
     std::unordered_map<Id, LinkRecord> links;
-    // The live links that leave an object, of every class, in order.
-    std::unordered_map<Id, std::vector<LinkRecord>> children;
-    // Every property of an owner, in the order they were first set.
-    std::unordered_map<Id, std::vector<Property>> properties;
+    // The live links that leave an object, of every class, in order, with the classes of their ends.
+    std::unordered_map<Id, LinkEndsList> children;
+    // Where a live link read with the links of its end A is among them.
+    struct LinkPlace {
+        Id a = kNoId;
+        std::uint32_t index = 0;
+    };
+    std::unordered_map<Id, LinkPlace> linkPlaces;
+    // A link read with the links of its end A (null when it was not).
+    const LinkEndsRecord* ReadWithItsLevel(Id link) const {
+        auto place = linkPlaces.find(link);
+        if (place == linkPlaces.end()) return nullptr;
+        return &(*children.find(place->second.a)->second)[place->second.index];
+    }
 
     void Clear() {
+        known.clear();
         objects.clear();
-        objectHidden.clear();
-        ownerHidden.clear();
-        linkHidden.clear();
         links.clear();
         children.clear();
-        properties.clear();
+        linkPlaces.clear();
     }
 };
 

@@ -73,7 +73,7 @@ Result<ObjectRecord> Database::GetObject(Id id, Visibility visibility) const {
         ObjectRecord r = ReadObject(q);
         if (memo) {
             memo->objects.emplace(id, r);
-            memo->objectHidden.emplace(id, r.recycleEntry != kNoId);
+            memo->NoteHidden(id, r.recycleEntry, true, false);
         }
         if (visibility == Visibility::Live && r.recycleEntry != kNoId)
             return Status(Code::NotFound, "object " + Describe(id) + " is in the recycle bin");

@@ -7,20 +7,44 @@
 
 namespace kr::store {
 
+const Value* Database::RememberedLiveProperty(Id owner, bool link, std::wstring_view name) const {
+    ReadMemo* memo = m->Memo();
+    if (memo == nullptr) return nullptr;
+    const ReadMemo::Known* known = memo->Find(owner);
+    if (known == nullptr || !known->hiddenRead || known->hidden != 0 || !known->propertiesRead) return nullptr;
+    if (link ? !known->link : !known->object) return nullptr;
+    // What a transaction knows of an object's state comes first (as in LiveObject).
+    if (!link && !m->levels.empty() && !m->transactionLost && m->objectRecycledLevel == m->levels.front()) {
+        if (auto recycled = m->objectRecycled.find(owner); recycled != m->objectRecycled.end() && recycled->second)
+            return nullptr;
+    }
+    for (const Property& p : known->properties)
+        if (SameName(p.name, name)) return &p.value;
+    return nullptr;
+}
+
 Result<Value> Database::GetProperty(Id owner, std::wstring_view name, Visibility visibility) const {
     if (ReadMemo* memo = m->Memo()) {
         // Every property of the owner in one reading: the reader asks for its others next.
-        if (auto s = m->RequireOwner(owner, visibility); !s) return s;
-        auto known = memo->properties.find(owner);
-        if (known == memo->properties.end()) {
+        auto known = memo->known.find(owner);
+        if (known == memo->known.end() || !known->second.hiddenRead) {
+            // (The owner's state is remembered with it.)
+            if (auto s = m->RequireOwner(owner, visibility); !s) return s;
+            known = memo->known.try_emplace(owner).first;
+        } else if (visibility == Visibility::Live && known->second.hidden != 0) {
+            return Status(Code::NotFound, Describe(owner) + " is in the recycle bin");
+        }
+        ReadMemo::Known& read = known->second;
+        if (!read.propertiesRead) {
             Query q(*m, "SELECT name, type, value FROM props WHERE owner = ?1 ORDER BY rowid");
             q.Bind(std::int64_t{owner});
             std::vector<Property> properties;
             while (q.Step()) properties.push_back({q.Text(0), q.ValueAt(1)});
             if (!q.status()) return q.status();
-            known = memo->properties.emplace(owner, std::move(properties)).first;
+            read.properties = std::move(properties);
+            read.propertiesRead = true;
         }
-        for (const Property& p : known->second)
+        for (const Property& p : read.properties)
             if (SameName(p.name, name)) return p.value;
         return Status(Code::NoProperty, Describe(owner) + " has no property '" + ToUtf8(name) + "'");
     }

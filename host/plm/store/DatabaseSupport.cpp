@@ -166,11 +166,11 @@ Status Database::Impl::RequireObject(Id id, Visibility visibility, std::string_v
     }
     bool recycled = false;
     ReadMemo* memo = Memo();
-    auto read = memo ? memo->objectHidden.find(id) : decltype(memo->objectHidden.find(id)){};
+    const ReadMemo::Known* read = memo ? memo->Find(id) : nullptr;
     if (auto known = objectRecycled.find(id); remember && known != objectRecycled.end()) {
         recycled = known->second;
-    } else if (memo && read != memo->objectHidden.end()) {
-        recycled = read->second;
+    } else if (read && read->object && read->hiddenRead) {
+        recycled = read->hidden != 0;
     } else {
         Query q(*this, "SELECT recycled FROM objects WHERE id = ?1");
         q.Bind(std::int64_t{id});
@@ -179,7 +179,7 @@ Status Database::Impl::RequireObject(Id id, Visibility visibility, std::string_v
         if (!found) return Status(Code::NotFound, std::string(role) + " " + Describe(id) + " does not exist");
         recycled = q.Int(0) != 0;
         if (remember) objectRecycled.emplace(id, recycled);
-        if (memo) memo->objectHidden.emplace(id, recycled);
+        if (memo) memo->NoteHidden(id, q.Int(0), true, false);
     }
     if (visibility == Visibility::Live && recycled)
         return Status(Code::NotFound, std::string(role) + " " + Describe(id) + " is in the recycle bin");
@@ -198,21 +198,20 @@ void Database::Impl::RememberLiveObject(Id id) {
 Status Database::Impl::RequireOwner(Id id, Visibility visibility) {
     std::int64_t hidden = 0;
     ReadMemo* memo = Memo();
-    if (auto known = memo ? memo->ownerHidden.find(id) : decltype(memo->ownerHidden.find(id)){};
-        memo && known != memo->ownerHidden.end()) {
-        hidden = known->second;
+    if (const ReadMemo::Known* known = memo ? memo->Find(id) : nullptr; known && known->hiddenRead) {
+        hidden = known->hidden;
     } else {
         // A link is live when neither it nor an end is in the recycle bin.
         Query q(*this,
-                "SELECT recycled FROM objects WHERE id = ?1 UNION ALL"
-                " SELECT l.recycled + oa.recycled + ob.recycled FROM links l JOIN objects oa ON oa.id = l.a"
+                "SELECT recycled, 0 FROM objects WHERE id = ?1 UNION ALL"
+                " SELECT l.recycled + oa.recycled + ob.recycled, 1 FROM links l JOIN objects oa ON oa.id = l.a"
                 " JOIN objects ob ON ob.id = l.b WHERE l.id = ?1");
         q.Bind(std::int64_t{id});
         const bool found = q.Step();
         if (!q.status()) return q.status();
         if (!found) return Status(Code::NotFound, "no object or link " + Describe(id));
         hidden = q.Int(0);
-        if (memo) memo->ownerHidden.emplace(id, hidden);
+        if (memo) memo->NoteHidden(id, hidden, q.Int(1) == 0, q.Int(1) == 1);
     }
     if (visibility == Visibility::Live && hidden != 0)
         return Status(Code::NotFound, Describe(id) + " is in the recycle bin");

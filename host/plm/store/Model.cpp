@@ -18,6 +18,12 @@ void Model::Index() {
     m_linkIndex.clear();
     for (std::size_t i = 0; i < m_classes.size(); ++i) m_classIndex.emplace(NameKey(m_classes[i].name), i);
     for (std::size_t i = 0; i < m_links.size(); ++i) m_linkIndex.emplace(NameKey(m_links[i].name), i);
+    m_termIndex.clear();
+    m_termIndex.reserve(m_terms.size());
+    for (std::size_t i = 0; i < m_terms.size(); ++i)
+        m_termIndex.emplace_back(m_terms[i].number, static_cast<std::uint32_t>(i));
+    std::stable_sort(m_termIndex.begin(), m_termIndex.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
 const ClassDef* Model::FindClass(std::wstring_view name) const {

@@ -210,6 +210,8 @@ public:
     std::span<const GlossaryTerm> Glossary() const { return m_terms; }
     // The term in the language, else the one for any language, else the English one, else any.
     std::optional<std::wstring> Term(std::int32_t number, std::uint16_t language = 0) const;
+    // The same term without a copy; null where there is none. Valid as long as the model.
+    const std::wstring* TermText(std::int32_t number, std::uint16_t language = 0) const;
     // Options of the platform's parameter file ("sort", "sortpart", "property").
     const std::map<std::wstring, std::wstring>& Options() const { return m_options; }
     std::optional<std::wstring> Option(std::wstring_view name) const;
@@ -239,6 +241,8 @@ private:
     // Name keys (NameKey) to positions.
     std::map<std::wstring, std::size_t> m_classIndex;
     std::map<std::wstring, std::size_t> m_linkIndex;
+    // Terms by number (positions into m_terms, in the order of definition among equal numbers).
+    std::vector<std::pair<std::int32_t, std::uint32_t>> m_termIndex;
 };
 
 }  // namespace kr::store

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -73,6 +74,9 @@ struct LinkEndsRecord {
     LinkRecord link;
     std::wstring classA, classB;
 };
+
+// The links that leave one object, as a walk down a structure reads them (shared, never changed).
+using LinkEndsList = std::shared_ptr<const std::vector<LinkEndsRecord>>;
 
 // A live link seen from one of its objects: the link, the object at the end asked for and its class.
 struct LinkedObject {

@@ -111,7 +111,166 @@ TEST(ReadMemoTest, AnswersAsWithoutBeforeAndAfterEveryChange) {
     }
 }
 
+// A level of a structure read at once: what ChildLinks and GetLinkEnds answer for each object
+// asked (twice, unknown, hidden or without links), with the memo as without it, before and after
+// changes of what it read ahead; the memo answers again, and the properties of the links and of
+// the objects below, without a query.
+TEST(ReadMemoTest, ALevelReadAtOnceAnswersAsOneByOne) {
+    Database db = MemoryDatabase();
+    const Id root = Need(db.CreateObject(L"Assembly", std::vector<Property>{{L"Name", L"Frame"}}));
+    const Id a = Need(db.CreateObject(L"Assembly", std::vector<Property>{{L"Name", L"Fork"}}));
+    const Id b = Need(db.CreateObject(L"Assembly", std::vector<Property>{{L"Name", L"Crank"}}));
+    const Id c = Need(db.CreateObject(L"Part", std::vector<Property>{{L"Name", L"Bolt"}, {L"Qty", 1}}));
+    const Id d = Need(db.CreateObject(L"Part", std::vector<Property>{{L"Name", L"Nut"}}));
+    const Id la = Need(db.CreateLink({L"AssemblyStructure", root, L"Parent", a, L"Child", {{L"Qty", 2}}}));
+    const Id lb = Need(db.CreateLink({L"AssemblyStructure", root, L"Parent", b, L"Child"}));
+    const Id lac = Need(db.CreateLink({L"AssemblyStructure", a, L"Parent", c, L"Child", {{L"Qty", 4}}}));
+    const Id lbc = Need(db.CreateLink({L"Reference", b, L"Owner", c, L"Used"}));
+    const Id lb2 = Need(db.CreateLink({L"AssemblyStructure", b, L"Parent", a, L"Child", {{L"Qty", 3}}}));
+    const std::vector<Id> asked{root, a, b, c, 9999, a, lb};
+
+    auto code = [](const Status& s) { return L"#" + std::to_wstring(static_cast<int>(s.code())); };
+    auto show = [](const LinkEndsRecord& e) {
+        return std::to_wstring(e.link.id) + L":" + std::to_wstring(e.link.a) + L">" + std::to_wstring(e.link.b) +
+               L" " + e.link.linkClass + L" " + e.link.roleA + L" " + e.link.roleB + L" " +
+               std::to_wstring(e.link.order) + L" " + e.classA + L" " + e.classB;
+    };
+    // The level as ChildLinks and GetLinkEnds give it, object by object.
+    auto oneByOne = [&] {
+        std::vector<std::wstring> out;
+        for (Id id : asked) {
+            out.push_back(L"|");
+            auto links = db.ChildLinks(id);
+            if (!links) {
+                out.push_back(code(links.status()));
+                continue;
+            }
+            for (const LinkRecord& l : *links) {
+                auto ends = db.GetLinkEnds(l.id);
+                out.push_back(ends ? show(*ends) : code(ends.status()));
+            }
+        }
+        return out;
+    };
+    auto atOnce = [&] {
+        std::vector<std::wstring> out;
+        auto level = db.ChildLinkEnds(asked);
+        if (!level) return std::vector<std::wstring>{code(level.status())};
+        EXPECT_EQ(level->size(), asked.size());
+        for (const auto& links : *level) {
+            out.push_back(L"|");
+            for (const LinkEndsRecord& e : *links) out.push_back(show(e));
+        }
+        return out;
+    };
+    auto properties = [&] {
+        std::vector<std::wstring> out;
+        for (Id id : {la, lb, lac, lbc, lb2, a, b, c, d})
+            for (const wchar_t* name : {L"Name", L"qty"}) {
+                auto v = db.GetProperty(id, name);
+                out.push_back(v ? FormatValue(*v) : code(v.status()));
+            }
+        return out;
+    };
+
+    Id entry = kNoId;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"nothing", [] {}},
+        {"set an attribute", [&] { KR_ASSERT_OK(db.SetProperty(lac, L"Qty", 5)); }},
+        {"reorder", [&] { KR_ASSERT_OK(db.SetLinkOrder(la, 99)); }},
+        {"recycle", [&] { entry = Need(db.DeleteToRecycleBin(a, la)); }},
+        {"restore", [&] { KR_ASSERT_OK(db.Restore(entry)); }},
+        {"relink", [&] { KR_ASSERT_OK(db.Relink(lbc, End::A, a)); }},
+        {"link", [&] { Need(db.CreateLink({L"AssemblyStructure", c, L"Parent", d, L"Child", {{L"Qty", 7}}})); }},
+        {"delete a link", [&] { KR_ASSERT_OK(db.DeleteLink(lb)); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        change();
+        const auto expected = oneByOne();
+        const auto expectedProperties = properties();
+        EXPECT_EQ(atOnce(), expected);
+        ReadMemoScope memo(db);
+        const auto statements = db.StatementCount();
+        EXPECT_EQ(atOnce(), expected);
+        EXPECT_LE(db.StatementCount(), statements + 2) << "one statement for the links, one for the properties";
+        EXPECT_EQ(properties(), expectedProperties);
+        const bool allThere = Need(db.KindOf(lb)) != Kind::None;
+        const auto read = db.StatementCount();
+        EXPECT_EQ(atOnce(), expected);
+        EXPECT_EQ(properties(), expectedProperties);
+        EXPECT_EQ(oneByOne(), expected);
+        // (What is gone is asked again.)
+        if (allThere) {
+            EXPECT_EQ(db.StatementCount(), read) << "read again without a query";
+        }
+        // A change while the memo is held: its next answers are those of the changed data.
+        KR_ASSERT_OK(db.SetProperty(c, L"Name", std::wstring(L"Nut ") + std::wstring(what, what + 3)));
+        const auto changedProperties = properties();
+        db.EndReadMemo();
+        EXPECT_EQ(properties(), changedProperties);
+        db.BeginReadMemo();
+    }
+}
+
 // Memos nest; the last one ended forgets everything, and reads query again.
+// The memo's own answer of a live owner's property (what a property set reads first): it is
+// given only where LiveObject or LiveLink and GetProperty would give the same, before and after
+// changes, inside a transaction and after a rollback.
+TEST(ReadMemoTest, RememberedPropertyOnlyWhereLiveAndStored) {
+    Database db = MemoryDatabase();
+    const Id root = Need(db.CreateObject(L"Assembly", std::vector<Property>{{L"Name", L"Frame"}}));
+    const Id a = Need(db.CreateObject(L"Part", std::vector<Property>{{L"Name", L"Bolt"}}));
+    const Id la = Need(db.CreateLink({L"AssemblyStructure", root, L"Parent", a, L"Child", {{L"Qty", 2}}}));
+    struct Ask {
+        Id id;
+        bool link;
+        const wchar_t* name;
+    };
+    const std::vector<Ask> asks = {{root, false, L"NAME"}, {a, false, L"Name"}, {a, false, L"Missing"},
+                                   {la, true, L"qty"},     {la, false, L"Qty"}, {a, true, L"Name"}};
+    // Where the memo answers, the readings without it answer the same.
+    auto check = [&] {
+        for (const Ask& ask : asks) {
+            const bool live = ask.link ? bool(db.LiveLink(ask.id)) : bool(db.LiveObject(ask.id));
+            auto stored = db.GetProperty(ask.id, ask.name);
+            const Value* remembered = db.RememberedLiveProperty(ask.id, ask.link, ask.name);
+            if (remembered) {
+                EXPECT_TRUE(live && stored) << ask.id << " " << ask.link;
+                if (stored) {
+                    EXPECT_EQ(FormatValue(*remembered), FormatValue(*stored));
+                }
+            }
+        }
+    };
+    EXPECT_EQ(db.RememberedLiveProperty(a, false, L"Name"), nullptr) << "no memo held";
+    ReadMemoScope memo(db);
+    check();
+    ASSERT_NE(db.RememberedLiveProperty(a, false, L"Name"), nullptr);
+    EXPECT_EQ(FormatValue(*db.RememberedLiveProperty(la, true, L"QTY")), FormatValue(Value(2)));
+    EXPECT_EQ(db.RememberedLiveProperty(a, true, L"Name"), nullptr) << "an object asked as a link";
+
+    KR_ASSERT_OK(db.SetProperty(a, L"Name", L"Screw"));
+    EXPECT_EQ(db.RememberedLiveProperty(a, false, L"Name"), nullptr) << "the change emptied the memo";
+    check();
+    EXPECT_EQ(FormatValue(*db.RememberedLiveProperty(a, false, L"Name")), FormatValue(Value(L"Screw")));
+
+    const Id entry = Need(db.DeleteToRecycleBin(a, la));
+    check();
+    EXPECT_EQ(db.RememberedLiveProperty(a, false, L"Name"), nullptr) << "in the recycle bin";
+    EXPECT_EQ(db.RememberedLiveProperty(la, true, L"Qty"), nullptr) << "its end in the recycle bin";
+    KR_ASSERT_OK(db.Restore(entry));
+    check();
+    {
+        Transaction t(db);
+        KR_ASSERT_OK(db.SetProperty(root, L"Name", L"Gone"));
+        check();
+        KR_ASSERT_OK(t.Rollback());
+    }
+    check();
+    EXPECT_EQ(FormatValue(*db.RememberedLiveProperty(root, false, L"Name")), FormatValue(Value(L"Frame")));
+}
+
 TEST(ReadMemoTest, LastEndForgets) {
     Database db = MemoryDatabase();
     const Id root = Need(db.CreateObject(L"Assembly", std::vector<Property>{{L"Name", L"Frame"}}));
