@@ -938,6 +938,21 @@ HRESULT CBomCommon::GetProductionNumber(const wchar_t* pszOperation, VARIANT* pV
 }
 
 HRESULT CBomCommon::GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue) {
+    auto known = m_mapQuantity.find(pItem);
+    if (known != m_mapQuantity.end() && known->second.bKnown[bWhole]) {
+        VariantClear(pValue);
+        return VariantCopy(pValue, &known->second.value[bWhole]);
+    }
+    HRESULT hr = ReadQuantity(pItem, bWhole, pValue);
+    if (hr == S_OK) {
+        CKnownQuantity& one = m_mapQuantity[pItem];
+        if (!one.pItem) one.pItem = pItem;
+        if (SUCCEEDED(VariantCopy(&one.value[bWhole], pValue))) one.bKnown[bWhole] = true;
+    }
+    return hr;
+}
+
+HRESULT CBomCommon::ReadQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue) {
     const wchar_t* op = bWhole ? L"GetResultSimpleNum" : L"GetResultSingleSetNum";
     CComPtr<IKrOtlLink> pLink;
     HRESULT hr = pItem->get_contained_link(&pLink);

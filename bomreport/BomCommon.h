@@ -86,6 +86,8 @@ private:
                            IUnknown* pArgument, VARIANT* pValue);
     HRESULT GetProductionNumber(const wchar_t* pszOperation, VARIANT* pValue);
     HRESULT GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue);
+    // GetQuantity without the kept quantities (its own parent's through them).
+    HRESULT ReadQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue);
     HRESULT GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue, SameResultMap* pWritten);
     HRESULT GetRelatedOption(long* pOption, CString& strSign);
     // The related option (nOption, strSign) and the part's drawings, for the drawing values.
@@ -169,4 +171,15 @@ private:
     };
     HRESULT GetColumnInfo(IKrMetaReportListItem* pColumn, CColumnInfo*& pInfo);
     std::unordered_map<IKrMetaReportListItem*, CColumnInfo> m_mapColumn;
+
+    // The quantities worked out so far, by item (for the whole production and for one set): an
+    // item's quantity is its parent's times its link's, and every total of a key asks for all of
+    // the key's items again. Only quantities that were numbers are kept; the structure and the
+    // production number do not change while a report is written.
+    struct CKnownQuantity {
+        CComPtr<IKrCslReportResultItem> pItem;  // keeps the key's item alive
+        CComVariant value[2];                   // [1]: for the whole production
+        bool bKnown[2] = {false, false};
+    };
+    std::unordered_map<IKrCslReportResultItem*, CKnownQuantity> m_mapQuantity;
 };
