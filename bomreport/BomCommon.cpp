@@ -160,6 +160,7 @@ HRESULT CBomCommon::CreateResultItemKeyVal(IKrCslReportResultItem* pItem, CStrin
         pArgs[0].pdispVal = pDisp.Detach();
         DISPPARAMS params = {pArgs, nullptr, 1, 0};
         CComVariant result;
+        ForgetQuantities();  // the script may change what they were worked out from
         hr = m_SehResultSame.Invoke(L"SameResultMerge", &params, &result);
         if (FAILED(hr)) {
             BOM_DIAG(L"CreateResultItemKeyVal", L"m_SehResultSame.Invoke", hr);
@@ -543,6 +544,8 @@ HRESULT CBomCommon::GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComB
 
 HRESULT CBomCommon::RunValueScript(const wchar_t* pszOperation, const wchar_t* pszQueryStep, BSTR bstrScript,
                                    IUnknown* pArgument, VARIANT* pValue) {
+    // A script may change what the quantities were worked out from.
+    ForgetQuantities();
     CString strFile(bstrScript);
     if (!CFilePathHelper::FilePathExists(strFile)) {
         CString strConfig;
@@ -937,14 +940,20 @@ HRESULT CBomCommon::GetProductionNumber(const wchar_t* pszOperation, VARIANT* pV
     return S_OK;
 }
 
+void CBomCommon::KeepQuantities(bool bKeep) {
+    m_bKeepQuantities = bKeep;
+    if (!bKeep) m_mapQuantity.clear();
+}
+
 HRESULT CBomCommon::GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue) {
+    if (!m_bKeepQuantities) return ReadQuantity(pItem, bWhole, pValue);
     auto known = m_mapQuantity.find(pItem);
     if (known != m_mapQuantity.end() && known->second.bKnown[bWhole]) {
         VariantClear(pValue);
         return VariantCopy(pValue, &known->second.value[bWhole]);
     }
     HRESULT hr = ReadQuantity(pItem, bWhole, pValue);
-    if (hr == S_OK) {
+    if (hr == S_OK && m_bKeepQuantities) {
         CKnownQuantity& one = m_mapQuantity[pItem];
         if (!one.pItem) one.pItem = pItem;
         if (SUCCEEDED(VariantCopy(&one.value[bWhole], pValue))) one.bKnown[bWhole] = true;

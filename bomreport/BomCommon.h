@@ -72,6 +72,13 @@ public:
     HRESULT GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value);
     static HRESULT SetDoubleValByProperty(CComVariant& value, IKrMetaProperty* pProperty);
 
+    // While a list's rows are written, each item's quantity is worked out once and kept (its
+    // children's build on it, and every total of a key asks for all of the key's items). Nothing
+    // changes the structure then but a script, and each script drops what was kept; outside the
+    // rows nothing is kept, so a value read after a change is the new one.
+    void KeepQuantities(bool bKeep);
+    void ForgetQuantities() { m_mapQuantity.clear(); }
+
 private:
     HRESULT GetSameResult(IKrCslReportResultItem* pItem, ResultItemList& lst);
     // The item's merge key without a copy: the one made of class and identity as kept for the
@@ -172,10 +179,10 @@ private:
     HRESULT GetColumnInfo(IKrMetaReportListItem* pColumn, CColumnInfo*& pInfo);
     std::unordered_map<IKrMetaReportListItem*, CColumnInfo> m_mapColumn;
 
-    // The quantities worked out so far, by item (for the whole production and for one set): an
-    // item's quantity is its parent's times its link's, and every total of a key asks for all of
-    // the key's items again. Only quantities that were numbers are kept; the structure and the
-    // production number do not change while a report is written.
+    // The quantities kept while KeepQuantities is on, by item (for one set and for the whole
+    // production): only quantities that were numbers (S_OK), so every failure is met and logged
+    // as before.
+    bool m_bKeepQuantities = false;
     struct CKnownQuantity {
         CComPtr<IKrCslReportResultItem> pItem;  // keeps the key's item alive
         CComVariant value[2];                   // [1]: for the whole production

@@ -738,6 +738,12 @@ HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pF
     int nRowNumber = 0;
     long nRowOffset = 0;
     CComPtr<IKrCslReportResultItem> pPrevItem;
+    // The rows' quantities are worked out once each, for these rows only.
+    struct KeptQuantities {
+        CBomCommon* pCommon;
+        explicit KeptQuantities(CBomCommon* p) : pCommon(p) { pCommon->KeepQuantities(true); }
+        ~KeptQuantities() { pCommon->KeepQuantities(false); }
+    } keptQuantities(m_pBomCommon);
     for (LONG i = 0; i < prep.nCount; ++i) {
         prep.pWait->step_it();
         CComPtr<IKrCslReportResultItem> pItem;
@@ -751,6 +757,7 @@ HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pF
         ++nRowNumber;
         long nSpace = 0;
         hr = BomExcelSpaceRowControl.ComputeSpaceRow(pItem, pPrevItem, &nSpace);
+        if (BomExcelSpaceRowControl.m_bHasScript) m_pBomCommon->ForgetQuantities();
         PREPARE_STEP(L"BomExcelSpaceRowControl.ComputeSpaceRow");
         nRowOffset += nSpace;
         pPrevItem = pItem;
@@ -938,6 +945,7 @@ HRESULT CBomExcel::GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, IK
     }
     pArgs[0].vt = VT_DISPATCH;
     DISPPARAMS params = {pArgs, nullptr, 1, 0};
+    if (m_pBomCommon != nullptr) m_pBomCommon->ForgetQuantities();  // the script may change them
     hr = ScriptEngine.Invoke(L"HyperLink", &params, pHyperLink);
     if (FAILED(hr)) {
         XLS_DIAG(op, L"ScriptEngine.Invoke", hr);
