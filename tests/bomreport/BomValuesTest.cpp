@@ -127,6 +127,34 @@ TEST_F(BomValuesTest, ValuesReadAfterAChangeAreTheNewOnes) {
     EXPECT_EQ(value(L"A2", 2), L"5");
 }
 
+// Quantities are kept only while a list's rows are written: once the rows are done, a quantity
+// (and a total) read after a change to the structure is the new one.
+TEST_F(BomValuesTest, QuantitiesReadAfterTheRowsAndAChangeAreTheNewOnes) {
+    auto p = Make(L"Product", L"P"), a = Make(L"Part", L"A"), x = Make(L"Part", L"X");
+    const kr::store::Id upper = Link(p, a, 2.0);
+    Link(a, x, 3.0);
+    Run(p, 1);
+    auto total = [&] {
+        SameResultMap written;
+        CComVariant v;
+        EXPECT_EQ(m_common.GetResultTotalNum(Item(L"X"), &v, &written), S_OK);
+        return CVariantHelper::VariantToDouble(v);
+    };
+    kr::store::Database& db = *KrCurrentPlatform().Database();
+    m_common.KeepQuantities(true);
+    EXPECT_EQ(Simple(L"X"), 6);
+    EXPECT_EQ(total(), 6);
+    EXPECT_EQ(SingleSet(L"A"), 2);
+    m_common.KeepQuantities(false);
+    ASSERT_TRUE(db.SetProperty(upper, L"AssemblyQuantity", 5.0));
+    EXPECT_EQ(Simple(L"X"), 15);
+    EXPECT_EQ(SingleSet(L"X"), 15);
+    EXPECT_EQ(total(), 15);
+    // Without the rows being written nothing is kept at all.
+    ASSERT_TRUE(db.SetProperty(upper, L"AssemblyQuantity", 4.0));
+    EXPECT_EQ(total(), 12);
+}
+
 TEST_F(BomValuesTest, AQuantityThatIsNoNumberIsLoggedWithItsLinkAndLeavesItsTotalEmpty) {
     auto p = Make(L"Product", L"P"), a = Make(L"Part", L"A"), x = Make(L"Part", L"X");
     auto loose = Link(p, a, std::wstring(L"two"), false, L"LooseLink");
