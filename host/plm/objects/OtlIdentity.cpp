@@ -21,7 +21,7 @@ HRESULT KrIdentity::CheckLive() const {
 }
 
 bool KrIdentity::IsKnownLive() const {
-    if (link || liveId == kr::store::kNoId || liveId != id || liveSession != session) return false;
+    if (liveId == kr::store::kNoId || liveId != id || liveSession != session) return false;
     kr::store::Database* db = Db();
     return db != nullptr && db->ChangeCount() == liveChanges;
 }

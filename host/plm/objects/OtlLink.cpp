@@ -44,6 +44,7 @@ void KrOtlLink::KeepEnds(kr::store::LinkEndsRecord ends, std::uint64_t changes) 
     m_ends = std::move(ends);
     m_endsSession = m_identity->session;
     m_endsChanges = changes;
+    m_identity->KnownLive(changes);
 }
 
 HRESULT KrOtlLink::Ends(kr::store::Id& a, kr::store::Id& b) const {
@@ -81,6 +82,7 @@ HRESULT KrOtlLink::GetNode(End end, IKrOtlNode** ppNode) {
         m_ends = std::move(rec).value();
         m_endsSession = session;
         m_endsChanges = changes;
+        m_identity->KnownLive(changes);
     }
     IKrOtlObject* object = nullptr;
     HRESULT hr = end == End::A ? KrNewStoredObject(m_ends->link.a, m_ends->classA, &object)

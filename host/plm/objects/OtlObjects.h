@@ -30,9 +30,10 @@ struct KrIdentity {
     // KR_E_OBJECT_GONE too for identity 0 (nothing stored).
     HRESULT CheckLive() const;
 
-    // The class was read from the live stored object (by itself or as the end of a live link) at
-    // the change count `changes`: while the database has not changed since, the object is still
-    // live and className is its stored class. A class set in memory, or another identity, ends it.
+    // The class was read from the live stored object (by itself or as the end of a live link; for a
+    // link, from the live link with its ends) at the change count `changes`: while the database
+    // has not changed since, the object is still live and className is its stored class. A class
+    // set in memory, or another identity, ends it.
     void KnownLive(std::uint64_t changes) {
         liveId = id;
         liveSession = session;

@@ -221,7 +221,7 @@ private:
         // The reading answers NotFound (gone) for an owner that is not live.
         kr::store::Database* db = m_owner->Db();
         if (db == nullptr) return KR_E_OBJECT_GONE;
-        auto props = db->GetProperties(m_owner->id);
+        auto props = m_owner->IsKnownLive() ? db->GetPropertiesOfLive(m_owner->id) : db->GetProperties(m_owner->id);
         if (!props) return KrHresultOf(props.status());
         out = std::move(props).value();
         return S_OK;

@@ -123,6 +123,9 @@ public:
     const Value* RememberedLiveProperty(Id owner, bool link, std::wstring_view name) const;
     // In the order they were first set.
     Result<std::vector<Property>> GetProperties(Id owner, Visibility visibility = Visibility::Live) const;
+    // The same for an owner the caller has seen live since the last change (a live object, or a
+    // live link with its ends): its state is not read again.
+    Result<std::vector<Property>> GetPropertiesOfLive(Id owner) const;
     Status SetProperty(Id owner, std::wstring_view name, const Value& value);
     Status SetProperties(Id owner, std::span<const Property> properties);  // all or none
     Status DeleteProperty(Id owner, std::wstring_view name);

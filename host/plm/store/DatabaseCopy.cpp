@@ -1,29 +1,67 @@
 // Copying an object, and on request the structure below it.
 #include "host/plm/store/DatabaseImpl.h"
 
+#include <algorithm>
 #include <deque>
+#include <optional>
+#include <utility>
+#include <vector>
 #include <unordered_map>
 
 namespace kr::store {
 namespace {
+
+// The properties of `from` given to `to` (which has none), in their order and as stored: read
+// first and then written, as for the object's row.
+Status CopyProperties(Database::Impl& impl, Id from, Id to) {
+    struct Row {
+        std::int64_t rowid;
+        RawValue name, type, value;
+    };
+    std::vector<Row> rows;
+    {
+        Query q(impl, "SELECT rowid, name, type, value FROM props WHERE owner = ?1");
+        q.Bind(std::int64_t{from});
+        while (q.Step()) rows.push_back({q.Int(0), q.RawAt(1), q.RawAt(2), q.RawAt(3)});
+        if (!q.status()) return q.status();
+    }
+    const auto byRowid = [](const Row& x, const Row& y) { return x.rowid < y.rowid; };
+    if (!std::is_sorted(rows.begin(), rows.end(), byRowid)) std::sort(rows.begin(), rows.end(), byRowid);
+    for (const Row& row : rows) {
+        Query q(impl, "INSERT INTO props (owner, name, type, value) VALUES (?1, ?2, ?3, ?4)");
+        q.Bind(std::int64_t{to}).BindRaw(row.name).BindRaw(row.type).BindRaw(row.value);
+        if (auto s = q.Run(); !s) return s;
+    }
+    return {};
+}
 
 // A copy of one object: same class, properties and state; a new revision chain.
 Result<Id> CopyOne(Database::Impl& impl, Id source) {
     auto id = impl.NewId(kNoId);
     if (!id) return id.status();
     const std::int64_t now = ToMillis(Now());
+    // The source's row is read and then written: an insert that selects from its own table goes
+    // through a temporary copy of what it selects.
+    bool found = false;
+    RawValue cls, state;
     {
+        Query q(impl, "SELECT class, state FROM objects WHERE id = ?1");
+        q.Bind(std::int64_t{source});
+        if (q.Step()) {
+            found = true;
+            cls = q.RawAt(0);
+            state = q.RawAt(1);
+        }
+        if (!q.status()) return q.status();
+    }
+    if (found) {
         Query q(impl,
                 "INSERT INTO objects (id, class, state, revision, isolated, created, modified)"
-                " SELECT ?1, class, state, 1, 0, ?3, ?3 FROM objects WHERE id = ?2");
-        q.Bind(std::int64_t{*id}).Bind(std::int64_t{source}).Bind(now);
+                " VALUES (?1, ?2, ?3, 1, 0, ?4, ?4)");
+        q.Bind(std::int64_t{*id}).BindRaw(cls).BindRaw(state).Bind(now);
         if (auto s = q.Run(); !s) return s;
     }
-    Query q(impl,
-            "INSERT INTO props (owner, name, type, value) SELECT ?1, name, type, value FROM props"
-            " WHERE owner = ?2 ORDER BY rowid");
-    q.Bind(std::int64_t{*id}).Bind(std::int64_t{source});
-    if (auto s = q.Run(); !s) return s;
+    if (auto s = CopyProperties(impl, source, *id); !s) return s;
     // The source was live: so is its copy (made live), as a link to it will ask.
     impl.RememberLiveObject(*id);
     return *id;
@@ -49,11 +87,7 @@ Result<Id> CopyLink(Database::Impl& impl, const LinkRecord& link, Id a, Id b) {
         if (auto s = q.Run(); !s) return s;
     }
     impl.NoteLinkAdded(*id, link.linkClass, a, link.roleA, b, link.roleB, link.order);
-    Query q(impl,
-            "INSERT INTO props (owner, name, type, value) SELECT ?1, name, type, value FROM props"
-            " WHERE owner = ?2 ORDER BY rowid");
-    q.Bind(std::int64_t{*id}).Bind(std::int64_t{link.id});
-    if (auto s = q.Run(); !s) return s;
+    if (auto s = CopyProperties(impl, link.id, *id); !s) return s;
     return *id;
 }
 

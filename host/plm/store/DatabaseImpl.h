@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "host/plm/store/Database.h"
@@ -184,6 +185,22 @@ struct Database::Impl {
     Status DeleteOwnerProperties(Id owner);
 };
 
+// A column's value as SQLite holds it, kept after its statement moves on (a row copied as stored).
+class RawValue {
+public:
+    explicit RawValue(sqlite3_value* value = nullptr) : m_value(value) {}
+    RawValue(RawValue&& other) noexcept : m_value(std::exchange(other.m_value, nullptr)) {}
+    RawValue& operator=(RawValue&& other) noexcept {
+        std::swap(m_value, other.m_value);
+        return *this;
+    }
+    ~RawValue() { sqlite3_value_free(m_value); }
+    const sqlite3_value* get() const { return m_value; }
+
+private:
+    sqlite3_value* m_value;
+};
+
 // One use of a cached prepared statement: binds in order, steps, and resets the statement when it
 // goes out of scope. The SQL must be a string literal: its address is the cache key.
 class Query {
@@ -201,6 +218,7 @@ public:
     // An empty optional binds NULL.
     Query& BindOptional(const std::optional<std::wstring>& text);
     Query& BindOptional(const std::optional<Id>& id);
+    Query& BindRaw(const RawValue& value);
 
     // The caller notes what this statement changes in the journal of link changes (by default a
     // statement that may change links or hide objects empties the journal).
@@ -221,6 +239,8 @@ public:
     std::wstring Text(int column) const;
     // A value stored as type code at column and payload at column + 1.
     Value ValueAt(int column) const;
+    // A copy of the column as stored; a failed copy (no memory) fails the query.
+    RawValue RawAt(int column);
 
     // What a writing statement may change, from its SQL (0 for a reading one): rows of objects
     // other than by adding them, links, and which objects a view of the structure shows below

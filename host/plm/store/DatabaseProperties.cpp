@@ -103,6 +103,22 @@ Result<std::vector<Property>> Database::GetProperties(Id owner, Visibility visib
     return properties;
 }
 
+Result<std::vector<Property>> Database::GetPropertiesOfLive(Id owner) const {
+    if (m->Memo()) return GetProperties(owner, Visibility::Live);
+    // The rows come in the order of the names and are put in the order of their rowid here.
+    Query q(*m, "SELECT rowid, name, type, value FROM props WHERE owner = ?1");
+    q.Bind(std::int64_t{owner});
+    std::vector<std::pair<std::int64_t, Property>> rows;
+    while (q.Step()) rows.emplace_back(q.Int(0), Property{q.Text(1), q.ValueAt(2)});
+    if (!q.status()) return q.status();
+    const auto byRowid = [](const auto& x, const auto& y) { return x.first < y.first; };
+    if (!std::is_sorted(rows.begin(), rows.end(), byRowid)) std::sort(rows.begin(), rows.end(), byRowid);
+    std::vector<Property> properties;
+    properties.reserve(rows.size());
+    for (auto& row : rows) properties.push_back(std::move(row.second));
+    return properties;
+}
+
 Status Database::SetProperty(Id owner, std::wstring_view name, const Value& value) {
     const Property property{std::wstring(name), value};
     return SetProperties(owner, std::span<const Property>(&property, 1));

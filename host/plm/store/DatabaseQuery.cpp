@@ -231,6 +231,27 @@ std::wstring Query::Text(int column) const {
     return FromUtf8(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column))));
 }
 
+RawValue Query::RawAt(int column) {
+    if (!m_stmt || !m_status.ok()) return RawValue();
+    RawValue copy(sqlite3_value_dup(sqlite3_column_value(m_stmt, column)));
+    if (!copy.get()) m_status = SqliteStatus(m_impl.db, SQLITE_NOMEM, "reading a value");
+    return copy;
+}
+
+Query& Query::BindRaw(const RawValue& value) {
+    if (m_stmt && m_status.ok()) {
+        const int rc = sqlite3_bind_value(m_stmt, m_next, value.get());
+        // A long text or blob is not kept bound, as with Bind.
+        const int type = sqlite3_value_type(const_cast<sqlite3_value*>(value.get()));
+        if ((type == SQLITE_TEXT || type == SQLITE_BLOB) &&
+            static_cast<size_t>(sqlite3_value_bytes(const_cast<sqlite3_value*>(value.get()))) > kKeptBindText)
+            m_longText = true;
+        if (rc != SQLITE_OK) m_status = SqliteStatus(m_impl.db, rc, "binding a value");
+    }
+    ++m_next;
+    return *this;
+}
+
 Value Query::ValueAt(int column) const {
     const auto type = Int(column);
     const int payload = column + 1;

@@ -275,6 +275,33 @@ TEST_F(ObjectTest, ALinksEndsFollowAMoveAndADeletionMadeBehindItsBack) {
     EXPECT_EQ(other->erase(), kGone) << "a link erased already";
 }
 
+// A link read with its ends answers for its attributes from the database as it is now: a change
+// made behind its back after that reading counts, and so does its end going to the recycle bin.
+TEST_F(ObjectTest, ALinksAttributesFollowChangesMadeAfterItsEndsWereRead) {
+    CComPtr<IKrOtlLink> link = world.LinkObject(p.assemblyPart);
+    CComPtr<IKrPropertySet> info = InfoOf(link);
+    ASSERT_TRUE(info);
+    auto readEnds = [&] {
+        CComPtr<IKrOtlObject> end;
+        return COtlLinkRef(link).GetNodeB(&end);
+    };
+    auto count = [&] {
+        LONG n = -1;
+        const HRESULT hr = info->get_number_of_properties(&n);
+        return std::pair{hr, n};
+    };
+    ASSERT_EQ(readEnds(), S_OK);
+    const LONG stored = static_cast<LONG>(world.Db().GetProperties(p.assemblyPart)->size());
+    ASSERT_GE(stored, 1);
+    EXPECT_EQ(count(), (std::pair{S_OK, stored}));
+    ASSERT_TRUE(world.Db().SetProperty(p.assemblyPart, L"reference", Value(true)).ok());
+    EXPECT_EQ(count(), (std::pair{S_OK, stored + 1}));
+    ASSERT_EQ(readEnds(), S_OK);
+    EXPECT_EQ(count(), (std::pair{S_OK, stored + 1}));
+    ASSERT_TRUE(world.Db().DeleteToRecycleBin(p.part).ok());
+    EXPECT_EQ(count().first, kGone) << "the link's end is in the recycle bin";
+}
+
 // A graph whose entries hang by new links in memory: each {object A, object B} pair is one link of
 // the class, the entry standing for the end that is not the target.
 CComPtr<IKrOtlObjectGraph> GraphOf(KrTestWorld& world, const wchar_t* linkClass,

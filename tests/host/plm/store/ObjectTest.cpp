@@ -71,6 +71,30 @@ TEST(ObjectTest, ValuesKeepTheirType) {
     EXPECT_TRUE(Need(db.FindObjects(L"p8", Value(1))).empty());
 }
 
+// A copy is read from the source and written anew: it has the same values of the same types in the
+// order they were set (which is not the order of their names), and no state where the source has none.
+TEST(ObjectTest, ACopyKeepsThePropertiesInTheirOrderWithTheirTypes) {
+    using namespace std::chrono;
+    const std::pair<const wchar_t*, Value> set[] = {
+        {L"zeta", Value(L"text")},   {L"Alpha", Value(0.1 + 0.2)},
+        {L"mid", Value(Date{sys_days{2024y / March / 5}} + milliseconds{250})},
+        {L"beta", Value()},          {L"Gamma", Value(true)},
+        {L"n", Value(-9007199254740993LL)},
+    };
+    Database db = MemoryDatabase();
+    const Id source = Need(db.CreateObject(L"Part"));
+    for (const auto& [name, value] : set) KR_ASSERT_OK(db.SetProperty(source, name, value));
+    const Id copy = Need(db.CopyObject(source)).root;
+    const auto properties = Need(db.GetProperties(copy));
+    ASSERT_EQ(properties.size(), std::size(set));
+    for (std::size_t i = 0; i < std::size(set); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(properties[i].name, set[i].first);
+        EXPECT_EQ(properties[i].value, set[i].second);
+    }
+    EXPECT_EQ(Need(db.GetObject(copy)).state.has_value(), Need(db.GetObject(source)).state.has_value());
+}
+
 TEST(ObjectTest, AllPropertiesOfObjectsAndLinksComeInTheOrderSetAndOnlyForLiveOwners) {
     // Names set against their alphabetical order, on an object, a link, and an object without any;
     // a later value keeps the name's place.
