@@ -676,35 +676,28 @@ HRESULT CBomCommon::GetColumnInfo(IKrMetaReportListItem* pColumn, CColumnInfo*& 
     }
     const wchar_t* op = L"GetResultValue";
     CColumnInfo info;
-    HRESULT hr = pColumn->get_name(&info.bstrName);
-    if (FAILED(hr)) {
-        BOM_FAIL(op, L"_pKrMetaReportListItem->get_name", hr);
-        return hr;
-    }
-    hr = pColumn->get_script(&info.bstrScript);
-    if (FAILED(hr)) {
-        BOM_FAIL(op, L"_pKrMetaReportListItem->get_script", hr);
-        return hr;
-    }
-    hr = pColumn->get_output_class_name(&info.bstrOutputClass);
-    if (FAILED(hr)) {
-        BOM_FAIL(op, L"_pKrMetaReportListItem->get_output_class_name", hr);
-        return hr;
-    }
-    hr = pColumn->get_class_name(&info.bstrClassName);
-    if (FAILED(hr)) {
-        BOM_FAIL(op, L"_pKrMetaReportListItem->get_class_name", hr);
-        return hr;
-    }
-    hr = pColumn->get_role_name(&info.bstrRole);
-    if (FAILED(hr)) {
-        BOM_FAIL(op, L"_pKrMetaReportListItem->get_role_name", hr);
-        return hr;
-    }
-    hr = pColumn->get_property_name(&info.bstrProperty);
-    if (FAILED(hr)) {
-        BOM_FAIL(op, L"_pKrMetaReportListItem->get_property_name", hr);
-        return hr;
+    using TextGetter = HRESULT (STDMETHODCALLTYPE IKrMetaReportListItem::*)(BSTR*);
+    static const struct {
+        TextGetter get;
+        CComBSTR CColumnInfo::*text;
+        const wchar_t* step;
+    } kTexts[] = {
+        {&IKrMetaReportListItem::get_name, &CColumnInfo::bstrName, L"_pKrMetaReportListItem->get_name"},
+        {&IKrMetaReportListItem::get_script, &CColumnInfo::bstrScript, L"_pKrMetaReportListItem->get_script"},
+        {&IKrMetaReportListItem::get_output_class_name, &CColumnInfo::bstrOutputClass,
+         L"_pKrMetaReportListItem->get_output_class_name"},
+        {&IKrMetaReportListItem::get_class_name, &CColumnInfo::bstrClassName,
+         L"_pKrMetaReportListItem->get_class_name"},
+        {&IKrMetaReportListItem::get_role_name, &CColumnInfo::bstrRole, L"_pKrMetaReportListItem->get_role_name"},
+        {&IKrMetaReportListItem::get_property_name, &CColumnInfo::bstrProperty,
+         L"_pKrMetaReportListItem->get_property_name"},
+    };
+    for (const auto& text : kTexts) {
+        const HRESULT hr = (pColumn->*text.get)(&(info.*text.text));
+        if (FAILED(hr)) {
+            BOM_FAIL(op, text.step, hr);
+            return hr;
+        }
     }
     const BSTR bstrName = info.bstrName;
     const CString strSequence = CGlossaryTable::GetTerm(60, L"");
