@@ -26,19 +26,6 @@ bool KrIdentity::IsKnownLive() const {
     return db != nullptr && db->ChangeCount() == liveChanges;
 }
 
-namespace {
-
-// The classes are final: an interface belongs to one exactly when the object's dynamic type is the
-// class, which its type identity tells without the search through the bases a cast makes.
-template <class T>
-T* ImplOf(IUnknown* p) {
-    static_assert(std::is_final_v<T>);
-    if (p == nullptr || typeid(*p) != typeid(T)) return nullptr;
-    return static_cast<T*>(dynamic_cast<void*>(p));
-}
-
-}  // namespace
-
-KrOtlObject* KrObjectImpl(IUnknown* p) { return ImplOf<KrOtlObject>(p); }
-KrOtlLink* KrLinkImpl(IUnknown* p) { return ImplOf<KrOtlLink>(p); }
-KrOtlObjectSet* KrObjectSetImpl(IUnknown* p) { return ImplOf<KrOtlObjectSet>(p); }
+KrOtlObject* KrObjectImpl(IUnknown* p) { return KrImplOf<KrOtlObject>(p); }
+KrOtlLink* KrLinkImpl(IUnknown* p) { return KrImplOf<KrOtlLink>(p); }
+KrOtlObjectSet* KrObjectSetImpl(IUnknown* p) { return KrImplOf<KrOtlObjectSet>(p); }

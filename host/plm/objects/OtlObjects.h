@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -159,6 +161,16 @@ private:
 };
 
 // The host object behind an interface pointer of one of them; null for anything else.
+// The host object of a final class behind an interface, null for any other object: an interface
+// belongs to one exactly when the object's dynamic type is the class, which its type identity tells
+// without the search through the bases a cast makes.
+template <class T, class I>
+T* KrImplOf(I* p) {
+    static_assert(std::is_final_v<T>);
+    if (p == nullptr || typeid(*p) != typeid(T)) return nullptr;
+    return static_cast<T*>(dynamic_cast<void*>(p));
+}
+
 KrOtlObject* KrObjectImpl(IUnknown* p);
 KrOtlLink* KrLinkImpl(IUnknown* p);
 KrOtlObjectSet* KrObjectSetImpl(IUnknown* p);

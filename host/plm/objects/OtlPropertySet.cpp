@@ -302,7 +302,7 @@ IKrPropertySet* KrMakePropertySet(std::shared_ptr<KrIdentity> owner) {
 
 HRESULT KrHostPropertyValues(IKrPropertySet* pSet, std::vector<std::pair<std::wstring, CComVariant>>& out) {
     out.clear();
-    auto* set = dynamic_cast<KrPropertySet*>(pSet);
+    auto* set = KrImplOf<KrPropertySet>(pSet);
     if (set == nullptr) return S_FALSE;
     std::vector<KrPropertySet::Entry> all;
     HRESULT hr = set->All(all);
@@ -313,9 +313,7 @@ HRESULT KrHostPropertyValues(IKrPropertySet* pSet, std::vector<std::pair<std::ws
 }
 
 HRESULT KrPropertyValueOf(IKrPropertySet* pSet, std::wstring_view name, VARIANT* pValue) {
-    // The class is final: a set of this host is one exactly when its dynamic type says so.
-    if (pSet != nullptr && typeid(*pSet) == typeid(KrPropertySet))
-        return static_cast<KrPropertySet*>(dynamic_cast<void*>(pSet))->Value(name, pValue);
+    if (KrPropertySet* set = KrImplOf<KrPropertySet>(pSet)) return set->Value(name, pValue);
     CComBSTR bstrName(static_cast<int>(name.size()), name.data());
     return pSet->get_property_value(bstrName, pValue);
 }
@@ -323,7 +321,7 @@ HRESULT KrPropertyValueOf(IKrPropertySet* pSet, std::wstring_view name, VARIANT*
 HRESULT KrCopyPropertyValues(IKrPropertySet* pSource, IKrPropertySet* pTarget) {
     if (pSource == nullptr || pTarget == nullptr) return E_POINTER;
     // A set of this host gives its properties with one reading of the database.
-    if (auto* source = dynamic_cast<KrPropertySet*>(pSource)) {
+    if (auto* source = KrImplOf<KrPropertySet>(pSource)) {
         std::vector<KrPropertySet::Entry> all;
         HRESULT hr = source->All(all);
         for (size_t i = 0; SUCCEEDED(hr) && i < all.size(); ++i) {

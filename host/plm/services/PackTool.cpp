@@ -28,6 +28,7 @@
 #include "host/plm/session/Platform.h"
 #include "host/plm/session/PlatformCodes.h"
 #include "host/plm/store/ProductData.h"
+#include "host/plm/store/StoreText.h"
 #include "host/plm/views/UiArray.h"
 #include "host/win/kernel/PathLayer.h"
 #include "host/win/kernel/Utf.h"
@@ -75,13 +76,6 @@ bool Listed(const std::optional<std::set<std::wstring>>& classes, std::wstring c
     return classes->count(cls) > 0;
 }
 
-bool SameName(std::wstring_view x, std::wstring_view y) {
-    if (x.size() != y.size()) return false;
-    for (size_t i = 0; i < x.size(); ++i)
-        if (towlower(x[i]) != towlower(y[i])) return false;
-    return true;
-}
-
 HRESULT StatusHr(const kr::store::Status& s) { return KrHresultOf(s); }
 
 struct PackRun {
@@ -104,7 +98,7 @@ HRESULT PackObject(PackRun& run, Id id) {
     object.id = id;
     object.className = record->className;
     for (kr::store::Property& p : *properties)
-        if (run.options.objectManager || !SameName(p.name, kManagerProperty))
+        if (run.options.objectManager || !kr::store::SameName(p.name, kManagerProperty))
             object.properties.push_back(std::move(p));
     object.state = run.options.objectState && record->state ? record->state->name : L"";
     object.revision = record->revision;
@@ -290,7 +284,7 @@ HRESULT Unpack(VARIANT* pTarget) {
         object.className = record->className;
         for (kr::store::Property& p : *properties) {
             // A manager is kept only when the package has managers and the user exists here.
-            if (SameName(p.name, kManagerProperty)) {
+            if (kr::store::SameName(p.name, kManagerProperty)) {
                 const std::wstring* user = p.value.text();
                 if (!manifest.managers || user == nullptr || model->FindUser(*user) == nullptr) continue;
             }

@@ -304,4 +304,20 @@ LinkRecord ReadLink(const Query& q);
 
 std::string Describe(Id id);  // "object 12" style text for messages
 
+// The identities as one JSON array: one statement, whatever their number.
+inline std::wstring IdArray(std::span<const Id> ids) {
+    std::wstring list;
+    list.reserve(ids.size() * 8 + 2);
+    list += L'[';
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (i) list += L',';
+        wchar_t digits[10];
+        int n = 0;
+        for (Id v = ids[i]; n == 0 || v != 0; v /= 10) digits[n++] = static_cast<wchar_t>(L'0' + v % 10);
+        while (n > 0) list += digits[--n];
+    }
+    list += L']';
+    return list;
+}
+
 }  // namespace kr::store

@@ -6,9 +6,6 @@
 #include "host/plm/store/DatabaseImpl.h"
 #include "host/plm/store/StoreText.h"
 
-#include <algorithm>
-#include <unordered_map>
-
 namespace kr::store {
 namespace {
 
@@ -189,13 +186,14 @@ Result<LinkRecord> Database::GetLink(Id id, Visibility visibility) const {
                 " JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b WHERE l.id = ?1");
     q.Bind(std::int64_t{id});
     if (q.Step()) {
+        LinkRecord link = ReadLink(q);
         if (memo) {
-            memo->links.emplace(id, ReadLink(q));
+            memo->links.emplace(id, link);
             memo->NoteHidden(id, q.Int(9), false, true);
         }
         if (visibility == Visibility::Live && q.Int(9) != 0)
             return Status(Code::NotFound, "link " + Describe(id) + " is hidden in the recycle bin");
-        return ReadLink(q);
+        return link;
     }
     if (!q.status()) return q.status();
     return Status(Code::NotFound, "link " + Describe(id) + " does not exist");

@@ -86,13 +86,7 @@ Result<ObjectRecord> Database::GetObject(Id id, Visibility visibility) const {
 Result<std::vector<std::wstring>> Database::LiveObjectClasses(std::span<const Id> ids) const {
     std::vector<std::wstring> classes(ids.size());
     if (ids.empty()) return classes;
-    // The identities as one JSON array: one statement, whatever their number.
-    std::wstring list = L"[";
-    for (size_t i = 0; i < ids.size(); ++i) {
-        if (i) list += L',';
-        list += std::to_wstring(ids[i]);
-    }
-    list += L']';
+    const std::wstring list = IdArray(ids);
     Query q(*m,
             "SELECT j.key, o.class FROM json_each(?1) j JOIN objects o ON o.id = j.value"
             " WHERE o.recycled = 0");
