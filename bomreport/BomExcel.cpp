@@ -181,7 +181,6 @@ HRESULT CBomExcel::Init(IKrCslReportEngine* pEngine, CBomCommon* pBomCommon) {
     m_pEngier = pEngine;
     m_pBomCommon = pBomCommon;
     m_setSheetName.clear();
-    m_mapHyperLinkScript.clear();
     m_strHyperLinkRoot.Empty();
     m_lstHyperLinkScript.clear();
     m_nListScriptFolder = m_nCellScriptFolder = -1;
@@ -926,7 +925,7 @@ HRESULT CBomExcel::GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, IK
     strFile += L".txt";
     if (pKnown == nullptr) {
         m_lstHyperLinkScript.push_back({pszFolder, CString(pszClass), CString(bstrProperty.m_str),
-                                        HyperLinkScriptExists(strFile)});
+                                        CFilePathHelper::FilePathExists(strFile)});
         if (!m_lstHyperLinkScript.back().bExists) return S_OK;
     }
     ScriptEngineHelper ScriptEngine;
@@ -957,14 +956,6 @@ HRESULT CBomExcel::GetItemHyLink(const wchar_t* op, const wchar_t* pszFolder, IK
         return hr;
     }
     return S_OK;
-}
-
-BOOL CBomExcel::HyperLinkScriptExists(const CString& strFile) {
-    auto found = m_mapHyperLinkScript.find(strFile);
-    if (found != m_mapHyperLinkScript.end()) return found->second;
-    const BOOL bExists = CFilePathHelper::FilePathExists(strFile);
-    m_mapHyperLinkScript[strFile] = bExists;
-    return bExists;
 }
 
 HRESULT CBomExcel::GetXlsCellItemHyLink(IKrOtlObject* pObject, IKrMetaReportCell* pMetaCell,

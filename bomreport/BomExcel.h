@@ -102,10 +102,6 @@ private:
                                IKrOtlObject* pObject, const std::list<KrExcelWorksheet*>& lstSheets);
     HRESULT WriteLinkAndValue(const wchar_t* op, LPCWSTR pszCell, KrExcelWorksheet* pSheet, VARIANT* pLink,
                               VARIANT* pValue);
-    // Whether the hyperlink script of a path is there, looked up once per report: the list asks for
-    // every cell of every row.
-    BOOL HyperLinkScriptExists(const CString& strFile);
-    std::map<CString, BOOL> m_mapHyperLinkScript;
     // The folder of the report's hyperlink scripts (the configuration's script folder and the
     // template's name), the same for every cell of a report: found once.
     CString m_strHyperLinkRoot;
