@@ -337,8 +337,9 @@ HRESULT KrTreeModel::Refresh(KrNodeHandle handle) {
             it->second = i;
         }
     }
-    // Whether a handle (an index of m_nodes) is an old child that stays.
-    std::vector<bool> kept(m_nodes.size(), false);
+    // The old children that stay (a refresh's own children, not every node the tree ever made).
+    std::unordered_set<KrNodeHandle> kept;
+    kept.reserve(old.size());
     std::vector<KrNodeHandle> children, added;
     children.reserve(entries.size());
     for (const KrUiEntry& entry : entries) {
@@ -346,7 +347,7 @@ HRESULT KrTreeModel::Refresh(KrNodeHandle handle) {
         if (same != unmatched.end() && same->second != kNone) {
             const KrNodeHandle h = old[same->second];
             children.push_back(h);
-            kept[static_cast<size_t>(h)] = true;
+            kept.insert(h);
             Find(h)->entry.order = entry.order;  // where the link stands now
             same->second = nextSame[same->second];
         } else {
@@ -355,7 +356,7 @@ HRESULT KrTreeModel::Refresh(KrNodeHandle handle) {
             added.push_back(h);
         }
     }
-    auto stays = [&](KrNodeHandle h) { return static_cast<size_t>(h) < kept.size() && kept[static_cast<size_t>(h)]; };
+    auto stays = [&](KrNodeHandle h) { return kept.contains(h); };
     for (KrNodeHandle gone : old)
         if (!stays(gone)) TakeOut(*Find(gone));
 
