@@ -212,7 +212,7 @@ public:
             if (run.error_occurred) continue;
             // With repetitions (--benchmark_repetitions, best with random interleaving on a busy
             // machine) the table takes the median.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            if (run.repetitions > 1 && run.aggregate_name != "median") continue;
             // "BM_Cut/parts:250/siblings:10"
             const std::string name = run.run_name.str();
             std::string kind = name.substr(3, name.find('/') - 3);
