@@ -72,8 +72,8 @@ HRESULT CClipboardExport::TreeToClipboard(IKrPlmBehaviorParameter* pParam, __CLI
     if (eAction == CLIPBOARD_ACTION_CUT) resourceSwitch.emplace();
 
     IKrUIWndPtr pWnd;
-    hr = pParam->get_current_uiwnd(&pWnd);
-    if (FAILED(hr)) return LogFailed(pszFunction, L"get_current_uiwnd", hr);
+    hr = GetCurrentWnd(pszFunction, pParam, pWnd);
+    if (FAILED(hr)) return hr;
     IKrUITreeViewPtr pTreeView = pWnd;
     hr = SetTreeSelNodeToClipboard(pTreeView, eAction);
     if (FAILED(hr)) return LogFailed(pszFunction, L"SetTreeSelNodeToClipboard", hr);
@@ -94,8 +94,8 @@ HRESULT CClipboardExport::ListToClipboard(IKrPlmBehaviorParameter* pParam, __CLI
     if (bAllowed == VARIANT_FALSE) return S_OK;
 
     IKrUIWndPtr pWnd;
-    hr = pParam->get_current_uiwnd(&pWnd);
-    if (FAILED(hr)) return LogFailed(pszFunction, L"get_current_uiwnd", hr);
+    hr = GetCurrentWnd(pszFunction, pParam, pWnd);
+    if (FAILED(hr)) return hr;
     IKrUIListViewPtr pListView = pWnd;
     hr = SetListSelNodeToClipboard(pListView, eAction);
     if (FAILED(hr)) return LogFailed(pszFunction, L"SetListSelNodeToClipboard", hr);

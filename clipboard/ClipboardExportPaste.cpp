@@ -621,8 +621,8 @@ HRESULT CClipboardExport::GetTreeDestination(IKrPlmBehaviorParameter* pParam, co
                                              IKrUITreeViewPtr& pTreeView, IKrUITreeViewNodePtr& pDestNode,
                                              IKrOtlObjectSetPtr& pDestSet) {
     IKrUIWndPtr pCurWnd;
-    HRESULT hr = pParam->get_current_uiwnd(&pCurWnd);
-    if (FAILED(hr)) return LogFailed(pszMethod, L"get_current_uiwnd", hr);
+    HRESULT hr = GetCurrentWnd(pszMethod, pParam, pCurWnd);
+    if (FAILED(hr)) return hr;
     pTreeView = pCurWnd;
     CComVariant varSel;
     hr = pTreeView->get_selected_node(&varSel);
