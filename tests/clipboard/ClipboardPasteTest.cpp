@@ -17,6 +17,7 @@
 #include "frame/PlatformError.h"
 #include "host/plm/objects/Objects.h"
 #include "host/plm/services/PartCopyCallback.h"
+#include "host/plm/views/UiTreeModel.h"
 #include "host/win/resources/ResourceTable.h"
 #include "host/testing/ClassRegistry.h"
 #include "host/headless/LogCapture.h"
@@ -334,6 +335,25 @@ TEST_F(ClipboardPaste, ACutMovesEveryItemWithItsOldAttributesInOneTransactionAnd
     EXPECT_TRUE(KrChildLabels(m_tree, Node({L"Bike", L"Frame"})).empty());
     // A second paste finds nothing to do.
     EXPECT_EQ(PasteOnto(Node({L"Bike"})), S_OK);
+}
+
+TEST_F(ClipboardPaste, CutsBackAndForthLeaveTheTreeNoBiggerThanOneRoundDid) {
+    std::shared_ptr<KrTreeModel> model = KrTreeModelOf(m_tree);
+    ASSERT_TRUE(model);
+    // The part goes to the product and back, showing its drawing each time.
+    auto round = [&] {
+        Put(&CClipboardExport::TreeCut, {Node({L"Bike", L"Frame", L"Bracket"})});
+        ASSERT_EQ(PasteOnto(Node({L"Bike"})), S_OK);
+        ASSERT_EQ(KrChildLabels(m_tree, Node({L"Bike", L"Bracket"})).size(), 1u);
+        Put(&CClipboardExport::TreeCut, {Node({L"Bike", L"Bracket"})});
+        ASSERT_EQ(PasteOnto(Node({L"Bike", L"Frame"})), S_OK);
+        ASSERT_EQ(KrChildLabels(m_tree, Node({L"Bike", L"Frame", L"Bracket"})).size(), 1u);
+    };
+    round();
+    const size_t nodes = model->NodeCount();
+    for (int i = 0; i < 20 && !HasFatalFailure(); ++i) round();
+    EXPECT_EQ(model->NodeCount(), nodes);
+    EXPECT_EQ(Children(m_product.assembly, L"AssemblyStructure"), std::vector<Id>{m_product.part});
 }
 
 TEST_F(ClipboardPaste, ACutThatStopsLeavesEveryOldLinkAndTheClipboard) {

@@ -12,6 +12,7 @@
 #include "host/plm/session/PlatformCodes.h"
 #include "host/plm/store/StoreText.h"
 #include "host/plm/views/UiSiblingOrder.h"
+#include "host/plm/views/UiTreeObjects.h"
 
 using kr::store::Id;
 using kr::store::kNoId;
@@ -19,7 +20,8 @@ using kr::store::kNoId;
 KrTreeModel::KrTreeModel(std::shared_ptr<const kr::store::Model> model, const kr::store::UiDef& tree,
                          std::uint64_t session)
     : m_model(std::move(model)), m_tree(&tree), m_session(session) {
-    m_nodes.push_back(std::make_unique<Node>());  // the top
+    m_nodes.try_emplace(0);  // the top
+    m_gone.inTree = false;
 }
 
 KrTreeModel::~KrTreeModel() {
@@ -31,12 +33,12 @@ KrTreeModel::~KrTreeModel() {
 HWND KrTreeModel::Window() const { return m_hwnd != nullptr && IsWindow(m_hwnd) ? m_hwnd : nullptr; }
 
 KrTreeModel::Node* KrTreeModel::Find(KrNodeHandle handle) {
-    if (handle < 0 || static_cast<size_t>(handle) >= m_nodes.size()) return nullptr;
-    return m_nodes[static_cast<size_t>(handle)].get();
+    if (Node* node = Record(handle)) return node;
+    return handle > 0 && handle < m_nextHandle ? &m_gone : nullptr;
 }
 
 KrTreeModel::Node* KrTreeModel::FindInTree(KrNodeHandle handle) {
-    Node* node = handle == 0 ? nullptr : Find(handle);
+    Node* node = handle == 0 ? nullptr : Record(handle);
     return node != nullptr && node->inTree ? node : nullptr;
 }
 
@@ -52,7 +54,7 @@ kr::store::Database* KrTreeModel::Db(HRESULT& hr) const {
 }
 
 Id KrTreeModel::SourceOf(const Node& node) {
-    for (const Node* n = &node; n != nullptr; n = n->handle == 0 ? nullptr : Find(n->parent))
+    for (const Node* n = &node; n != nullptr; n = n->up)
         if (n->entry.object != kNoId) return n->entry.object;
     return kNoId;
 }
@@ -74,12 +76,14 @@ HRESULT KrTreeModel::ReadEntries(Node& node, std::vector<KrUiEntry>& entries) {
 }
 
 KrTreeModel::Node& KrTreeModel::Add(const KrUiEntry& entry, KrNodeHandle parent) {
-    auto node = std::make_unique<Node>();
-    node->entry = entry;
-    node->handle = static_cast<KrNodeHandle>(m_nodes.size());
-    node->parent = parent;
-    m_nodes.push_back(std::move(node));
-    return *m_nodes.back();
+    Node* up = Record(parent);
+    const KrNodeHandle handle = m_nextHandle++;
+    Node& node = m_nodes.try_emplace(handle).first->second;
+    node.entry = entry;
+    node.handle = handle;
+    node.parent = parent;
+    node.up = up;
+    return node;
 }
 
 HRESULT KrTreeModel::Load(Node& node) {
@@ -102,7 +106,7 @@ HRESULT KrTreeModel::Load(Node& node) {
 
 HRESULT KrTreeModel::Children(KrNodeHandle parent, std::vector<KrNodeHandle>& children) {
     children.clear();
-    Node* node = Find(parent);
+    Node* node = Record(parent);
     if (node == nullptr) return E_INVALIDARG;
     HRESULT hr = Load(*node);
     if (FAILED(hr)) return hr;
@@ -112,7 +116,7 @@ HRESULT KrTreeModel::Children(KrNodeHandle parent, std::vector<KrNodeHandle>& ch
 
 HRESULT KrTreeModel::DisplayChildren(KrNodeHandle parent, std::vector<KrNodeHandle>& children) {
     children.clear();
-    Node* node = Find(parent);
+    Node* node = Record(parent);
     if (node == nullptr) return E_INVALIDARG;
     HRESULT hr = Load(*node);
     if (FAILED(hr)) return hr;
@@ -131,17 +135,44 @@ HRESULT KrTreeModel::Expand(KrNodeHandle handle, bool expand) {
     return S_OK;
 }
 
-void KrTreeModel::TakeOut(Node& node) {
+void KrTreeModel::MarkOut(Node& node) {
     node.inTree = false;
     std::erase(m_selection, node.handle);
-    for (KrNodeHandle child : node.children) TakeOut(*Find(child));
+    for (KrNodeHandle child : node.children) MarkOut(*Record(child));
+}
+
+void KrTreeModel::TakeOut(Node& node) {
+    MarkOut(node);
+    node.outRoot = true;
+    if (node.holds == 0) Drop(node);
+}
+
+void KrTreeModel::Drop(Node& node) {
+    // Nothing here is held: an object below that was held would have kept this node, and one taken
+    // out below by itself went when its last holder let go.
+    for (KrNodeHandle child : node.children) Drop(*Record(child));
+    delete static_cast<KrUiTreeNode*>(node.com);
+    m_nodes.erase(node.handle);
+}
+
+void KrTreeModel::Hold(KrNodeHandle handle) {
+    for (Node* n = Record(handle); n != nullptr; n = n->up) ++n->holds;
+}
+
+void KrTreeModel::LetGo(KrNodeHandle handle) {
+    // Nodes taken out by themselves on the way up that nobody holds any more go, the lowest first
+    // (a higher one does not list a lower one among its children).
+    std::vector<Node*> gone;
+    for (Node* n = Record(handle); n != nullptr; n = n->up)
+        if (--n->holds == 0 && n->outRoot) gone.push_back(n);
+    for (Node* n : gone) Drop(*n);
 }
 
 HRESULT KrTreeModel::RefreshBelow(Id object) {
     std::vector<KrNodeHandle> below;
-    for (const auto& node : m_nodes)
-        if (node->handle != 0 && node->inTree && node->loaded && SourceOf(*node) == object)
-            below.push_back(node->handle);
+    for (const auto& [handle, node] : m_nodes)
+        if (handle != 0 && node.inTree && node.loaded && SourceOf(node) == object) below.push_back(handle);
+    std::sort(below.begin(), below.end());  // as the nodes were made
     for (KrNodeHandle handle : below) {
         // An earlier refresh of this round may have taken the node out.
         if (FindInTree(handle) == nullptr) continue;
@@ -243,7 +274,7 @@ HRESULT KrTreeModel::RefreshByJournal(Node& node, bool& done) {
     std::vector<Placed> placed;
     stay.reserve(node.children.size());
     for (KrNodeHandle h : node.children) {
-        Node& child = *Find(h);
+        Node& child = *Record(h);
         auto it = child.entry.link == kNoId ? wanted.end() : wanted.find(child.entry.link);
         if (it == wanted.end()) {
             stay.push_back(h);
@@ -282,14 +313,14 @@ HRESULT KrTreeModel::RefreshByJournal(Node& node, bool& done) {
     };
     const KrNodeHandle self = node.handle;  // Add may move the node records' table, not the records
     for (KrNodeHandle h : stay) {
-        const Node& child = *Find(h);
+        const Node& child = *Record(h);
         const Key key = keyOf(defIndexOf(child.entry.def), child.entry);
         while (p < placed.size() && placed[p].key < key) put(placed[p++]);
         children.push_back(h);
     }
     while (p < placed.size()) put(placed[p++]);
-    Node& parent = *Find(self);
-    for (KrNodeHandle h : gone) TakeOut(*Find(h));
+    Node& parent = *Record(self);
+    for (KrNodeHandle h : gone) TakeOut(*Record(h));
     const std::unordered_set<KrNodeHandle> goneSet(gone.begin(), gone.end());
     std::vector<KrNodeHandle> display;
     display.reserve(children.size());
@@ -304,7 +335,7 @@ HRESULT KrTreeModel::RefreshByJournal(Node& node, bool& done) {
 }
 
 HRESULT KrTreeModel::Refresh(KrNodeHandle handle) {
-    Node* node = handle == 0 ? Find(0) : FindInTree(handle);
+    Node* node = handle == 0 ? Record(0) : FindInTree(handle);
     if (node == nullptr) return E_INVALIDARG;
     if (!node->loaded) return S_OK;
     bool done = false;
@@ -331,7 +362,7 @@ HRESULT KrTreeModel::Refresh(KrNodeHandle handle) {
     unmatched.reserve(old.size());
     std::vector<size_t> nextSame(old.size(), kNone);
     for (size_t i = old.size(); i-- > 0;) {
-        auto [it, inserted] = unmatched.try_emplace(Find(old[i])->entry, i);
+        auto [it, inserted] = unmatched.try_emplace(Record(old[i])->entry, i);
         if (!inserted) {
             nextSame[i] = it->second;
             it->second = i;
@@ -348,7 +379,7 @@ HRESULT KrTreeModel::Refresh(KrNodeHandle handle) {
             const KrNodeHandle h = old[same->second];
             children.push_back(h);
             kept.insert(h);
-            Find(h)->entry.order = entry.order;  // where the link stands now
+            Record(h)->entry.order = entry.order;  // where the link stands now
             same->second = nextSame[same->second];
         } else {
             const KrNodeHandle h = Add(entry, handle).handle;
@@ -358,7 +389,7 @@ HRESULT KrTreeModel::Refresh(KrNodeHandle handle) {
     }
     auto stays = [&](KrNodeHandle h) { return kept.contains(h); };
     for (KrNodeHandle gone : old)
-        if (!stays(gone)) TakeOut(*Find(gone));
+        if (!stays(gone)) TakeOut(*Record(gone));
 
     std::vector<KrNodeHandle> display;
     display.reserve(children.size());
@@ -372,7 +403,7 @@ HRESULT KrTreeModel::Refresh(KrNodeHandle handle) {
 
 HRESULT KrTreeModel::Label(KrNodeHandle handle, std::wstring& label) {
     label.clear();
-    Node* node = handle == 0 ? nullptr : Find(handle);
+    Node* node = handle == 0 ? nullptr : Record(handle);
     if (node == nullptr) return E_INVALIDARG;
     HRESULT hr = S_OK;
     kr::store::Database* db = node->entry.object == kNoId ? nullptr : Db(hr);
@@ -383,7 +414,7 @@ HRESULT KrTreeModel::Label(KrNodeHandle handle, std::wstring& label) {
 HRESULT KrTreeModel::ObjectSet(KrNodeHandle handle, IKrOtlObjectSet** ppSet) {
     if (ppSet == nullptr) return E_POINTER;
     *ppSet = nullptr;
-    Node* node = handle == 0 ? nullptr : Find(handle);
+    Node* node = handle == 0 ? nullptr : Record(handle);
     if (node == nullptr) return E_INVALIDARG;
     if (!node->objSetMade) {
         const kr::store::UiDef& def = *node->entry.def;
@@ -405,7 +436,7 @@ HRESULT KrTreeModel::ObjectSet(KrNodeHandle handle, IKrOtlObjectSet** ppSet) {
 }
 
 void KrTreeModel::PutObjectSet(KrNodeHandle handle, IKrOtlObjectSet* pSet) {
-    if (Node* node = Find(handle); node != nullptr && handle != 0) {
+    if (Node* node = Record(handle); node != nullptr && handle != 0) {
         node->objSet = pSet;
         node->objSetMade = true;
     }
@@ -414,7 +445,7 @@ void KrTreeModel::PutObjectSet(KrNodeHandle handle, IKrOtlObjectSet* pSet) {
 HRESULT KrTreeModel::TrialNode(KrNodeHandle parent, std::wstring_view cls, IKrOtlObject* pObject,
                                KrNodeHandle& handle) {
     handle = 0;
-    Node* node = parent == 0 ? Find(0) : FindInTree(parent);
+    Node* node = parent == 0 ? Record(0) : FindInTree(parent);
     if (node == nullptr) return E_INVALIDARG;
     const kr::store::UiDef& parentDef = parent == 0 ? *m_tree : *node->entry.def;
     const kr::store::UiDef* def = m_model->AcceptChild(parentDef, cls);
@@ -424,6 +455,7 @@ HRESULT KrTreeModel::TrialNode(KrNodeHandle parent, std::wstring_view cls, IKrOt
     if (FAILED(hr)) return hr;
     Node& trial = Add({def, KrIdOf(pObject), kNoId}, parent);
     trial.inTree = false;
+    trial.outRoot = true;  // it goes when its object's last holder lets go
     trial.objSet = pSet;
     trial.objSetMade = true;
     handle = trial.handle;
@@ -436,7 +468,7 @@ HRESULT KrTreeModel::FindByDefName(KrNodeHandle below, std::wstring_view name, K
     HRESULT hr = Children(below, children);
     if (FAILED(hr)) return hr;
     for (KrNodeHandle child : children) {
-        if (kr::store::SameName(Find(child)->entry.def->name, name)) {
+        if (kr::store::SameName(Record(child)->entry.def->name, name)) {
             found = child;
             return S_OK;
         }
@@ -457,7 +489,7 @@ HRESULT KrTreeModel::Select(KrNodeHandle handle, bool select) {
 HRESULT KrTreeModel::MoveInDisplay(KrNodeHandle handle, KrNodeHandle after) {
     Node* node = FindInTree(handle);
     if (node == nullptr || handle == after) return node == nullptr ? E_INVALIDARG : S_OK;
-    std::vector<KrNodeHandle>& display = Find(node->parent)->display;
+    std::vector<KrNodeHandle>& display = Record(node->parent)->display;
     std::erase(display, handle);
     auto at = display.begin();
     if (after == -1) {
@@ -519,26 +551,24 @@ void MergeSort(std::vector<SortEntry>& items, Compare after) {
 
 HRESULT KrTreeModel::SortDisplay(KrNodeHandle parent,
                                  const std::function<int(IKrUITreeViewNode*, IKrUITreeViewNode*)>& compare) {
-    Node* node = Find(parent);
+    Node* node = Record(parent);
     if (node == nullptr) return E_INVALIDARG;
     HRESULT hr = Load(*node);
     if (FAILED(hr)) return hr;
-    // The state is held for the sort, and with it every node object (they stay with their nodes).
+    // The state is held for the sort, and every node object (so none goes while the compare runs).
     std::shared_ptr<KrTreeModel> keep = shared_from_this();
     std::vector<SortEntry> items(node->display.size());
+    std::vector<CComPtr<IKrUITreeViewNode>> held(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
-        Node* child = Find(node->display[i]);
+        Node* child = Record(node->display[i]);
         if (child == nullptr) return E_INVALIDARG;
-        if (child->com == nullptr) {
-            CComPtr<IKrUITreeViewNode> made;
-            hr = NodeObject(child->handle, &made);
-            if (FAILED(hr)) return hr;
-        }
-        items[i] = {child->com, child->handle};
+        hr = NodeObject(child->handle, &held[i]);
+        if (FAILED(hr)) return hr;
+        items[i] = {held[i], child->handle};
     }
     MergeSort(items, [&](const SortEntry& a, const SortEntry& b) { return compare(a.node, b.node) > 0; });
     std::vector<KrNodeHandle> display(items.size());
     for (size_t i = 0; i < items.size(); ++i) display[i] = items[i].handle;
-    Find(parent)->display = std::move(display);
+    Record(parent)->display = std::move(display);
     return S_OK;
 }

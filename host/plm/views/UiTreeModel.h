@@ -1,12 +1,13 @@
 // The state of one client tree: its nodes, made lazily from the database through the tree's
 // definitions, the order the tree shows them in, and the selection.
 //
-// Every node ever made keeps its record for the life of the tree, also after a refresh took it
-// out, so that a node in someone's hand (the clipboard's) still tells what it showed. The COM
-// objects of the tree (view and nodes) are made on demand and share this state. A node's object,
-// once made, stays with its record until the state goes (a node handed out twice is the same
-// object); it holds the state only while it has references, so no reference cycle keeps a closed
-// tree alive. The view object is known only weakly. The definitions' meta windows are made once.
+// A node that a refresh takes out keeps its record for as long as someone holds its object, or the
+// object of a node below it, so that a node in someone's hand (the clipboard's) still tells what it
+// showed; with the last holder the record goes, with everything below it (its handle is never given
+// again). The COM objects of the tree (view and nodes) are made on demand and share this state. A
+// node's object, once made, stays with its record (a node handed out twice is the same object); it
+// holds the state only while it has references, so no reference cycle keeps a closed tree alive.
+// The view object is known only weakly. The definitions' meta windows are made once.
 #pragma once
 
 #include <KrPlatform.h>
@@ -17,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/plm/views/UiChildren.h"
@@ -34,6 +36,9 @@ public:
         std::uint64_t readAt = 0;  // the database's change count when the children were last brought up to date
         bool expanded = false;
         bool inTree = true;                  // false once a refresh took it out, and for a trial node
+        bool outRoot = false;                // taken out by itself (or a trial): what is below goes with it
+        Node* up = nullptr;                  // the parent's record (null for the top), which outlives this one
+        std::uint32_t holds = 0;             // node objects with references, this one's and those below
         std::vector<KrNodeHandle> children;  // node order: as read from the database
         std::vector<KrNodeHandle> display;   // the order in which the tree shows the children
         CComPtr<IKrOtlObjectSet> objSet;     // made on first use
@@ -52,7 +57,8 @@ public:
     const kr::store::UiDef& Def() const { return *m_tree; }
     const std::shared_ptr<const kr::store::Model>& SharedModel() const { return m_model; }
 
-    // Any node ever made (0: the top); null for an unknown handle.
+    // Any node ever made (0: the top); null for a handle never given. A node that left the tree and
+    // that nobody holds any more answers as an empty record out of the tree.
     Node* Find(KrNodeHandle handle);
     // Null for the top, an unknown handle or a node that is no longer in the tree.
     Node* FindInTree(KrNodeHandle handle);
@@ -98,6 +104,9 @@ public:
     HRESULT SortDisplay(KrNodeHandle parent,
                         const std::function<int(IKrUITreeViewNode*, IKrUITreeViewNode*)>& compare);
 
+    // The node records kept: the top, the nodes in the tree and those out of it still held.
+    size_t NodeCount() const { return m_nodes.size(); }
+
     // --- The COM objects (UiTreeView.cpp, UiTreeNode.cpp).
     HRESULT NodeObject(KrNodeHandle node, IKrUITreeViewNode** ppNode);
     HRESULT ViewObject(IKrUITreeView** ppView);
@@ -106,6 +115,10 @@ public:
     HRESULT NodeArray(const std::vector<KrNodeHandle>& nodes, VARIANT* pVar);
     // The handle of a node object of this tree (also a trial node); 0 for anything else.
     KrNodeHandle HandleOf(IUnknown* pNode);
+    // A node object got its first reference, or lost its last: a node out of the tree that nobody
+    // holds any more goes (and with it its object, so the caller touches the object no more).
+    void Hold(KrNodeHandle node);
+    void LetGo(KrNodeHandle node);
 
     // The meta window of one of the tree's definitions, the same object on every call.
     HRESULT MetaWnd(const kr::store::UiDef& def, IKrUIMetaWnd** ppMetaWnd);
@@ -121,8 +134,17 @@ private:
     // Refresh by the store's journal of the link changes since the children were read: done is
     // false when the journal does not cover them (the caller reads them all again).
     HRESULT RefreshByJournal(Node& node, bool& done);
+    // The record of a node kept (0: the top); null for any other handle.
+    Node* Record(KrNodeHandle handle) {
+        auto it = m_nodes.find(handle);
+        return it != m_nodes.end() ? &it->second : nullptr;
+    }
     Node& Add(const KrUiEntry& entry, KrNodeHandle parent);
+    // Takes a child out of the tree after a refresh of its parent, with what is below it.
     void TakeOut(Node& node);
+    void MarkOut(Node& node);
+    // Drops the records of a node out of the tree that nobody holds, and of everything below it.
+    void Drop(Node& node);
     // The stored object below which a node's children hang: its own, else its nearest ancestor's.
     kr::store::Id SourceOf(const Node& node);
     kr::store::Database* Db(HRESULT& hr) const;
@@ -131,7 +153,9 @@ private:
     std::shared_ptr<const kr::store::Model> m_model;
     const kr::store::UiDef* m_tree;
     std::uint64_t m_session;
-    std::vector<std::unique_ptr<Node>> m_nodes;  // by handle; [0] is the top
+    std::unordered_map<KrNodeHandle, Node> m_nodes;  // the records kept, by handle (they do not move)
+    KrNodeHandle m_nextHandle = 1;
+    Node m_gone;  // what Find answers for a node that went (inTree false)
     std::vector<KrNodeHandle> m_selection;
     IKrUITreeView* m_view = nullptr;  // the live view object, not held
     std::map<const kr::store::UiDef*, CComPtr<IKrUIMetaWnd>> m_metaWnds;

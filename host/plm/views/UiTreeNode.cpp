@@ -6,12 +6,13 @@
 HRESULT KrTreeModel::NodeObject(KrNodeHandle handle, IKrUITreeViewNode** ppNode) {
     if (ppNode == nullptr) return E_POINTER;
     *ppNode = nullptr;
-    Node* node = handle == 0 ? nullptr : Find(handle);
+    Node* node = handle == 0 ? nullptr : Record(handle);
     if (node == nullptr) return E_INVALIDARG;
     if (node->com != nullptr) {
         node->com->AddRef();
     } else {
         node->com = new KrUiTreeNode(shared_from_this(), handle);
+        Hold(handle);
     }
     *ppNode = node->com;
     return S_OK;
@@ -19,7 +20,7 @@ HRESULT KrTreeModel::NodeObject(KrNodeHandle handle, IKrUITreeViewNode** ppNode)
 
 void KrTreeModel::DeleteNodeObjects() {
     // Called when the last holder let go: no node object has a reference left.
-    for (const auto& node : m_nodes) delete static_cast<KrUiTreeNode*>(node->com);
+    for (const auto& [handle, node] : m_nodes) delete static_cast<KrUiTreeNode*>(node.com);
 }
 
 HRESULT KrTreeModel::MetaWnd(const kr::store::UiDef& def, IKrUIMetaWnd** ppMetaWnd) {
@@ -39,15 +40,20 @@ KrUiTreeNode::KrUiTreeNode(std::shared_ptr<KrTreeModel> model, KrNodeHandle hand
 KrUiTreeNode::~KrUiTreeNode() = default;
 
 ULONG KrUiTreeNode::AddRef() {
-    if (m_refs++ == 0) m_keep = m_model->shared_from_this();
+    if (m_refs++ == 0) {
+        m_keep = m_model->shared_from_this();
+        m_model->Hold(m_handle);
+    }
     return m_refs;
 }
 
 ULONG KrUiTreeNode::Release() {
     ULONG left = --m_refs;
     if (left == 0) {
-        // The state may go with its last holder, and it deletes this object: touch nothing after.
+        // The node may go now that nobody holds it, and the state with its last holder; either
+        // deletes this object: touch nothing after.
         std::shared_ptr<KrTreeModel> keep = std::move(m_keep);
+        keep->LetGo(m_handle);
     }
     return left;
 }

@@ -4,6 +4,7 @@
 #include <UiObjectAccess.h>
 
 #include "ViewsWorld.h"
+#include "host/plm/views/UiTreeModel.h"
 
 namespace views_test {
 namespace {
@@ -297,6 +298,65 @@ TEST_F(TreeView, NodeOfADeletedObjectStaysReadable) {
     // Out of the tree, it can no longer be selected, but it still tells what it showed.
     EXPECT_EQ(KrSelectNodes(productTree, {frameNode}), E_INVALIDARG);
     EXPECT_EQ(KrShownObjectOf(frameNode), (KrShownObject{frame, frameLink}));
+}
+
+TEST_F(TreeView, AHeldNodeOutOfTheTreeKeepsWhatItShowedAndGoesWithItsLastHolder) {
+    std::shared_ptr<KrTreeModel> model = KrTreeModelOf(productTree);
+    ASSERT_TRUE(model);
+    auto tubeNode = Node({L"Bike", L"Frame", L"Tube"});
+    ASSERT_EQ(KrChildLabels(productTree, tubeNode), (Labels{L"Tube drawing", L"Tube spec"}));
+    EXPECT_EQ(KrShownObjectOf(tubeNode), (KrShownObject{tube, tubeLink}));
+    EXPECT_EQ(KrShownObjectOf(Node({L"Bike", L"Frame"})), (KrShownObject{frame, frameLink}));
+    const size_t shown = model->NodeCount();
+
+    // The tube leaves the frame, then the frame leaves the bike: the tube is held, the frame only
+    // by what hangs below it.
+    ASSERT_TRUE(Db().DeleteLink(tubeLink).ok());
+    ASSERT_EQ(productTree->refresh(Node({L"Bike", L"Frame"}), 0), S_OK);
+    ASSERT_TRUE(Db().DeleteLink(frameLink).ok());
+    ASSERT_EQ(productTree->refresh(Node({L"Bike"}), 0), S_OK);
+    EXPECT_EQ(KrChildLabels(productTree, Node({L"Bike"})), (Labels{L"Wheel", L"Bolt", L"Documents"}));
+    EXPECT_EQ(model->NodeCount(), shown);
+
+    EXPECT_EQ(KrLabelOf(tubeNode), L"Tube");
+    EXPECT_EQ(KrShownObjectOf(tubeNode), (KrShownObject{tube, tubeLink}));
+    EXPECT_EQ(KrChildLabels(productTree, tubeNode), (Labels{L"Tube drawing", L"Tube spec"}));
+    CComPtr<IKrUITreeViewNode> frameNode, bikeNode, again;
+    ASSERT_EQ(tubeNode->get_parent_node(&frameNode), S_OK);
+    ASSERT_TRUE(frameNode);
+    EXPECT_EQ(KrLabelOf(frameNode), L"Frame");
+    EXPECT_EQ(KrShownObjectOf(frameNode), (KrShownObject{frame, frameLink}));
+    ASSERT_EQ(frameNode->get_parent_node(&bikeNode), S_OK);
+    EXPECT_TRUE(SameObject(bikeNode, Node({L"Bike"})));
+    ASSERT_EQ(tubeNode->get_parent_node(&again), S_OK);
+    EXPECT_TRUE(SameObject(again, frameNode));
+    LONG_PTR tubeId = 0, frameId = 0;
+    tubeNode->get_node_id(&tubeId);
+    frameNode->get_node_id(&frameId);
+    EXPECT_EQ(KrSelectNodes(productTree, {tubeNode}), E_INVALIDARG);
+    EXPECT_EQ(model->HandleOf(tubeNode), tubeId);
+
+    // Letting go of the frame alone keeps both; with the tube's last holder the frame, the tube and
+    // the tube's children go, and their handles are not given again.
+    frameNode.Release();
+    again.Release();
+    EXPECT_EQ(model->NodeCount(), shown);
+    CComVariant childVar;
+    ASSERT_EQ(tubeNode->get_child_node(&childVar), S_OK);
+    std::vector<CComPtr<IKrUITreeViewNode>> children = ArrayElements<IKrUITreeViewNode>(childVar);
+    ASSERT_EQ(children.size(), 2u);
+    childVar.Clear();
+    tubeNode.Release();
+    EXPECT_EQ(model->NodeCount(), shown);  // a child still held keeps them all
+    children.clear();
+    EXPECT_EQ(model->NodeCount(), shown - 4);
+    EXPECT_EQ(model->FindInTree(tubeId), nullptr);
+    EXPECT_EQ(model->FindInTree(frameId), nullptr);
+    Link(L"TopAssemblyInProd", bike, frame, L"ProductWithAssemblies", L"AssemblyInProduct");
+    ASSERT_EQ(productTree->refresh(Node({L"Bike"}), 0), S_OK);
+    LONG_PTR newId = 0;
+    Node({L"Bike", L"Frame"})->get_node_id(&newId);
+    EXPECT_GT(newId, tubeId);
 }
 
 }  // namespace
