@@ -151,6 +151,8 @@ void KrTreeModel::Drop(Node& node) {
     // Nothing here is held: an object below that was held would have kept this node, and one taken
     // out below by itself went when its last holder let go.
     for (KrNodeHandle child : node.children) Drop(*Record(child));
+    // Children read below a node after it left count as in the tree, and may be selected.
+    if (node.inTree) std::erase(m_selection, node.handle);
     delete static_cast<KrUiTreeNode*>(node.com);
     m_nodes.erase(node.handle);
 }

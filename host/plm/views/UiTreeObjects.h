@@ -50,9 +50,10 @@ private:
     std::vector<std::pair<KrNodeHandle, std::uint64_t>> m_movedParents;  // parent, change count read at
 };
 
-// A node object lives as long as its node's record, which is as long as the tree's state: the
-// state deletes it. While someone holds it, it keeps the state alive; when the last reference goes,
-// it stays unheld for the next caller (so a sort does not make and drop one per compare).
+// A node object lives as long as its node's record: the state deletes it, with the state or when
+// the node is out of the tree and nobody holds it or a node below. While someone holds it, it keeps
+// the state and its node alive; when the last reference goes, a node in the tree keeps it unheld
+// for the next caller (so a sort does not make and drop one per compare).
 class KrUiTreeNode final : public KrComObject<IKrUITreeViewNode, IKrUIWnd, IKrUIClipboardItem> {
 public:
     KrUiTreeNode(std::shared_ptr<KrTreeModel> model, KrNodeHandle handle);
