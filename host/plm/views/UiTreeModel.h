@@ -37,7 +37,7 @@ public:
         bool expanded = false;
         bool inTree = true;                  // false once a refresh took it out, and for a trial node
         bool outRoot = false;                // taken out by itself (or a trial): what is below goes with it
-        Node* up = nullptr;                  // the parent's record (null for the top), which outlives this one
+        Node* up = nullptr;                  // the parent's record (null for the top); it outlives this one
         std::uint32_t holds = 0;             // node objects with references, this one's and those below
         std::vector<KrNodeHandle> children;  // node order: as read from the database
         std::vector<KrNodeHandle> display;   // the order in which the tree shows the children
