@@ -94,7 +94,7 @@ Result<Id> CopyLink(Database::Impl& impl, const LinkRecord& link, Id a, Id b) {
 }  // namespace
 
 Result<CopyResult> Database::CopyObject(Id source, const CopyOptions& options) {
-    OpScope op(*m);
+    OpScope op(*m, options.levelUndoesFailure ? OpScope::Undo::ByLevel : OpScope::Undo::Savepoint);
     if (!op.ok()) return op.status();
     if (auto s = m->RequireObject(source, Visibility::Live, "object"); !s) return s;
     CopyResult result;

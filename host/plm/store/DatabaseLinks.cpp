@@ -377,8 +377,31 @@ Status Database::SetLinkOrder(Id link, std::int64_t order) {
 }
 
 Status Database::DeleteLink(Id link) {
-    OpScope op(*m);
+    // Inside a transaction the link's row is read before it goes, and stored again when its
+    // attributes cannot be deleted after it (without a savepoint, which would keep a copy of
+    // every page the deletion touches).
+    struct Row {
+        std::int64_t a = 0, b = 0, order = 0, created = 0, modified = 0;
+        RawValue linkClass, roleA, roleB;
+    };
+    Row row;  // (outlives the change, whose undo reads it)
+    OpScope op(*m, OpScope::Undo::ByHand);
     if (!op.ok()) return op.status();
+    if (!m->levels.empty()) {
+        Query q(*m, "SELECT class, a, role_a, b, role_b, ord, created, modified FROM links WHERE id = ?1");
+        q.Bind(std::int64_t{link});
+        if (q.Step()) {
+            row.linkClass = q.RawAt(0);
+            row.a = q.Int(1);
+            row.roleA = q.RawAt(2);
+            row.b = q.Int(3);
+            row.roleB = q.RawAt(4);
+            row.order = q.Int(5);
+            row.created = q.Int(6);
+            row.modified = q.Int(7);
+        }
+        if (auto s = q.status(); !s) return s;
+    }
     {
         // Only a live link goes; when none went, the reading of the link says why.
         Query q(*m,
@@ -394,6 +417,22 @@ Status Database::DeleteLink(Id link) {
         // Its ends are not read for the note: a view looks for the link among what it shows.
         m->NoteLinkRemoved(link, kNoId, kNoId);
     }
+    op.SetUndo([this, link, &row] {
+        Query q(*m,
+                "INSERT INTO links (id, class, a, role_a, b, role_b, ord, created, modified, recycled)"
+                " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 0)");
+        q.Journaled()
+            .Bind(std::int64_t{link})
+            .BindRaw(row.linkClass)
+            .Bind(row.a)
+            .BindRaw(row.roleA)
+            .Bind(row.b)
+            .BindRaw(row.roleB)
+            .Bind(row.order)
+            .Bind(row.created)
+            .Bind(row.modified);
+        return q.Run();
+    });
     if (auto s = m->DeleteOwnerProperties(link); !s) return s;
     return op.Commit();
 }
