@@ -178,6 +178,11 @@ struct Database::Impl {
     Result<Id> AddLink(const NewLink& link, bool cycleChecked);
     // An object this transaction has just stored is live (remembered as RequireObject would).
     void RememberLiveObject(Id id);
+    // RequireObject would answer from what this transaction remembers, without a statement.
+    bool KnowsObject(Id id) const {
+        return !levels.empty() && !transactionLost && objectRecycledLevel == levels.front() &&
+               objectRecycled.find(id) != objectRecycled.end();
+    }
     Status InsertProperty(Id owner, const Property& property);
     // The live links that leave each of the objects (every class, in order), with the classes of
     // their ends, in one statement: one list per object, in the order given.

@@ -377,9 +377,9 @@ Status Database::SetLinkOrder(Id link, std::int64_t order) {
 }
 
 Status Database::DeleteLink(Id link) {
-    // Inside a transaction the link's row is read before it goes, and stored again when its
-    // attributes cannot be deleted after it (without a savepoint, which would keep a copy of
-    // every page the deletion touches).
+    // The link's row is read before it goes: only a live link goes, and inside a transaction the
+    // row is stored again when its attributes cannot be deleted after it (instead of a savepoint,
+    // which would keep a copy of every page the deletion touches).
     struct Row {
         std::int64_t a = 0, b = 0, order = 0, created = 0, modified = 0;
         RawValue linkClass, roleA, roleB;
@@ -387,10 +387,14 @@ Status Database::DeleteLink(Id link) {
     Row row;  // (outlives the change, whose undo reads it)
     OpScope op(*m, OpScope::Undo::ByHand);
     if (!op.ok()) return op.status();
-    if (!m->levels.empty()) {
-        Query q(*m, "SELECT class, a, role_a, b, role_b, ord, created, modified FROM links WHERE id = ?1");
+    {
+        Query q(*m,
+                "SELECT l.class, l.a, l.role_a, l.b, l.role_b, l.ord, l.created, l.modified,"
+                " l.recycled + oa.recycled + ob.recycled FROM links l"
+                " JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b WHERE l.id = ?1");
         q.Bind(std::int64_t{link});
-        if (q.Step()) {
+        const bool live = q.Step() && q.Int(8) == 0;
+        if (live) {
             row.linkClass = q.RawAt(0);
             row.a = q.Int(1);
             row.roleA = q.RawAt(2);
@@ -401,19 +405,17 @@ Status Database::DeleteLink(Id link) {
             row.modified = q.Int(7);
         }
         if (auto s = q.status(); !s) return s;
-    }
-    {
-        // Only a live link goes; when none went, the reading of the link says why.
-        Query q(*m,
-                "DELETE FROM links WHERE id = ?1 AND recycled = 0"
-                " AND (SELECT recycled FROM objects WHERE id = links.a) = 0"
-                " AND (SELECT recycled FROM objects WHERE id = links.b) = 0");
-        q.Journaled().Bind(std::int64_t{link});
-        if (auto s = q.Run(); !s) return s;
-        if (sqlite3_changes(m->db) == 0) {
-            if (auto live = LiveLink(link); !live) return live;
+        // When it is not live, the reading of the link says why.
+        if (!live) {
+            if (auto known = LiveLink(link); !known) return known;
             return Status(Code::Database, "link " + Describe(link) + " was not deleted");
         }
+    }
+    {
+        Query q(*m, "DELETE FROM links WHERE id = ?1");
+        q.Journaled().Bind(std::int64_t{link});
+        if (auto s = q.Run(); !s) return s;
+        if (sqlite3_changes(m->db) == 0) return Status(Code::Database, "link " + Describe(link) + " was not deleted");
         // Its ends are not read for the note: a view looks for the link among what it shows.
         m->NoteLinkRemoved(link, kNoId, kNoId);
     }
