@@ -39,24 +39,27 @@ Status CopyProperties(Database::Impl& impl, Id from, Id to) {
 struct SourceRow {
     bool found = false;
     bool recycled = false;
+    bool linksBelow = true;  // some link (hidden ones too) leaves it
     RawValue cls, state;
 };
 
 Status ReadSource(Database::Impl& impl, Id source, SourceRow& row) {
-    Query q(impl, "SELECT class, state, recycled FROM objects WHERE id = ?1");
+    Query q(impl,
+            "SELECT class, state, recycled, EXISTS (SELECT 1 FROM links WHERE a = ?1) FROM objects WHERE id = ?1");
     q.Bind(std::int64_t{source});
     if (q.Step()) {
         row.found = true;
         row.cls = q.RawAt(0);
         row.state = q.RawAt(1);
         row.recycled = q.Int(2) != 0;
+        row.linksBelow = q.Int(3) != 0;
     }
     return q.status();
 }
 
 // A copy of one object: same class, properties and state; a new revision chain. The source's
-// row when it was read already.
-Result<Id> CopyOne(Database::Impl& impl, Id source, SourceRow* read = nullptr) {
+// row when it was read already; linksBelow tells whether any link leaves the source.
+Result<Id> CopyOne(Database::Impl& impl, Id source, SourceRow* read, bool& linksBelow) {
     auto id = impl.NewId(kNoId);
     if (!id) return id.status();
     const std::int64_t now = ToMillis(Now());
@@ -68,6 +71,7 @@ Result<Id> CopyOne(Database::Impl& impl, Id source, SourceRow* read = nullptr) {
         read = &own;
     }
     const bool found = read->found;
+    linksBelow = read->linksBelow;
     RawValue& cls = read->cls;
     RawValue& state = read->state;
     if (found) {
@@ -129,16 +133,19 @@ Result<CopyResult> Database::CopyObject(Id source, const CopyOptions& options) {
     // Each original is copied once, however often the structure uses it, so a part used in two
     // assemblies of the copy stays one part used twice.
     std::unordered_map<Id, Id> copies;
-    auto root = CopyOne(*m, source, read);
+    bool rootLinksBelow = true;
+    auto root = CopyOne(*m, source, read, rootLinksBelow);
     if (!root) return root.status();
     result.root = *root;
     copies.emplace(source, *root);
     result.objects.emplace_back(source, *root);
     if (options.structure) {
-        std::deque<Id> pending{source};
+        // (An original that no link leaves has no children to read.)
+        std::deque<std::pair<Id, bool>> pending{{source, rootLinksBelow}};
         while (!pending.empty()) {
-            const Id original = pending.front();
+            const auto [original, linksBelow] = pending.front();
             pending.pop_front();
+            if (!linksBelow) continue;
             auto links = ChildLinks(original);
             if (!links) return links.status();
             for (const LinkRecord& link : *links) {
@@ -150,12 +157,13 @@ Result<CopyResult> Database::CopyObject(Id source, const CopyOptions& options) {
                     if (known != copies.end()) {
                         child = known->second;
                     } else {
-                        auto copy = CopyOne(*m, link.b);
+                        bool childLinksBelow = true;
+                        auto copy = CopyOne(*m, link.b, nullptr, childLinksBelow);
                         if (!copy) return copy.status();
                         child = *copy;
                         copies.emplace(link.b, child);
                         result.objects.emplace_back(link.b, child);
-                        pending.push_back(link.b);
+                        pending.emplace_back(link.b, childLinksBelow);
                     }
                 }
                 auto newLink = CopyLink(*m, link, copies.at(original), child);

@@ -315,13 +315,17 @@ Result<std::vector<LinkedObject>> Database::LinkedObjects(Id object, End objectE
     return linked;
 }
 
-Result<LinkRecord> Database::FindLink(Id a, std::wstring_view roleA, Id b, std::wstring_view roleB) const {
+Result<std::optional<LinkRecord>> Database::FindFirstLink(Id a, std::wstring_view roleA, Id b,
+                                                          std::wstring_view roleB) const {
     // Found through the links of b (an object hangs below few others) and not through the links of
-    // a in their order, which would read every sibling of b. Of the few matches the first in order
-    // is picked here: a sort in the statement would cost more than the search.
+    // a in their order, which would read every sibling of b; the ends are read only for a link
+    // found (most searches find none). Of the few matches the first in order is picked here: a
+    // sort in the statement would cost more than the search.
     Query q(*m,
-            "SELECT " KR_LINK_COLUMNS KR_LIVE_LINK_FROM
-            " AND l.a = ?1 AND l.role_a = ?2 AND l.b = ?3 AND l.role_b = ?4");
+            "SELECT " KR_LINK_COLUMNS
+            " FROM links l CROSS JOIN objects oa CROSS JOIN objects ob"
+            " WHERE l.b = ?3 AND l.a = ?1 AND l.role_a = ?2 AND l.role_b = ?4 AND l.recycled = 0"
+            " AND oa.id = l.a AND oa.recycled = 0 AND ob.id = l.b AND ob.recycled = 0");
     q.Bind(std::int64_t{a}).Bind(roleA).Bind(std::int64_t{b}).Bind(roleB);
     std::optional<LinkRecord> first;
     while (q.Step()) {
@@ -330,7 +334,13 @@ Result<LinkRecord> Database::FindLink(Id a, std::wstring_view roleA, Id b, std::
         if (!first || order < first->order || (order == first->order && id < first->id)) first = ReadLink(q);
     }
     if (!q.status()) return q.status();
-    if (first) return *std::move(first);
+    return first;
+}
+
+Result<LinkRecord> Database::FindLink(Id a, std::wstring_view roleA, Id b, std::wstring_view roleB) const {
+    auto first = FindFirstLink(a, roleA, b, roleB);
+    if (!first) return first.status();
+    if (*first) return **std::move(first);
     return Status(Code::NotFound, "no link joins " + Describe(a) + " as '" + ToUtf8(roleA) + "' with " +
                                       Describe(b) + " as '" + ToUtf8(roleB) + "'");
 }
@@ -405,6 +415,11 @@ Status Database::DeleteLink(Id link) {
             row.modified = q.Int(7);
         }
         if (auto s = q.status(); !s) return s;
+        // The ends of a live link are live objects, and stay so when it goes.
+        if (live) {
+            m->RememberLiveObject(static_cast<Id>(row.a));
+            m->RememberLiveObject(static_cast<Id>(row.b));
+        }
         // When it is not live, the reading of the link says why.
         if (!live) {
             if (auto known = LiveLink(link); !known) return known;
