@@ -88,9 +88,10 @@ public:
         const Id a = KrIdOf(pObjectA), b = KrIdOf(pObjectB);
         // Objects that are not stored have no stored links.
         if (a == kNoId || b == kNoId) return S_OK;
-        auto link = db->FindLink(a, Text(bstrRoleA), b, Text(bstrRoleB));
+        auto link = db->FindFirstLink(a, Text(bstrRoleA), b, Text(bstrRoleB));
         if (!link) return link.code() == kr::store::Code::NotFound ? S_OK : KrHresultOf(link.status());
-        return KrNewLink(link->id, ppLink);
+        if (!*link) return S_OK;
+        return KrNewLink((*link)->id, ppLink);
     }
 };
 

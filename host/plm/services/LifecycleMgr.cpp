@@ -153,8 +153,10 @@ public:
             [](kr::store::Database& db, const kr::store::Model* model, Id source, kr::store::NewLink place,
                kr::store::CopyResult& made) {
                 kr::store::CopyOptions options;
-                // The copy and its link to the destination are one change.
+                // The copy and its link to the destination are one change; when it fails the
+                // paste returns at once and its transaction takes everything back.
                 options.placeLink = std::move(place);
+                options.levelUndoesFailure = true;
                 options.structure = [model](const kr::store::LinkRecord& link) {
                     if (model && model->LinkHasBehavior(link.linkClass, L"ReferenceRelationship"))
                         return kr::store::CopyStep::LinkToSame;

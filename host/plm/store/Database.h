@@ -166,6 +166,9 @@ public:
                                                     End roleEnd, std::wstring_view role) const;
     // The first link joining a in roleA with b in roleB; NotFound when there is none.
     Result<LinkRecord> FindLink(Id a, std::wstring_view roleA, Id b, std::wstring_view roleB) const;
+    // The same, with no link found an empty answer.
+    Result<std::optional<LinkRecord>> FindFirstLink(Id a, std::wstring_view roleA, Id b,
+                                                    std::wstring_view roleB) const;
     // Moves one end of a link to another object (a move of a node is a relink of its end A). A link
     // that gets a new end A goes after the links that already leave that object.
     Status Relink(Id link, End end, Id object);

@@ -35,25 +35,45 @@ Status CopyProperties(Database::Impl& impl, Id from, Id to) {
     return {};
 }
 
-// A copy of one object: same class, properties and state; a new revision chain.
-Result<Id> CopyOne(Database::Impl& impl, Id source) {
+// The row of an object to copy, as stored.
+struct SourceRow {
+    bool found = false;
+    bool recycled = false;
+    bool linksBelow = true;  // some link (hidden ones too) leaves it
+    RawValue cls, state;
+};
+
+Status ReadSource(Database::Impl& impl, Id source, SourceRow& row) {
+    Query q(impl,
+            "SELECT class, state, recycled, EXISTS (SELECT 1 FROM links WHERE a = ?1) FROM objects WHERE id = ?1");
+    q.Bind(std::int64_t{source});
+    if (q.Step()) {
+        row.found = true;
+        row.cls = q.RawAt(0);
+        row.state = q.RawAt(1);
+        row.recycled = q.Int(2) != 0;
+        row.linksBelow = q.Int(3) != 0;
+    }
+    return q.status();
+}
+
+// A copy of one object: same class, properties and state; a new revision chain. The source's
+// row when it was read already; linksBelow tells whether any link leaves the source.
+Result<Id> CopyOne(Database::Impl& impl, Id source, SourceRow* read, bool& linksBelow) {
     auto id = impl.NewId(kNoId);
     if (!id) return id.status();
     const std::int64_t now = ToMillis(Now());
     // The source's row is read and then written: an insert that selects from its own table goes
     // through a temporary copy of what it selects.
-    bool found = false;
-    RawValue cls, state;
-    {
-        Query q(impl, "SELECT class, state FROM objects WHERE id = ?1");
-        q.Bind(std::int64_t{source});
-        if (q.Step()) {
-            found = true;
-            cls = q.RawAt(0);
-            state = q.RawAt(1);
-        }
-        if (!q.status()) return q.status();
+    SourceRow own;
+    if (!read) {
+        if (auto s = ReadSource(impl, source, own); !s) return s;
+        read = &own;
     }
+    const bool found = read->found;
+    linksBelow = read->linksBelow;
+    RawValue& cls = read->cls;
+    RawValue& state = read->state;
     if (found) {
         Query q(impl,
                 "INSERT INTO objects (id, class, state, revision, isolated, created, modified)"
@@ -94,23 +114,38 @@ Result<Id> CopyLink(Database::Impl& impl, const LinkRecord& link, Id a, Id b) {
 }  // namespace
 
 Result<CopyResult> Database::CopyObject(Id source, const CopyOptions& options) {
-    OpScope op(*m);
+    OpScope op(*m, options.levelUndoesFailure ? OpScope::Undo::ByLevel : OpScope::Undo::Savepoint);
     if (!op.ok()) return op.status();
-    if (auto s = m->RequireObject(source, Visibility::Live, "object"); !s) return s;
+    // Whether the source is live is known inside a transaction once asked; otherwise the reading
+    // of its row answers it too.
+    SourceRow first;
+    SourceRow* read = nullptr;
+    if (m->KnowsObject(source)) {
+        if (auto s = m->RequireObject(source, Visibility::Live, "object"); !s) return s;
+    } else {
+        if (auto s = ReadSource(*m, source, first); !s) return s;
+        if (!first.found) return Status(Code::NotFound, "object " + Describe(source) + " does not exist");
+        if (first.recycled) return Status(Code::NotFound, "object " + Describe(source) + " is in the recycle bin");
+        m->RememberLiveObject(source);
+        read = &first;
+    }
     CopyResult result;
     // Each original is copied once, however often the structure uses it, so a part used in two
     // assemblies of the copy stays one part used twice.
     std::unordered_map<Id, Id> copies;
-    auto root = CopyOne(*m, source);
+    bool rootLinksBelow = true;
+    auto root = CopyOne(*m, source, read, rootLinksBelow);
     if (!root) return root.status();
     result.root = *root;
     copies.emplace(source, *root);
     result.objects.emplace_back(source, *root);
     if (options.structure) {
-        std::deque<Id> pending{source};
+        // (An original that no link leaves has no children to read.)
+        std::deque<std::pair<Id, bool>> pending{{source, rootLinksBelow}};
         while (!pending.empty()) {
-            const Id original = pending.front();
+            const auto [original, linksBelow] = pending.front();
             pending.pop_front();
+            if (!linksBelow) continue;
             auto links = ChildLinks(original);
             if (!links) return links.status();
             for (const LinkRecord& link : *links) {
@@ -122,12 +157,13 @@ Result<CopyResult> Database::CopyObject(Id source, const CopyOptions& options) {
                     if (known != copies.end()) {
                         child = known->second;
                     } else {
-                        auto copy = CopyOne(*m, link.b);
+                        bool childLinksBelow = true;
+                        auto copy = CopyOne(*m, link.b, nullptr, childLinksBelow);
                         if (!copy) return copy.status();
                         child = *copy;
                         copies.emplace(link.b, child);
                         result.objects.emplace_back(link.b, child);
-                        pending.push_back(link.b);
+                        pending.emplace_back(link.b, childLinksBelow);
                     }
                 }
                 auto newLink = CopyLink(*m, link, copies.at(original), child);
@@ -140,7 +176,10 @@ Result<CopyResult> Database::CopyObject(Id source, const CopyOptions& options) {
         NewLink link = *options.placeLink;
         if (link.a == kNoId) link.a = result.root;
         if (link.b == kNoId) link.b = result.root;
-        auto id = m->AddLink(link, false);
+        // A copy that got no links of its own has nothing below it and nothing above it yet: the
+        // place link cannot close a cycle through it.
+        const bool cycleFree = result.links.empty() && (link.a == result.root || link.b == result.root);
+        auto id = m->AddLink(link, cycleFree);
         if (!id) return id.status();
         result.placeLink = *id;
     }

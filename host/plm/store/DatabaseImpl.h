@@ -44,6 +44,9 @@ struct Database::Impl {
     // has closed every level, no change is accepted, because it would not be inside the caller's
     // transaction any more.
     bool transactionLost = false;
+    // The serial of the level in which a change without a savepoint of its own failed and could
+    // not be taken back (0: none): it accepts no change and no commit until it is rolled back.
+    std::uint64_t spoiltLevel = 0;
     std::uint64_t changes = 0;
     // The lowest identity not handed out in this session (rolled-back identities are not reused).
     std::uint64_t sessionNextId = 1;
@@ -175,6 +178,11 @@ struct Database::Impl {
     Result<Id> AddLink(const NewLink& link, bool cycleChecked);
     // An object this transaction has just stored is live (remembered as RequireObject would).
     void RememberLiveObject(Id id);
+    // RequireObject would answer from what this transaction remembers, without a statement.
+    bool KnowsObject(Id id) const {
+        return !levels.empty() && !transactionLost && objectRecycledLevel == levels.front() &&
+               objectRecycled.find(id) != objectRecycled.end();
+    }
     Status InsertProperty(Id owner, const Property& property);
     // The live links that leave each of the objects (every class, in order), with the classes of
     // their ends, in one statement: one list per object, in the order given.
@@ -267,9 +275,19 @@ private:
 };
 
 // The savepoint around one changing operation: released by Commit, rolled back otherwise.
+// Outside a transaction the savepoint is the change's own transaction and costs nothing more;
+// inside one SQLite keeps a copy of every page the change touches for it. There a change may do
+// without it (Undo):
+// - ByLevel: the caller rolls the innermost level back when the change fails, and does nothing
+//   else in it before;
+// - ByHand: the change tells how to take back what it wrote so far (SetUndo), which a failure
+//   runs.
+// A failed change that could not be taken back leaves the innermost level refusing every change
+// and its commit until it is rolled back (Database::Impl::spoiltLevel).
 class OpScope {
 public:
-    explicit OpScope(Database::Impl& impl);
+    enum class Undo { Savepoint, ByLevel, ByHand };
+    explicit OpScope(Database::Impl& impl, Undo undo = Undo::Savepoint);
     ~OpScope();
     OpScope(const OpScope&) = delete;
     OpScope& operator=(const OpScope&) = delete;
@@ -277,12 +295,17 @@ public:
     const Status& status() const { return m_status; }
     bool ok() const { return m_status.ok(); }
     Status Commit();
+    // What takes back the rows written so far (ByHand; without a savepoint only).
+    void SetUndo(std::function<Status()> undo) { m_undo = std::move(undo); }
 
 private:
     Database::Impl& m_impl;
     bool m_open = false;
+    bool m_savepoint = false;  // the change has a savepoint of its own
     std::uint64_t m_began = 0;  // the change count when the change began
     std::uint64_t m_pendingAtBegin = 0;  // the unwritten identity counter when the change began
+    std::int64_t m_rowsAtBegin = 0;  // the connection's count of rows written, when it began
+    std::function<Status()> m_undo;
     Status m_status;
 };
 

@@ -315,13 +315,17 @@ Result<std::vector<LinkedObject>> Database::LinkedObjects(Id object, End objectE
     return linked;
 }
 
-Result<LinkRecord> Database::FindLink(Id a, std::wstring_view roleA, Id b, std::wstring_view roleB) const {
+Result<std::optional<LinkRecord>> Database::FindFirstLink(Id a, std::wstring_view roleA, Id b,
+                                                          std::wstring_view roleB) const {
     // Found through the links of b (an object hangs below few others) and not through the links of
-    // a in their order, which would read every sibling of b. Of the few matches the first in order
-    // is picked here: a sort in the statement would cost more than the search.
+    // a in their order, which would read every sibling of b; the ends are read only for a link
+    // found (most searches find none). Of the few matches the first in order is picked here: a
+    // sort in the statement would cost more than the search.
     Query q(*m,
-            "SELECT " KR_LINK_COLUMNS KR_LIVE_LINK_FROM
-            " AND l.a = ?1 AND l.role_a = ?2 AND l.b = ?3 AND l.role_b = ?4");
+            "SELECT " KR_LINK_COLUMNS
+            " FROM links l CROSS JOIN objects oa CROSS JOIN objects ob"
+            " WHERE l.b = ?3 AND l.a = ?1 AND l.role_a = ?2 AND l.role_b = ?4 AND l.recycled = 0"
+            " AND oa.id = l.a AND oa.recycled = 0 AND ob.id = l.b AND ob.recycled = 0");
     q.Bind(std::int64_t{a}).Bind(roleA).Bind(std::int64_t{b}).Bind(roleB);
     std::optional<LinkRecord> first;
     while (q.Step()) {
@@ -330,7 +334,13 @@ Result<LinkRecord> Database::FindLink(Id a, std::wstring_view roleA, Id b, std::
         if (!first || order < first->order || (order == first->order && id < first->id)) first = ReadLink(q);
     }
     if (!q.status()) return q.status();
-    if (first) return *std::move(first);
+    return first;
+}
+
+Result<LinkRecord> Database::FindLink(Id a, std::wstring_view roleA, Id b, std::wstring_view roleB) const {
+    auto first = FindFirstLink(a, roleA, b, roleB);
+    if (!first) return first.status();
+    if (*first) return **std::move(first);
     return Status(Code::NotFound, "no link joins " + Describe(a) + " as '" + ToUtf8(roleA) + "' with " +
                                       Describe(b) + " as '" + ToUtf8(roleB) + "'");
 }
@@ -377,23 +387,69 @@ Status Database::SetLinkOrder(Id link, std::int64_t order) {
 }
 
 Status Database::DeleteLink(Id link) {
-    OpScope op(*m);
+    // The link's row is read before it goes: only a live link goes, and inside a transaction the
+    // row is stored again when its attributes cannot be deleted after it (instead of a savepoint,
+    // which would keep a copy of every page the deletion touches).
+    struct Row {
+        std::int64_t a = 0, b = 0, order = 0, created = 0, modified = 0;
+        RawValue linkClass, roleA, roleB;
+    };
+    Row row;  // (outlives the change, whose undo reads it)
+    OpScope op(*m, OpScope::Undo::ByHand);
     if (!op.ok()) return op.status();
     {
-        // Only a live link goes; when none went, the reading of the link says why.
         Query q(*m,
-                "DELETE FROM links WHERE id = ?1 AND recycled = 0"
-                " AND (SELECT recycled FROM objects WHERE id = links.a) = 0"
-                " AND (SELECT recycled FROM objects WHERE id = links.b) = 0");
-        q.Journaled().Bind(std::int64_t{link});
-        if (auto s = q.Run(); !s) return s;
-        if (sqlite3_changes(m->db) == 0) {
-            if (auto live = LiveLink(link); !live) return live;
+                "SELECT l.class, l.a, l.role_a, l.b, l.role_b, l.ord, l.created, l.modified,"
+                " l.recycled + oa.recycled + ob.recycled FROM links l"
+                " JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b WHERE l.id = ?1");
+        q.Bind(std::int64_t{link});
+        const bool live = q.Step() && q.Int(8) == 0;
+        if (live) {
+            row.linkClass = q.RawAt(0);
+            row.a = q.Int(1);
+            row.roleA = q.RawAt(2);
+            row.b = q.Int(3);
+            row.roleB = q.RawAt(4);
+            row.order = q.Int(5);
+            row.created = q.Int(6);
+            row.modified = q.Int(7);
+        }
+        if (auto s = q.status(); !s) return s;
+        // The ends of a live link are live objects, and stay so when it goes.
+        if (live) {
+            m->RememberLiveObject(static_cast<Id>(row.a));
+            m->RememberLiveObject(static_cast<Id>(row.b));
+        }
+        // When it is not live, the reading of the link says why.
+        if (!live) {
+            if (auto known = LiveLink(link); !known) return known;
             return Status(Code::Database, "link " + Describe(link) + " was not deleted");
         }
+    }
+    {
+        Query q(*m, "DELETE FROM links WHERE id = ?1");
+        q.Journaled().Bind(std::int64_t{link});
+        if (auto s = q.Run(); !s) return s;
+        if (sqlite3_changes(m->db) == 0) return Status(Code::Database, "link " + Describe(link) + " was not deleted");
         // Its ends are not read for the note: a view looks for the link among what it shows.
         m->NoteLinkRemoved(link, kNoId, kNoId);
     }
+    op.SetUndo([this, link, &row] {
+        Query q(*m,
+                "INSERT INTO links (id, class, a, role_a, b, role_b, ord, created, modified, recycled)"
+                " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, 0)");
+        q.Journaled()
+            .Bind(std::int64_t{link})
+            .BindRaw(row.linkClass)
+            .Bind(row.a)
+            .BindRaw(row.roleA)
+            .Bind(row.b)
+            .BindRaw(row.roleB)
+            .Bind(row.order)
+            .Bind(row.created)
+            .Bind(row.modified);
+        return q.Run();
+    });
     if (auto s = m->DeleteOwnerProperties(link); !s) return s;
     return op.Commit();
 }

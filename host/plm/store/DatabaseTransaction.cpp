@@ -17,6 +17,12 @@ Status LostStatus() {
 
 Status FaultStatus() { return Status(Code::Database, "failed on purpose"); }
 
+Status SpoiltStatus() {
+    return Status(Code::Database,
+                  "a change that failed inside this transaction could not be taken back; "
+                  "roll the transaction back");
+}
+
 }  // namespace
 
 void Database::SetFault(std::function<bool()> fail) { m->fault = std::move(fail); }
@@ -39,11 +45,14 @@ Status Database::Begin() {
 Status Database::Commit() {
     if (m->levels.empty()) return Status(Code::TransactionState, "commit without an open transaction");
     if (m->transactionLost) {
+        if (m->spoiltLevel == m->levels.back()) m->spoiltLevel = 0;
         m->levels.pop_back();
         m->pendingAtLevel.pop_back();
         m->EndLostLevel();
         return LostStatus();
     }
+    // What a failed change left behind must not be kept.
+    if (m->spoiltLevel == m->levels.back()) return SpoiltStatus();
     // A failed release (a busy file at the outermost level) leaves the level open: the caller may
     // try again or roll back.
     if (m->fault && m->fault()) return FaultStatus();
@@ -72,6 +81,8 @@ Status Database::Rollback() {
     m->pendingAtLevel.pop_back();
     // What the level undoes is not in the journal's terms.
     m->BreakLinkJournal(m->changes);
+    // With the level goes what a failed change left in it.
+    if (m->spoiltLevel == m->levels.back()) m->spoiltLevel = 0;
     if (!m->transactionLost) {
         Status s = m->ExecKept("ROLLBACK TO kr_tx", "rolling back a transaction");
         if (s) s = m->ExecKept("RELEASE kr_tx", "rolling back a transaction");
@@ -92,15 +103,22 @@ Status Database::Rollback() {
 
 int Database::TransactionDepth() const { return static_cast<int>(m->levels.size()); }
 
-OpScope::OpScope(Database::Impl& impl) : m_impl(impl) {
+OpScope::OpScope(Database::Impl& impl, Undo undo) : m_impl(impl) {
     if (impl.transactionLost) {
         m_status = LostStatus();
         return;
     }
-    m_status = impl.ExecKept("SAVEPOINT kr_op", "starting a change");
+    if (impl.spoiltLevel != 0) {
+        m_status = SpoiltStatus();
+        return;
+    }
+    // Outside a transaction the savepoint is what makes the change one.
+    m_savepoint = undo == Undo::Savepoint || impl.levels.empty();
+    if (m_savepoint) m_status = impl.ExecKept("SAVEPOINT kr_op", "starting a change");
     m_open = m_status.ok();
     m_began = impl.changes;
     m_pendingAtBegin = impl.pendingNextId;
+    m_rowsAtBegin = sqlite3_total_changes64(impl.db);
     if (m_open) ++impl.opDepth;
 }
 
@@ -108,6 +126,28 @@ OpScope::~OpScope() {
     if (!m_open) return;
     m_impl.knownNextId = 0;
     if (--m_impl.opDepth == 0) m_impl.pendingNextId = m_impl.transactionLost ? 0 : m_pendingAtBegin;
+    if (!m_savepoint) {
+        // SQLite may have rolled the whole transaction back on its own.
+        m_impl.CheckTransactionLost();
+        if (m_impl.transactionLost) return;
+        // Nothing written (a statement that fails writes nothing): nothing to take back.
+        bool undone = sqlite3_total_changes64(m_impl.db) == m_rowsAtBegin;
+        if (!undone && m_undo) {
+            undone = m_undo().ok();
+            m_impl.CheckTransactionLost();
+            if (m_impl.transactionLost) return;
+        }
+        if (undone) {
+            m_impl.UndoLinkNotes(m_began);
+            return;
+        }
+        // What the change left stays until the level is rolled back; nothing read before holds.
+        m_impl.spoiltLevel = m_impl.levels.back();
+        m_impl.ForgetObjects();
+        ++m_impl.changes;
+        m_impl.BreakLinkJournal(m_impl.changes);
+        return;
+    }
     const bool undone = m_impl.ExecKept("ROLLBACK TO kr_op", "undoing a failed change").ok();
     (void)m_impl.ExecKept("RELEASE kr_op", "undoing a failed change");
     m_impl.CheckTransactionLost();
@@ -123,7 +163,7 @@ Status OpScope::Commit() {
     // The identities the change handed out are counted with it, or with the transaction it is in.
     if (m_impl.opDepth == 1 && m_impl.levels.empty())
         if (auto s = m_impl.FlushNextId(); !s) return s;
-    if (auto s = m_impl.ExecKept("RELEASE kr_op", "finishing a change"); !s) {
+    if (auto s = m_savepoint ? m_impl.ExecKept("RELEASE kr_op", "finishing a change") : Status(); !s) {
         // Outside a transaction of the caller this release is the commit; when it fails the
         // destructor undoes the change.
         return s;

@@ -162,6 +162,10 @@ struct CopyOptions {
     // the structure below the copy, as CreateLink would store it; the end that names no object
     // (kNoId) takes the copy.
     std::optional<NewLink> placeLink;
+    // Inside a transaction: the caller rolls the innermost level back when the copy fails, and
+    // does nothing else in it before that. The copy then keeps no savepoint of its own; a failed
+    // copy leaves that level refusing every change and its commit until it is rolled back.
+    bool levelUndoesFailure = false;
 };
 
 struct CopyResult {

@@ -1,6 +1,8 @@
 // Transactions of the product database: what stays after commit, rollback, nesting and failures.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "tests/host/plm/store/StoreTesting.h"
 
 namespace kr::store {
@@ -168,6 +170,81 @@ TEST_F(TransactionTest, FailedOperationChangesNothingAndKeepsTheTransaction) {
     EXPECT_TRUE(db.Exists(kept));
     EXPECT_EQ(Need(db.CountLinks()), 1);
     EXPECT_EQ(Need(db.GetLink(link)).a, root);
+}
+
+// A link deleted inside a transaction keeps no savepoint: when its attributes cannot go after
+// it, the link is stored again as it was, with its identity, order and attributes, and the
+// transaction goes on.
+TEST_F(TransactionTest, ALinkDeletionFailingHalfWayInsideATransactionLeavesTheLinkAsItWas) {
+    NewLink made{L"AssemblyStructure", root, L"Parent", Need(db.CreateObject(L"Part")), L"Child"};
+    made.attributes = {{L"AssemblyQuantity", Value(3)}, {L"Note", L"kept"}};
+    const Id other = Need(db.CreateLink(made));
+    Transaction tx(db);
+    const Snapshot before = Take(db, root);
+    const LinkRecord record = Need(db.GetLink(other));
+    const auto attributes = Need(db.GetProperties(other));
+    int statements = 0;
+    for (int failAt = 1;; ++failAt) {
+        int seen = 0;
+        db.SetFault([&] { return ++seen == failAt; });
+        const Status deleted = db.DeleteLink(other);
+        db.SetFault({});
+        if (deleted) break;
+        statements = failAt;
+        EXPECT_EQ(Take(db, root), before) << "failing statement " << failAt;
+        const LinkRecord again = Need(db.GetLink(other));
+        EXPECT_EQ(std::tie(again.linkClass, again.a, again.roleA, again.b, again.roleB, again.order),
+                  std::tie(record.linkClass, record.a, record.roleA, record.b, record.roleB, record.order));
+        EXPECT_EQ(Need(db.GetProperties(other)), attributes) << "failing statement " << failAt;
+    }
+    EXPECT_GT(statements, 1);
+    EXPECT_EQ(db.GetLink(other).code(), Code::NotFound);
+    KR_ASSERT_OK(tx.Commit());
+    EXPECT_EQ(db.GetLink(other).code(), Code::NotFound);
+    EXPECT_EQ(Need(db.ChildLinks(root)).size(), 1u);
+}
+
+// A copy whose caller rolls its level back on failure keeps no savepoint: what a failed copy
+// left is never committed, the level refuses further changes until it is rolled back, and the
+// rollback takes everything back.
+TEST_F(TransactionTest, ACopyThatLeavesItsFailureToTheLevelCannotBeCommittedHalfDone) {
+    CopyOptions options;
+    options.levelUndoesFailure = true;
+    options.placeLink = NewLink{L"AssemblyStructure", root, L"Parent", kNoId, L"Child"};
+    const Snapshot before = Take(db, root);
+    int statements = 0;
+    for (int failAt = 1;; ++failAt) {
+        Transaction tx(db);
+        KR_ASSERT_OK(tx.status());
+        int seen = 0;
+        db.SetFault([&] { return ++seen == failAt; });
+        auto copied = db.CopyObject(child, options);
+        db.SetFault({});
+        if (copied) {
+            KR_ASSERT_OK(tx.Rollback());
+            break;
+        }
+        statements = failAt;
+        if (Need(db.CountObjects()) != before.objects) {
+            EXPECT_FALSE(tx.Commit()) << "failing statement " << failAt;
+            EXPECT_FALSE(db.CreateObject(L"Part")) << "failing statement " << failAt;
+        }
+        KR_ASSERT_OK(tx.Rollback());
+        EXPECT_EQ(Take(db, root), before) << "failing statement " << failAt;
+    }
+    EXPECT_GT(statements, 2);
+    // Refused only until the level is gone.
+    KR_EXPECT_OK(db.CreateObject(L"Part"));
+    // Outside a transaction a copy is one change of its own whatever it was told.
+    for (int failAt = 1;; ++failAt) {
+        const Snapshot now = Take(db, root);
+        int seen = 0;
+        db.SetFault([&] { return ++seen == failAt; });
+        auto copied = db.CopyObject(child, options);
+        db.SetFault({});
+        if (copied) break;
+        EXPECT_EQ(Take(db, root), now) << "failing statement " << failAt;
+    }
 }
 
 // Inside a transaction the store remembers which objects are live; every way an object can leave
