@@ -27,12 +27,16 @@ struct ReadMemo {
         std::int64_t hidden = 0;
         bool propertiesRead = false;
         std::vector<Property> properties;  // every property, in the order they were first set
+        bool classRead = false;  // an object's class, as a level read it for the ends B of its links
+        std::wstring className;
     };
     std::unordered_map<Id, Known> known;
     // The entry of an identity whose state a reading gave (kept when one was read before: both
     // readings belong to the same data).
     Known& NoteHidden(Id id, std::int64_t hidden, bool object, bool link) {
-        Known& k = known[id];
+        return NoteHidden(known[id], hidden, object, link);
+    }
+    static Known& NoteHidden(Known& k, std::int64_t hidden, bool object, bool link) {
         if (!k.hiddenRead) {
             k.hiddenRead = true;
             k.hidden = hidden;
