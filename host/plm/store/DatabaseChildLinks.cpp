@@ -29,17 +29,31 @@ void ReadLinkInto(const Query& q, LevelTexts& texts, LinkRecord& r) {
     r.modified = FromMillis(q.Int(8));
 }
 
-// The properties of one owner as they come from an index by owner and name, put in the order they
-// were first set (their rowid).
-using PropertyRows = std::vector<std::pair<std::int64_t, Property>>;
-
-void TakeProperties(PropertyRows& rows, ReadMemo::Known& owner) {
-    const auto byRowid = [](const auto& x, const auto& y) { return x.first < y.first; };
-    if (!std::is_sorted(rows.begin(), rows.end(), byRowid)) std::sort(rows.begin(), rows.end(), byRowid);
-    owner.properties.clear();
-    owner.properties.reserve(rows.size());
-    for (auto& row : rows) owner.properties.push_back(std::move(row.second));
-    owner.propertiesRead = true;
+// Sorted identities, each once, as the runs of consecutive ones: "[[2,9],[12,12]]". A statement
+// reads a run with one seek of an index and then row by row.
+std::wstring RunArray(std::span<const Id> sorted) {
+    std::wstring list;
+    list.reserve(16 + sorted.size() / 4);
+    list += L'[';
+    auto number = [&list](Id v) {
+        wchar_t digits[10];
+        int n = 0;
+        for (; n == 0 || v != 0; v /= 10) digits[n++] = static_cast<wchar_t>(L'0' + v % 10);
+        while (n > 0) list += digits[--n];
+    };
+    for (size_t i = 0; i < sorted.size();) {
+        size_t last = i;
+        while (last + 1 < sorted.size() && sorted[last + 1] == sorted[last] + 1) ++last;
+        if (i) list += L',';
+        list += L'[';
+        number(sorted[i]);
+        list += L',';
+        number(sorted[last]);
+        list += L']';
+        i = last + 1;
+    }
+    list += L']';
+    return list;
 }
 
 }  // namespace
@@ -79,88 +93,116 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
     std::sort(unknown.begin(), unknown.end());
     unknown.erase(std::unique(unknown.begin(), unknown.end()), unknown.end());
 
-    // The reader goes on to the links and the objects below: the links come with every attribute
-    // of them (one row per attribute, or one without), in one statement; the objects at their ends
-    // B, which repeat from link to link, are read after them, each once.
+    // The reader goes on to the links and the objects below: their state and every property of
+    // them come with this reading. The objects at the ends B repeat from link to link: each is
+    // read once.
     std::vector<std::vector<LinkEndsRecord>> read(unknown.size());
-    // The attributes go into the links' entries as they come (the entry of a link says nothing
-    // about its state until the state of its end B is known too).
     struct LinkRead {
-        Id b;
-        ReadMemo::Known* link;
+        Id link, b;
     };
     std::vector<LinkRead> linksRead;
-    PropertyRows rows;
     {
         Query q(*this,
                 "SELECT " KR_LINK_COLUMNS
-                ", oa.class, j.key, p.rowid, p.name, p.type, p.value FROM json_each(?1) j"
-                " JOIN links l ON l.a = j.value JOIN objects oa ON oa.id = l.a LEFT JOIN props p ON p.owner = l.id"
+                ", oa.class, j.key FROM json_each(?1) j"
+                " JOIN links l ON l.a = j.value JOIN objects oa ON oa.id = l.a"
                 " WHERE l.recycled = 0 AND oa.recycled = 0");
         q.Bind(std::wstring_view(IdArray(unknown)));
         LevelTexts texts;
-        RepeatedTexts names;
-        // (The attributes of a link come in the rows right after each other: the right side of a
-        // left join is always read inside the loop over its left side.)
-        Id last = kNoId;
-        ReadMemo::Known* link = nullptr;
-        bool takes = false;  // the link's attributes were not known yet
         while (q.Step()) {
             const std::int64_t at = q.Int(10);
             if (at < 0 || static_cast<size_t>(at) >= read.size()) continue;
-            const Id id = q.IdAt(0);
-            if (link == nullptr || id != last) {
-                if (takes) TakeProperties(rows, *link);
-                rows.clear();
-                LinkEndsRecord& r = read[static_cast<size_t>(at)].emplace_back();
-                ReadLinkInto(q, texts, r.link);
-                r.classA = texts.classA.At(q, 9);
-                link = &memo.known[id];
-                takes = !link->propertiesRead;
-                linksRead.push_back({r.link.b, link});
-                last = id;
-            }
-            if (takes && !q.IsNull(11)) rows.emplace_back(q.Int(11), Property{names.At(q, 12), q.ValueAt(13)});
+            LinkEndsRecord& r = read[static_cast<size_t>(at)].emplace_back();
+            ReadLinkInto(q, texts, r.link);
+            r.classA = texts.classA.At(q, 9);
+            linksRead.push_back({r.link.id, r.link.b});
         }
         if (!q.status()) return q.status();
-        if (takes) TakeProperties(rows, *link);
     }
 
+    // What the memo does not know yet of the ends B (state and class) and of the links and ends
+    // (properties), in one more statement. Identities made together lie together, so the
+    // statement reads runs of them.
     std::vector<Id> ends;
+    std::vector<std::pair<Id, ReadMemo::Known*>> owners;
+    ends.reserve(linksRead.size());
+    owners.reserve(2 * linksRead.size());
+    memo.known.reserve(memo.known.size() + 2 * linksRead.size());
     for (const LinkRead& l : linksRead) {
-        const ReadMemo::Known* k = memo.Find(l.b);
-        if (!k || !k->object || !k->hiddenRead || !k->classRead || !k->propertiesRead) ends.push_back(l.b);
+        ReadMemo::Known& link = memo.known[l.link];
+        if (!link.propertiesRead) owners.emplace_back(l.link, &link);
+        ends.push_back(l.b);
     }
-    if (!ends.empty()) {
-        std::sort(ends.begin(), ends.end());
-        ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    {
+        size_t kept = 0;
+        for (Id b : ends) {
+            ReadMemo::Known& end = memo.known[b];
+            if (!end.propertiesRead) owners.emplace_back(b, &end);
+            if (!end.object || !end.hiddenRead || !end.classRead) ends[kept++] = b;
+        }
+        ends.resize(kept);
+    }
+    std::sort(owners.begin(), owners.end());
+    if (!ends.empty() || !owners.empty()) {
+        std::vector<Id> ownerIds;
+        ownerIds.reserve(owners.size());
+        for (const auto& owner : owners) ownerIds.push_back(owner.first);
         Query q(*this,
-                "SELECT j.key, o.class, o.recycled, p.rowid, p.name, p.type, p.value FROM json_each(?1) j"
-                " JOIN objects o ON o.id = j.value LEFT JOIN props p ON p.owner = o.id");
-        q.Bind(std::wstring_view(IdArray(ends)));
+                "SELECT 0, o.id, o.class, o.recycled, NULL, NULL FROM json_each(?1) r"
+                " JOIN objects o ON o.id BETWEEN r.value->>0 AND r.value->>1 UNION ALL"
+                " SELECT 1, p.owner, p.name, p.rowid, p.type, p.value FROM json_each(?2) r"
+                " JOIN props p ON p.owner BETWEEN r.value->>0 AND r.value->>1");
+        q.Bind(std::wstring_view(RunArray(ends))).Bind(std::wstring_view(RunArray(ownerIds)));
+        struct Row {
+            size_t owner;  // in owners
+            std::int64_t rowid;
+            Property property;
+        };
+        std::vector<Row> rows;
+        rows.reserve(owners.size() * 2);
         RepeatedTexts classes, names;
-        ReadMemo::Known* end = nullptr;
-        bool takes = false;  // the end's properties were not known yet
-        std::int64_t last = -1;
-        rows.clear();
+        size_t next = 0;  // in owners
+        // A run may hold identities that were not asked for: their rows are passed over.
         while (q.Step()) {
-            const std::int64_t at = q.Int(0);
-            if (at < 0 || static_cast<size_t>(at) >= ends.size()) continue;
-            if (at != last) {
-                if (takes) TakeProperties(rows, *end);
-                rows.clear();
-                last = at;
-                end = &memo.NoteHidden(ends[static_cast<size_t>(at)], q.Int(2), true, false);
-                if (!end->classRead) {
-                    end->className = classes.At(q, 1);
-                    end->classRead = true;
+            const Id id = q.IdAt(1);
+            if (q.Int(0) == 0) {
+                if (!std::binary_search(ends.begin(), ends.end(), id)) continue;
+                ReadMemo::Known& end = memo.NoteHidden(id, q.Int(3), true, false);
+                if (!end.classRead) {
+                    end.className = classes.At(q, 2);
+                    end.classRead = true;
                 }
-                takes = !end->propertiesRead;
+            } else {
+                // (The rows come by owner: the owner of the row before, or the next, mostly.)
+                if (next < ownerIds.size() && ownerIds[next] == id) {
+                } else if (next + 1 < ownerIds.size() && ownerIds[next + 1] == id) {
+                    ++next;
+                } else {
+                    next = static_cast<size_t>(std::lower_bound(ownerIds.begin(), ownerIds.end(), id) - ownerIds.begin());
+                    if (next >= ownerIds.size() || ownerIds[next] != id) continue;
+                }
+                rows.push_back({next, q.Int(3), {names.At(q, 2), q.ValueAt(4)}});
             }
-            if (takes && !q.IsNull(3)) rows.emplace_back(q.Int(3), Property{names.At(q, 4), q.ValueAt(5)});
         }
         if (!q.status()) return q.status();
-        if (takes) TakeProperties(rows, *end);
+        // Each owner's in the order they were first set (the rows come by owner and name).
+        auto byOwner = [](const Row& x, const Row& y) { return x.owner < y.owner; };
+        if (!std::is_sorted(rows.begin(), rows.end(), byOwner)) std::stable_sort(rows.begin(), rows.end(), byOwner);
+        auto byRowid = [](const Row& x, const Row& y) { return x.rowid < y.rowid; };
+        for (size_t i = 0, r = 0; i < owners.size(); ++i) {
+            size_t end = r;
+            while (end < rows.size() && rows[end].owner == i) ++end;
+            const auto first = rows.begin() + static_cast<std::ptrdiff_t>(r);
+            const auto last = rows.begin() + static_cast<std::ptrdiff_t>(end);
+            if (!std::is_sorted(first, last, byRowid)) std::sort(first, last, byRowid);
+            ReadMemo::Known& owner = *owners[i].second;
+            owner.properties.clear();
+            owner.properties.reserve(end - r);
+            for (; r < end; ++r) owner.properties.push_back(std::move(rows[r].property));
+            owner.propertiesRead = true;
+        }
     }
 
     // A link counts when the object at its end B is live too.
@@ -169,7 +211,7 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         return k && k->object && k->hiddenRead && k->hidden == 0 && k->classRead ? k : nullptr;
     };
     for (const LinkRead& l : linksRead)
-        if (liveEnd(l.b)) ReadMemo::NoteHidden(*l.link, 0, false, true);
+        if (liveEnd(l.b)) memo.NoteHidden(l.link, 0, false, true);
     for (size_t i = 0; i < unknown.size(); ++i) {
         std::vector<LinkEndsRecord>& links = read[i];
         size_t kept = 0;
@@ -184,8 +226,15 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         // In the order of ChildLinks (the rows mostly come so, by the index of the links' ends A).
         if (!std::is_sorted(links.begin(), links.end(), ChildOrder))
             std::stable_sort(links.begin(), links.end(), ChildOrder);
-        for (std::uint32_t k = 0; k < links.size(); ++k)
-            memo.linkPlaces.emplace(links[k].link.id, ReadMemo::LinkPlace{unknown[i], k});
+        if (links.empty()) {
+            memo.children.emplace(unknown[i], memo.noChildren);
+            continue;
+        }
+        for (std::uint32_t k = 0; k < links.size(); ++k) {
+            ReadMemo::Known& link = memo.known[links[k].link.id];
+            link.levelOf = unknown[i];
+            link.levelIndex = k;
+        }
         memo.children.emplace(unknown[i], std::make_shared<const std::vector<LinkEndsRecord>>(std::move(links)));
     }
     return {};
