@@ -97,10 +97,7 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
     // them come with this reading. The objects at the ends B repeat from link to link: each is
     // read once.
     std::vector<std::vector<LinkEndsRecord>> read(unknown.size());
-    struct LinkRead {
-        Id link, b;
-    };
-    std::vector<LinkRead> linksRead;
+    size_t linkCount = 0;
     {
         Query q(*this,
                 "SELECT " KR_LINK_COLUMNS
@@ -115,7 +112,7 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
             LinkEndsRecord& r = read[static_cast<size_t>(at)].emplace_back();
             ReadLinkInto(q, texts, r.link);
             r.classA = texts.classA.At(q, 9);
-            linksRead.push_back({r.link.id, r.link.b});
+            ++linkCount;
         }
         if (!q.status()) return q.status();
     }
@@ -125,14 +122,23 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
     // statement reads runs of them.
     std::vector<Id> ends;
     std::vector<std::pair<Id, ReadMemo::Known*>> owners;
-    ends.reserve(linksRead.size());
-    owners.reserve(2 * linksRead.size());
-    memo.known.reserve(memo.known.size() + 2 * linksRead.size());
-    for (const LinkRead& l : linksRead) {
-        ReadMemo::Known& link = memo.known[l.link];
-        if (!link.propertiesRead) owners.emplace_back(l.link, &link);
-        ends.push_back(l.b);
+    // The memo's entries of the links, as read (each link is read once: with its end A).
+    std::vector<std::vector<ReadMemo::Known*>> entries(unknown.size());
+    ends.reserve(linkCount);
+    owners.reserve(2 * linkCount);
+    memo.known.reserve(memo.known.size() + 2 * linkCount);
+    for (size_t i = 0; i < unknown.size(); ++i) {
+        entries[i].reserve(read[i].size());
+        for (const LinkEndsRecord& r : read[i]) {
+            ReadMemo::Known& link = memo.known[r.link.id];
+            entries[i].push_back(&link);
+            if (!link.propertiesRead) owners.emplace_back(r.link.id, &link);
+            ends.push_back(r.link.b);
+        }
     }
+    // (The links mostly come by identity already.)
+    if (!std::is_sorted(owners.begin(), owners.end())) std::sort(owners.begin(), owners.end());
+    const size_t linkOwners = owners.size();
     std::sort(ends.begin(), ends.end());
     ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
     {
@@ -144,7 +150,7 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         }
         ends.resize(kept);
     }
-    std::sort(owners.begin(), owners.end());
+    std::inplace_merge(owners.begin(), owners.begin() + static_cast<std::ptrdiff_t>(linkOwners), owners.end());
     if (!ends.empty() || !owners.empty()) {
         std::vector<Id> ownerIds;
         ownerIds.reserve(owners.size());
@@ -210,30 +216,35 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         const ReadMemo::Known* k = memo.Find(b);
         return k && k->object && k->hiddenRead && k->hidden == 0 && k->classRead ? k : nullptr;
     };
-    for (const LinkRead& l : linksRead)
-        if (liveEnd(l.b)) memo.NoteHidden(l.link, 0, false, true);
     for (size_t i = 0; i < unknown.size(); ++i) {
         std::vector<LinkEndsRecord>& links = read[i];
+        std::vector<ReadMemo::Known*>& linkEntries = entries[i];
         size_t kept = 0;
-        for (LinkEndsRecord& r : links) {
-            const ReadMemo::Known* end = liveEnd(r.link.b);
+        for (size_t k = 0; k < links.size(); ++k) {
+            const ReadMemo::Known* end = liveEnd(links[k].link.b);
             if (!end) continue;
-            r.classB = end->className;
-            if (&links[kept] != &r) links[kept] = std::move(r);
+            ReadMemo::NoteHidden(*linkEntries[k], 0, false, true);
+            links[k].classB = end->className;
+            if (kept != k) {
+                links[kept] = std::move(links[k]);
+                linkEntries[kept] = linkEntries[k];
+            }
             ++kept;
         }
         links.resize(kept);
-        // In the order of ChildLinks (the rows mostly come so, by the index of the links' ends A).
-        if (!std::is_sorted(links.begin(), links.end(), ChildOrder))
-            std::stable_sort(links.begin(), links.end(), ChildOrder);
+        linkEntries.resize(kept);
         if (links.empty()) {
             memo.children.emplace(unknown[i], memo.noChildren);
             continue;
         }
+        // In the order of ChildLinks (the rows mostly come so, by the index of the links' ends A).
+        if (!std::is_sorted(links.begin(), links.end(), ChildOrder)) {
+            std::stable_sort(links.begin(), links.end(), ChildOrder);
+            for (size_t k = 0; k < links.size(); ++k) linkEntries[k] = &memo.known[links[k].link.id];
+        }
         for (std::uint32_t k = 0; k < links.size(); ++k) {
-            ReadMemo::Known& link = memo.known[links[k].link.id];
-            link.levelOf = unknown[i];
-            link.levelIndex = k;
+            linkEntries[k]->levelOf = unknown[i];
+            linkEntries[k]->levelIndex = k;
         }
         memo.children.emplace(unknown[i], std::make_shared<const std::vector<LinkEndsRecord>>(std::move(links)));
     }
