@@ -230,16 +230,17 @@ ULONG KrResultTree::Release() {
 
 KrResultTree::~KrResultTree() {
     for (KrReportResultItem* item : m_items) item->Destroy();
-    for (void* block : m_blocks) ::operator delete(block, std::align_val_t{alignof(KrReportResultItem)});
+    for (void* block : m_blocks) ::operator delete (block, std::align_val_t{alignof(KrReportResultItem)});
 }
 
 KrReportResultItem* KrResultTree::Add(IKrOtlObject* pObject, IKrOtlLink* pLink, KrReportResultItem* pPrev) {
     // (Room first, so that nothing is left half made when there is no memory.)
     if (m_items.size() == m_items.capacity()) m_items.reserve(std::max<size_t>(64, 2 * m_items.size()));
     if (m_usedInLast == kBlockItems) {
-        if (m_blocks.size() == m_blocks.capacity()) m_blocks.reserve(std::max<size_t>(8, 2 * m_blocks.size()));
-        m_blocks.push_back(
-            ::operator new(kBlockItems * sizeof(KrReportResultItem), std::align_val_t{alignof(KrReportResultItem)}));
+        if (m_blocks.size() == m_blocks.capacity())
+            m_blocks.reserve(std::max<size_t>(8, 2 * m_blocks.size()));
+        m_blocks.push_back(::operator new (kBlockItems * sizeof(KrReportResultItem),
+                                           std::align_val_t{alignof(KrReportResultItem)}));
         m_usedInLast = 0;
     }
     void* at = static_cast<std::byte*>(m_blocks.back()) + m_usedInLast * sizeof(KrReportResultItem);

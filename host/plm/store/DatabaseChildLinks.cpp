@@ -99,11 +99,10 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
     std::vector<std::vector<LinkEndsRecord>> read(unknown.size());
     size_t linkCount = 0;
     {
-        Query q(*this,
-                "SELECT " KR_LINK_COLUMNS
-                ", oa.class, j.key FROM json_each(?1) j"
-                " JOIN links l ON l.a = j.value JOIN objects oa ON oa.id = l.a"
-                " WHERE l.recycled = 0 AND oa.recycled = 0");
+        Query q(*this, "SELECT " KR_LINK_COLUMNS
+                       ", oa.class, j.key FROM json_each(?1) j"
+                       " JOIN links l ON l.a = j.value JOIN objects oa ON oa.id = l.a"
+                       " WHERE l.recycled = 0 AND oa.recycled = 0");
         q.Bind(std::wstring_view(IdArray(unknown)));
         LevelTexts texts;
         while (q.Step()) {
@@ -150,16 +149,18 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         }
         ends.resize(kept);
     }
-    std::inplace_merge(owners.begin(), owners.begin() + static_cast<std::ptrdiff_t>(linkOwners), owners.end());
+    std::inplace_merge(owners.begin(), owners.begin() + static_cast<std::ptrdiff_t>(linkOwners),
+                       owners.end());
     if (!ends.empty() || !owners.empty()) {
         std::vector<Id> ownerIds;
         ownerIds.reserve(owners.size());
         for (const auto& owner : owners) ownerIds.push_back(owner.first);
         Query q(*this,
-                "SELECT 0, o.id, o.class, o.recycled, NULL, NULL FROM json_each(?1) r"
-                " JOIN objects o ON o.id BETWEEN r.value->>0 AND r.value->>1 UNION ALL"
-                " SELECT 1, p.owner, p.name, p.rowid, p.type, p.value FROM json_each(?2) r"
-                " JOIN props p ON p.owner BETWEEN r.value->>0 AND r.value->>1");
+                "SELECT 0, o.id, o.class, o.recycled, NULL, NULL FROM json_each(?1) r JOIN objects o"
+                " ON o.id BETWEEN json_extract(r.value, '$[0]') AND json_extract(r.value, '$[1]')"
+                " UNION ALL SELECT 1, p.owner, p.name, p.rowid, p.type, p.value FROM json_each(?2) r"
+                " JOIN props p ON p.owner BETWEEN json_extract(r.value, '$[0]') AND json_extract(r.value, "
+                "'$[1]')");
         q.Bind(std::wstring_view(RunArray(ends))).Bind(std::wstring_view(RunArray(ownerIds)));
         struct Row {
             size_t owner;  // in owners
@@ -186,7 +187,8 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
                 } else if (next + 1 < ownerIds.size() && ownerIds[next + 1] == id) {
                     ++next;
                 } else {
-                    next = static_cast<size_t>(std::lower_bound(ownerIds.begin(), ownerIds.end(), id) - ownerIds.begin());
+                    next = static_cast<size_t>(std::lower_bound(ownerIds.begin(), ownerIds.end(), id) -
+                                               ownerIds.begin());
                     if (next >= ownerIds.size() || ownerIds[next] != id) continue;
                 }
                 rows.push_back({next, q.Int(3), {names.At(q, 2), q.ValueAt(4)}});
@@ -195,7 +197,8 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         if (!q.status()) return q.status();
         // Each owner's in the order they were first set (the rows come by owner and name).
         auto byOwner = [](const Row& x, const Row& y) { return x.owner < y.owner; };
-        if (!std::is_sorted(rows.begin(), rows.end(), byOwner)) std::stable_sort(rows.begin(), rows.end(), byOwner);
+        if (!std::is_sorted(rows.begin(), rows.end(), byOwner))
+            std::stable_sort(rows.begin(), rows.end(), byOwner);
         auto byRowid = [](const Row& x, const Row& y) { return x.rowid < y.rowid; };
         for (size_t i = 0, r = 0; i < owners.size(); ++i) {
             size_t end = r;
@@ -246,7 +249,8 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
             linkEntries[k]->levelOf = unknown[i];
             linkEntries[k]->levelIndex = k;
         }
-        memo.children.emplace(unknown[i], std::make_shared<const std::vector<LinkEndsRecord>>(std::move(links)));
+        memo.children.emplace(unknown[i],
+                              std::make_shared<const std::vector<LinkEndsRecord>>(std::move(links)));
     }
     return {};
 }

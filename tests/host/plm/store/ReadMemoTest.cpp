@@ -224,10 +224,12 @@ TEST(ReadMemoTest, ALevelReadByRunsTakesNothingOfWhatLiesBetween) {
     std::vector<Id> parts;
     for (int i = 0; i < 8; ++i) {
         std::vector<Property> properties;
-        if (i != 3) properties = {{L"Name", L"P" + std::to_wstring(i)}, {L"Code", L"C-" + std::to_wstring(i)}};
+        if (i != 3)
+            properties = {{L"Name", L"P" + std::to_wstring(i)}, {L"Code", L"C-" + std::to_wstring(i)}};
         parts.push_back(Need(db.CreateObject(i == 5 ? L"Tool" : L"Part", properties)));
         ids.push_back(parts.back());
-        if (i % 3 == 1) ids.push_back(Need(db.CreateObject(L"Part", std::vector<Property>{{L"Name", L"Between"}})));
+        if (i % 3 == 1)
+            ids.push_back(Need(db.CreateObject(L"Part", std::vector<Property>{{L"Name", L"Between"}})));
     }
     const Id other = Need(db.CreateObject(L"Assembly", std::vector<Property>{{L"Name", L"Other"}}));
     ids.push_back(other);
@@ -235,11 +237,13 @@ TEST(ReadMemoTest, ALevelReadByRunsTakesNothingOfWhatLiesBetween) {
     for (int i = 0; i < 8; ++i) {
         std::vector<Property> attributes;
         if (i != 2) attributes = {{L"Qty", i + 1}};
-        const Id link = Need(db.CreateLink({L"AssemblyStructure", root, L"Parent", parts[i], L"Child", attributes}));
+        const Id link =
+            Need(db.CreateLink({L"AssemblyStructure", root, L"Parent", parts[i], L"Child", attributes}));
         ids.push_back(link);
         if (i == 6) recycledLink = link;
         if (i % 2 == 0)
-            ids.push_back(Need(db.CreateLink({L"AssemblyStructure", other, L"Parent", parts[i], L"Child", {{L"Qty", 99}}})));
+            ids.push_back(Need(
+                db.CreateLink({L"AssemblyStructure", other, L"Parent", parts[i], L"Child", {{L"Qty", 99}}})));
     }
     // Twice below the root: read once.
     ids.push_back(Need(db.CreateLink({L"Reference", root, L"Owner", parts[1], L"Used", {{L"Qty", 7}}})));
@@ -253,8 +257,9 @@ TEST(ReadMemoTest, ALevelReadByRunsTakesNothingOfWhatLiesBetween) {
         for (const auto& links : *read) {
             out.push_back(L"|");
             for (const LinkEndsRecord& e : *links)
-                out.push_back(std::to_wstring(e.link.id) + L">" + std::to_wstring(e.link.b) + L" " + e.link.linkClass +
-                              L" " + e.link.roleA + L" " + e.link.roleB + L" " + e.classA + L" " + e.classB);
+                out.push_back(std::to_wstring(e.link.id) + L">" + std::to_wstring(e.link.b) + L" " +
+                              e.link.linkClass + L" " + e.link.roleA + L" " + e.link.roleB + L" " + e.classA +
+                              L" " + e.classB);
         }
         return out;
     };
