@@ -159,8 +159,8 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
                 "SELECT 0, o.id, o.class, o.recycled, NULL, NULL FROM json_each(?1) r JOIN objects o"
                 " ON o.id BETWEEN json_extract(r.value, '$[0]') AND json_extract(r.value, '$[1]')"
                 " UNION ALL SELECT 1, p.owner, p.name, p.rowid, p.type, p.value FROM json_each(?2) r"
-                " JOIN props p ON p.owner BETWEEN json_extract(r.value, '$[0]') AND json_extract(r.value, "
-                "'$[1]')");
+                " JOIN props p"
+                " ON p.owner BETWEEN json_extract(r.value, '$[0]') AND json_extract(r.value, '$[1]')");
         q.Bind(std::wstring_view(RunArray(ends))).Bind(std::wstring_view(RunArray(ownerIds)));
         struct Row {
             size_t owner;  // in owners
