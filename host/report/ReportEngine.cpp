@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -120,6 +122,11 @@ public:
 private:
     ~KrResultTree();
     std::atomic<ULONG> m_refs{1};
+    // The items are made in blocks of storage, a walk's thousands of them with few allocations,
+    // and go with their blocks.
+    static constexpr size_t kBlockItems = 256;
+    std::vector<void*> m_blocks;
+    size_t m_usedInLast = kBlockItems;  // items made in the last block
     std::vector<KrReportResultItem*> m_items;
 };
 
@@ -131,8 +138,8 @@ public:
 
     ULONG STDMETHODCALLTYPE AddRef() override { return m_tree->AddRef(); }
     ULONG STDMETHODCALLTYPE Release() override { return m_tree->Release(); }
-    // Only the tree deletes its items.
-    void Destroy() { delete this; }
+    // Only the tree ends its items (in storage of its own).
+    void Destroy() { this->~KrReportResultItem(); }
 
     HRESULT STDMETHODCALLTYPE get_contained_object(IKrOtlObject** pp) override { return HandOut(m_object.p, pp); }
     HRESULT STDMETHODCALLTYPE get_contained_link(IKrOtlLink** pp) override { return HandOut(m_link.p, pp); }
@@ -223,12 +230,24 @@ ULONG KrResultTree::Release() {
 
 KrResultTree::~KrResultTree() {
     for (KrReportResultItem* item : m_items) item->Destroy();
+    for (void* block : m_blocks) ::operator delete (block, std::align_val_t{alignof(KrReportResultItem)});
 }
 
 KrReportResultItem* KrResultTree::Add(IKrOtlObject* pObject, IKrOtlLink* pLink, KrReportResultItem* pPrev) {
-    m_items.push_back(nullptr);
-    m_items.back() = new KrReportResultItem(this, pObject, pLink, pPrev);
-    return m_items.back();
+    // (Room first, so that nothing is left half made when there is no memory.)
+    if (m_items.size() == m_items.capacity()) m_items.reserve(std::max<size_t>(64, 2 * m_items.size()));
+    if (m_usedInLast == kBlockItems) {
+        if (m_blocks.size() == m_blocks.capacity())
+            m_blocks.reserve(std::max<size_t>(8, 2 * m_blocks.size()));
+        m_blocks.push_back(::operator new (kBlockItems * sizeof(KrReportResultItem),
+                                           std::align_val_t{alignof(KrReportResultItem)}));
+        m_usedInLast = 0;
+    }
+    void* at = static_cast<std::byte*>(m_blocks.back()) + m_usedInLast * sizeof(KrReportResultItem);
+    auto* item = new (at) KrReportResultItem(this, pObject, pLink, pPrev);
+    ++m_usedInLast;
+    m_items.push_back(item);
+    return item;
 }
 
 class KrReportResultSet final : public KrComObject<IKrCslReportResultSet> {

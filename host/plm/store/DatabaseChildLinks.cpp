@@ -11,6 +11,51 @@ bool ChildOrder(const LinkEndsRecord& x, const LinkEndsRecord& y) {
     return x.link.order != y.link.order ? x.link.order < y.link.order : x.link.id < y.link.id;
 }
 
+// The columns of KR_LINK_COLUMNS and the classes of the ends that follow them: the texts of a
+// level repeat from link to link (a few link classes, roles and classes).
+struct LevelTexts {
+    RepeatedTexts linkClass, roleA, roleB, classA, classB;
+};
+
+void ReadLinkInto(const Query& q, LevelTexts& texts, LinkRecord& r) {
+    r.id = q.IdAt(0);
+    r.linkClass = texts.linkClass.At(q, 1);
+    r.a = q.IdAt(2);
+    r.roleA = texts.roleA.At(q, 3);
+    r.b = q.IdAt(4);
+    r.roleB = texts.roleB.At(q, 5);
+    r.order = q.Int(6);
+    r.created = FromMillis(q.Int(7));
+    r.modified = FromMillis(q.Int(8));
+}
+
+// Sorted identities, each once, as the runs of consecutive ones: "[[2,9],[12,12]]". A statement
+// reads a run with one seek of an index and then row by row.
+std::wstring RunArray(std::span<const Id> sorted) {
+    std::wstring list;
+    list.reserve(16 + sorted.size() / 4);
+    list += L'[';
+    auto number = [&list](Id v) {
+        wchar_t digits[10];
+        int n = 0;
+        for (; n == 0 || v != 0; v /= 10) digits[n++] = static_cast<wchar_t>(L'0' + v % 10);
+        while (n > 0) list += digits[--n];
+    };
+    for (size_t i = 0; i < sorted.size();) {
+        size_t last = i;
+        while (last + 1 < sorted.size() && sorted[last + 1] == sorted[last] + 1) ++last;
+        if (i) list += L',';
+        list += L'[';
+        number(sorted[i]);
+        list += L',';
+        number(sorted[last]);
+        list += L']';
+        i = last + 1;
+    }
+    list += L']';
+    return list;
+}
+
 }  // namespace
 
 Status Database::Impl::ReadChildLinkEnds(std::span<const Id> parents,
@@ -23,13 +68,14 @@ Status Database::Impl::ReadChildLinkEnds(std::span<const Id> parents,
             " JOIN links l ON l.a = j.value JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b"
             " WHERE l.recycled = 0 AND oa.recycled = 0 AND ob.recycled = 0");
     q.Bind(std::wstring_view(IdArray(parents)));
+    LevelTexts texts;
     while (q.Step()) {
         const std::int64_t at = q.Int(11);
         if (at < 0 || static_cast<size_t>(at) >= out.size()) continue;
         LinkEndsRecord& r = out[static_cast<size_t>(at)].emplace_back();
-        r.link = ReadLink(q);
-        r.classA = q.Text(9);
-        r.classB = q.Text(10);
+        ReadLinkInto(q, texts, r.link);
+        r.classA = texts.classA.At(q, 9);
+        r.classB = texts.classB.At(q, 10);
     }
     if (!q.status()) return q.status();
     // In the order of ChildLinks (the rows mostly come so, by the index of the links' ends A).
@@ -46,26 +92,76 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
     if (unknown.empty()) return {};
     std::sort(unknown.begin(), unknown.end());
     unknown.erase(std::unique(unknown.begin(), unknown.end()), unknown.end());
-    std::vector<std::vector<LinkEndsRecord>> read;
-    if (auto s = ReadChildLinkEnds(unknown, read); !s) return s;
 
     // The reader goes on to the links and the objects below: their state and every property of
-    // them come with this reading, in one statement for all of them.
+    // them come with this reading. The objects at the ends B repeat from link to link: each is
+    // read once.
+    std::vector<std::vector<LinkEndsRecord>> read(unknown.size());
+    size_t linkCount = 0;
+    {
+        Query q(*this, "SELECT " KR_LINK_COLUMNS
+                       ", oa.class, j.key FROM json_each(?1) j"
+                       " JOIN links l ON l.a = j.value JOIN objects oa ON oa.id = l.a"
+                       " WHERE l.recycled = 0 AND oa.recycled = 0");
+        q.Bind(std::wstring_view(IdArray(unknown)));
+        LevelTexts texts;
+        while (q.Step()) {
+            const std::int64_t at = q.Int(10);
+            if (at < 0 || static_cast<size_t>(at) >= read.size()) continue;
+            LinkEndsRecord& r = read[static_cast<size_t>(at)].emplace_back();
+            ReadLinkInto(q, texts, r.link);
+            r.classA = texts.classA.At(q, 9);
+            ++linkCount;
+        }
+        if (!q.status()) return q.status();
+    }
+
+    // What the memo does not know yet of the ends B (state and class) and of the links and ends
+    // (properties), in one more statement. Identities made together lie together, so the
+    // statement reads runs of them.
+    std::vector<Id> ends;
     std::vector<std::pair<Id, ReadMemo::Known*>> owners;
-    for (const auto& links : read) {
-        for (const LinkEndsRecord& r : links) {
-            ReadMemo::Known& link = memo.NoteHidden(r.link.id, 0, false, true);
+    // The memo's entries of the links, as read (each link is read once: with its end A).
+    std::vector<std::vector<ReadMemo::Known*>> entries(unknown.size());
+    ends.reserve(linkCount);
+    owners.reserve(2 * linkCount);
+    memo.known.reserve(memo.known.size() + 2 * linkCount);
+    for (size_t i = 0; i < unknown.size(); ++i) {
+        entries[i].reserve(read[i].size());
+        for (const LinkEndsRecord& r : read[i]) {
+            ReadMemo::Known& link = memo.known[r.link.id];
+            entries[i].push_back(&link);
             if (!link.propertiesRead) owners.emplace_back(r.link.id, &link);
-            ReadMemo::Known& below = memo.NoteHidden(r.link.b, 0, true, false);
-            if (!below.propertiesRead) owners.emplace_back(r.link.b, &below);
+            ends.push_back(r.link.b);
         }
     }
-    std::sort(owners.begin(), owners.end());
-    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
-    if (!owners.empty()) {
-        std::vector<Id> ids;
-        ids.reserve(owners.size());
-        for (const auto& owner : owners) ids.push_back(owner.first);
+    // (The links mostly come by identity already.)
+    if (!std::is_sorted(owners.begin(), owners.end())) std::sort(owners.begin(), owners.end());
+    const size_t linkOwners = owners.size();
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    {
+        size_t kept = 0;
+        for (Id b : ends) {
+            ReadMemo::Known& end = memo.known[b];
+            if (!end.propertiesRead) owners.emplace_back(b, &end);
+            if (!end.object || !end.hiddenRead || !end.classRead) ends[kept++] = b;
+        }
+        ends.resize(kept);
+    }
+    std::inplace_merge(owners.begin(), owners.begin() + static_cast<std::ptrdiff_t>(linkOwners),
+                       owners.end());
+    if (!ends.empty() || !owners.empty()) {
+        std::vector<Id> ownerIds;
+        ownerIds.reserve(owners.size());
+        for (const auto& owner : owners) ownerIds.push_back(owner.first);
+        Query q(*this,
+                "SELECT 0, o.id, o.class, o.recycled, NULL, NULL FROM json_each(?1) r JOIN objects o"
+                " ON o.id BETWEEN json_extract(r.value, '$[0]') AND json_extract(r.value, '$[1]')"
+                " UNION ALL SELECT 1, p.owner, p.name, p.rowid, p.type, p.value FROM json_each(?2) r"
+                " JOIN props p"
+                " ON p.owner BETWEEN json_extract(r.value, '$[0]') AND json_extract(r.value, '$[1]')");
+        q.Bind(std::wstring_view(RunArray(ends))).Bind(std::wstring_view(RunArray(ownerIds)));
         struct Row {
             size_t owner;  // in owners
             std::int64_t rowid;
@@ -73,37 +169,88 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         };
         std::vector<Row> rows;
         rows.reserve(owners.size() * 2);
-        Query p(*this,
-                "SELECT j.key, p.rowid, p.name, p.type, p.value FROM json_each(?1) j"
-                " JOIN props p ON p.owner = j.value");
-        p.Bind(std::wstring_view(IdArray(ids)));
-        while (p.Step()) {
-            const std::int64_t at = p.Int(0);
-            if (at >= 0 && static_cast<size_t>(at) < owners.size())
-                rows.push_back({static_cast<size_t>(at), p.Int(1), {p.Text(2), p.ValueAt(3)}});
+        RepeatedTexts classes, names;
+        size_t next = 0;  // in owners
+        // A run may hold identities that were not asked for: their rows are passed over.
+        while (q.Step()) {
+            const Id id = q.IdAt(1);
+            if (q.Int(0) == 0) {
+                if (!std::binary_search(ends.begin(), ends.end(), id)) continue;
+                ReadMemo::Known& end = memo.NoteHidden(id, q.Int(3), true, false);
+                if (!end.classRead) {
+                    end.className = classes.At(q, 2);
+                    end.classRead = true;
+                }
+            } else {
+                // (The rows come by owner: the owner of the row before, or the next, mostly.)
+                if (next < ownerIds.size() && ownerIds[next] == id) {
+                } else if (next + 1 < ownerIds.size() && ownerIds[next + 1] == id) {
+                    ++next;
+                } else {
+                    next = static_cast<size_t>(std::lower_bound(ownerIds.begin(), ownerIds.end(), id) -
+                                               ownerIds.begin());
+                    if (next >= ownerIds.size() || ownerIds[next] != id) continue;
+                }
+                rows.push_back({next, q.Int(3), {names.At(q, 2), q.ValueAt(4)}});
+            }
         }
-        if (!p.status()) return p.status();
-        // Each owner's in the order they were first set (the rows come by owner, mostly).
+        if (!q.status()) return q.status();
+        // Each owner's in the order they were first set (the rows come by owner and name).
         auto byOwner = [](const Row& x, const Row& y) { return x.owner < y.owner; };
         if (!std::is_sorted(rows.begin(), rows.end(), byOwner))
             std::stable_sort(rows.begin(), rows.end(), byOwner);
+        auto byRowid = [](const Row& x, const Row& y) { return x.rowid < y.rowid; };
         for (size_t i = 0, r = 0; i < owners.size(); ++i) {
             size_t end = r;
             while (end < rows.size() && rows[end].owner == i) ++end;
-            std::sort(rows.begin() + static_cast<std::ptrdiff_t>(r),
-                      rows.begin() + static_cast<std::ptrdiff_t>(end),
-                      [](const Row& x, const Row& y) { return x.rowid < y.rowid; });
+            const auto first = rows.begin() + static_cast<std::ptrdiff_t>(r);
+            const auto last = rows.begin() + static_cast<std::ptrdiff_t>(end);
+            if (!std::is_sorted(first, last, byRowid)) std::sort(first, last, byRowid);
             ReadMemo::Known& owner = *owners[i].second;
+            owner.properties.clear();
             owner.properties.reserve(end - r);
             for (; r < end; ++r) owner.properties.push_back(std::move(rows[r].property));
             owner.propertiesRead = true;
         }
     }
+
+    // A link counts when the object at its end B is live too.
+    auto liveEnd = [&memo](Id b) -> const ReadMemo::Known* {
+        const ReadMemo::Known* k = memo.Find(b);
+        return k && k->object && k->hiddenRead && k->hidden == 0 && k->classRead ? k : nullptr;
+    };
     for (size_t i = 0; i < unknown.size(); ++i) {
-        for (std::uint32_t k = 0; k < read[i].size(); ++k)
-            memo.linkPlaces.emplace(read[i][k].link.id, ReadMemo::LinkPlace{unknown[i], k});
+        std::vector<LinkEndsRecord>& links = read[i];
+        std::vector<ReadMemo::Known*>& linkEntries = entries[i];
+        size_t kept = 0;
+        for (size_t k = 0; k < links.size(); ++k) {
+            const ReadMemo::Known* end = liveEnd(links[k].link.b);
+            if (!end) continue;
+            ReadMemo::NoteHidden(*linkEntries[k], 0, false, true);
+            links[k].classB = end->className;
+            if (kept != k) {
+                links[kept] = std::move(links[k]);
+                linkEntries[kept] = linkEntries[k];
+            }
+            ++kept;
+        }
+        links.resize(kept);
+        linkEntries.resize(kept);
+        if (links.empty()) {
+            memo.children.emplace(unknown[i], memo.noChildren);
+            continue;
+        }
+        // In the order of ChildLinks (the rows mostly come so, by the index of the links' ends A).
+        if (!std::is_sorted(links.begin(), links.end(), ChildOrder)) {
+            std::stable_sort(links.begin(), links.end(), ChildOrder);
+            for (size_t k = 0; k < links.size(); ++k) linkEntries[k] = &memo.known[links[k].link.id];
+        }
+        for (std::uint32_t k = 0; k < links.size(); ++k) {
+            linkEntries[k]->levelOf = unknown[i];
+            linkEntries[k]->levelIndex = k;
+        }
         memo.children.emplace(unknown[i],
-                              std::make_shared<const std::vector<LinkEndsRecord>>(std::move(read[i])));
+                              std::make_shared<const std::vector<LinkEndsRecord>>(std::move(links)));
     }
     return {};
 }

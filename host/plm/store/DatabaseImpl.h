@@ -245,6 +245,8 @@ public:
     std::int64_t Int(int column) const;
     Id IdAt(int column) const { return static_cast<Id>(Int(column)); }
     std::wstring Text(int column) const;
+    // The column's text as SQLite holds it (UTF-8), valid until the statement moves on.
+    std::string_view Utf8(int column) const;
     // A value stored as type code at column and payload at column + 1.
     Value ValueAt(int column) const;
     // A copy of the column as stored; a failed copy (no memory) fails the query.
@@ -324,6 +326,23 @@ ObjectRecord ReadObject(const Query& q);
     " FROM links l JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b " \
     " WHERE l.recycled = 0 AND oa.recycled = 0 AND ob.recycled = 0 "
 LinkRecord ReadLink(const Query& q);
+
+// The texts of a column that repeat from row to row (class names, roles, property names),
+// converted once per distinct text of a reading; a column of mostly different texts is converted
+// row by row once the first few were all different.
+class RepeatedTexts {
+public:
+    const std::wstring& At(const Query& q, int column);
+
+private:
+    struct Entry {
+        std::string utf8;
+        std::wstring text;
+    };
+    static constexpr size_t kKept = 8;  // distinct texts kept per column
+    std::vector<Entry> m_kept;
+    std::wstring m_other;
+};
 
 std::string Describe(Id id);  // "object 12" style text for messages
 

@@ -27,12 +27,19 @@ struct ReadMemo {
         std::int64_t hidden = 0;
         bool propertiesRead = false;
         std::vector<Property> properties;  // every property, in the order they were first set
+        bool classRead = false;  // an object's class, as a level read it for the ends B of its links
+        std::wstring className;
+        // A live link read with the links of its end A: where it is among them (kNoId: it was not).
+        Id levelOf = kNoId;
+        std::uint32_t levelIndex = 0;
     };
     std::unordered_map<Id, Known> known;
     // The entry of an identity whose state a reading gave (kept when one was read before: both
     // readings belong to the same data).
     Known& NoteHidden(Id id, std::int64_t hidden, bool object, bool link) {
-        Known& k = known[id];
+        return NoteHidden(known[id], hidden, object, link);
+    }
+    static Known& NoteHidden(Known& k, std::int64_t hidden, bool object, bool link) {
         if (!k.hiddenRead) {
             k.hiddenRead = true;
             k.hidden = hidden;
@@ -41,34 +48,39 @@ struct ReadMemo {
         k.link = k.link || link;
         return k;
     }
+    // (A reader asks about one owner several times in a row: the entry found last answers first.
+    // Entries stay where they are until the memo is cleared.)
     const Known* Find(Id id) const {
+        if (id == lastFoundId && lastFound != nullptr) return lastFound;
         auto it = known.find(id);
-        return it == known.end() ? nullptr : &it->second;
+        if (it == known.end()) return nullptr;
+        lastFoundId = id;
+        lastFound = &it->second;
+        return lastFound;
     }
+    mutable Id lastFoundId = kNoId;
+    mutable const Known* lastFound = nullptr;
     // Stored objects and links by identity.
     std::unordered_map<Id, ObjectRecord> objects;
     std::unordered_map<Id, LinkRecord> links;
     // The live links that leave an object, of every class, in order, with the classes of their ends.
     std::unordered_map<Id, LinkEndsList> children;
-    // Where a live link read with the links of its end A is among them.
-    struct LinkPlace {
-        Id a = kNoId;
-        std::uint32_t index = 0;
-    };
-    std::unordered_map<Id, LinkPlace> linkPlaces;
+    // (What every object without links below shares.)
+    LinkEndsList noChildren = std::make_shared<const std::vector<LinkEndsRecord>>();
     // A link read with the links of its end A (null when it was not).
     const LinkEndsRecord* ReadWithItsLevel(Id link) const {
-        auto place = linkPlaces.find(link);
-        if (place == linkPlaces.end()) return nullptr;
-        return &(*children.find(place->second.a)->second)[place->second.index];
+        const Known* k = Find(link);
+        if (k == nullptr || k->levelOf == kNoId) return nullptr;
+        return &(*children.find(k->levelOf)->second)[k->levelIndex];
     }
 
     void Clear() {
+        lastFoundId = kNoId;
+        lastFound = nullptr;
         known.clear();
         objects.clear();
         links.clear();
         children.clear();
-        linkPlaces.clear();
     }
 };
 

@@ -19,7 +19,7 @@ const Value* Database::RememberedLiveProperty(Id owner, bool link, std::wstring_
             return nullptr;
     }
     for (const Property& p : known->properties)
-        if (SameName(p.name, name)) return &p.value;
+        if (p.name.size() == name.size() && SameName(p.name, name)) return &p.value;
     return nullptr;
 }
 

@@ -231,6 +231,25 @@ std::wstring Query::Text(int column) const {
     return FromUtf8(std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column))));
 }
 
+std::string_view Query::Utf8(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    if (!text) return {};
+    return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
+}
+
+const std::wstring& RepeatedTexts::At(const Query& q, int column) {
+    const std::string_view utf8 = q.Utf8(column);
+    for (const Entry& e : m_kept)
+        if (e.utf8 == utf8) return e.text;
+    if (m_kept.size() < kKept) {
+        m_kept.reserve(kKept);  // (what was handed out stays where it is)
+        m_kept.push_back({std::string(utf8), FromUtf8(utf8)});
+        return m_kept.back().text;
+    }
+    m_other = FromUtf8(utf8);
+    return m_other;
+}
+
 RawValue Query::RawAt(int column) {
     if (!m_stmt || !m_status.ok()) return RawValue();
     RawValue copy(sqlite3_value_dup(sqlite3_column_value(m_stmt, column)));

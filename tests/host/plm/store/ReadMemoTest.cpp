@@ -213,6 +213,90 @@ TEST(ReadMemoTest, ALevelReadAtOnceAnswersAsOneByOne) {
     }
 }
 
+// A level read by runs of consecutive identities: the links and the objects below lie in runs,
+// with identities between them that the level does not ask for (other objects and links with
+// properties of their own, an object below without properties, one in the recycle bin, one read
+// before). The memo answers for every one of them what the database answers without it.
+TEST(ReadMemoTest, ALevelReadByRunsTakesNothingOfWhatLiesBetween) {
+    Database db = MemoryDatabase();
+    const Id root = Need(db.CreateObject(L"Assembly", std::vector<Property>{{L"Name", L"Frame"}}));
+    std::vector<Id> ids{root};
+    std::vector<Id> parts;
+    for (int i = 0; i < 8; ++i) {
+        std::vector<Property> properties;
+        if (i != 3)
+            properties = {{L"Name", L"P" + std::to_wstring(i)}, {L"Code", L"C-" + std::to_wstring(i)}};
+        parts.push_back(Need(db.CreateObject(i == 5 ? L"Tool" : L"Part", properties)));
+        ids.push_back(parts.back());
+        if (i % 3 == 1)
+            ids.push_back(Need(db.CreateObject(L"Part", std::vector<Property>{{L"Name", L"Between"}})));
+    }
+    const Id other = Need(db.CreateObject(L"Assembly", std::vector<Property>{{L"Name", L"Other"}}));
+    ids.push_back(other);
+    Id recycledLink = kNoId;
+    for (int i = 0; i < 8; ++i) {
+        std::vector<Property> attributes;
+        if (i != 2) attributes = {{L"Qty", i + 1}};
+        const Id link =
+            Need(db.CreateLink({L"AssemblyStructure", root, L"Parent", parts[i], L"Child", attributes}));
+        ids.push_back(link);
+        if (i == 6) recycledLink = link;
+        if (i % 2 == 0)
+            ids.push_back(Need(
+                db.CreateLink({L"AssemblyStructure", other, L"Parent", parts[i], L"Child", {{L"Qty", 99}}})));
+    }
+    // Twice below the root: read once.
+    ids.push_back(Need(db.CreateLink({L"Reference", root, L"Owner", parts[1], L"Used", {{L"Qty", 7}}})));
+    Need(db.DeleteToRecycleBin(parts[6], recycledLink));
+
+    auto code = [](const Status& s) { return L"#" + std::to_wstring(static_cast<int>(s.code())); };
+    auto level = [&] {
+        std::vector<std::wstring> out;
+        auto read = db.ChildLinkEnds(std::vector<Id>{root, other});
+        if (!read) return std::vector<std::wstring>{code(read.status())};
+        for (const auto& links : *read) {
+            out.push_back(L"|");
+            for (const LinkEndsRecord& e : *links)
+                out.push_back(std::to_wstring(e.link.id) + L">" + std::to_wstring(e.link.b) + L" " +
+                              e.link.linkClass + L" " + e.link.roleA + L" " + e.link.roleB + L" " + e.classA +
+                              L" " + e.classB);
+        }
+        return out;
+    };
+    auto properties = [&] {
+        std::vector<std::wstring> out;
+        for (Id id : ids)
+            for (const wchar_t* name : {L"Name", L"code", L"Qty"}) {
+                auto v = db.GetProperty(id, name);
+                out.push_back(v ? FormatValue(*v) : code(v.status()));
+            }
+        return out;
+    };
+    const auto expectedLevel = level();
+    const auto expectedProperties = properties();
+
+    ReadMemoScope memo(db);
+    Need(db.GetProperty(parts[4], L"Name"));  // read before the level
+    const auto statements = db.StatementCount();
+    EXPECT_EQ(level(), expectedLevel);
+    EXPECT_LE(db.StatementCount(), statements + 2) << "one statement for the links, one for the rest";
+    // What the level read answers without a query, and what it did not read is read as before.
+    for (Id id : ids) {
+        const bool link = Need(db.KindOf(id)) == Kind::Link;
+        for (const wchar_t* name : {L"NAME", L"Code", L"qty"}) {
+            if (const Value* remembered = db.RememberedLiveProperty(id, link, name)) {
+                auto stored = db.GetProperty(id, name);
+                ASSERT_TRUE(stored) << id;
+                EXPECT_EQ(FormatValue(*remembered), FormatValue(*stored)) << id;
+            }
+        }
+    }
+    EXPECT_EQ(properties(), expectedProperties);
+    EXPECT_EQ(level(), expectedLevel);
+    EXPECT_NE(db.RememberedLiveProperty(parts[7], false, L"code"), nullptr) << "read with the level";
+    EXPECT_EQ(db.RememberedLiveProperty(parts[6], false, L"Name"), nullptr) << "in the recycle bin";
+}
+
 // Memos nest; the last one ended forgets everything, and reads query again.
 // The memo's own answer of a live owner's property (what a property set reads first): it is
 // given only where LiveObject or LiveLink and GetProperty would give the same, before and after
