@@ -888,9 +888,11 @@ HRESULT Round(CComVariant& value, const CMetaPropertyRef& prop, const wchar_t* o
 }  // namespace
 
 HRESULT CBomCommon::FindPrecision(IKrOtlLink* pLink, const wchar_t* op, const CPrecision*& pPrecision) {
-    CComBSTR bstrClass(L"PartPartLink");
-    if (pLink != nullptr) {
-        bstrClass.Empty();
+    // The root's default link class, or the link's own.
+    CComBSTR bstrClass;
+    if (pLink == nullptr) {
+        bstrClass = L"PartPartLink";
+    } else {
         HRESULT hr = COtlLinkRef(pLink).GetClassName(bstrClass);
         if (FAILED(hr)) {
             BOM_DIAG(op, L"LinkRef.GetClassName", hr);

@@ -52,8 +52,12 @@ HRESULT CMetaOverrideCfgMgr::GetCurrentAppOverrideMetaClass(LPCWSTR pszBaseClass
                                                             CComBSTR& bstrClass) const {
     const kr::store::Model* model = KrCurrentPlatform().Model();
     if (model == nullptr) return E_UNEXPECTED;
-    const std::wstring cls = model->OverrideClass(pszBaseClass ? pszBaseClass : L"", pszPurpose ? pszPurpose : L"");
-    bstrClass = cls.c_str();
+    // Asked for every node of a report's walk: the name goes into the BSTR without a copy between.
+    const std::wstring_view cls =
+        model->OverrideClassView(pszBaseClass ? pszBaseClass : L"", pszPurpose ? pszPurpose : L"");
+    BSTR name = SysAllocStringLen(cls.data(), static_cast<UINT>(cls.size()));
+    if (name == nullptr) return E_OUTOFMEMORY;
+    bstrClass.Attach(name);
     return S_OK;
 }
 

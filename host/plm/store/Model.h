@@ -222,6 +222,8 @@ public:
     std::span<const ClassOverride> Overrides() const { return m_overrides; }
     // The class the application uses for base in that purpose; base itself when none is configured.
     std::wstring OverrideClass(std::wstring_view base, std::wstring_view purpose) const;
+    // The same without a copy: a view of the configured class, or base itself.
+    std::wstring_view OverrideClassView(std::wstring_view base, std::wstring_view purpose) const;
 
 private:
     friend class ModelBuilder;
