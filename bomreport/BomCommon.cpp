@@ -410,13 +410,21 @@ HRESULT CBomCommon::SetDoubleValByProperty(CComVariant& value, IKrMetaProperty* 
 }
 
 HRESULT CBomCommon::FindPropertyMeta(const wchar_t* pszOp, bool bLink, BSTR bstrClass, BSTR bstrProperty,
-                                     const CPropertyMeta*& pMeta) {
+                                     const CPropertyMeta*& pMeta, const CPropertyMeta** ppHint) {
     const wchar_t* pszClass = bstrClass ? bstrClass : L"";
     const wchar_t* pszProperty = bstrProperty ? bstrProperty : L"";
+    auto same = [&](const CPropertyMeta& one) {
+        return one.bLink == bLink && wcscmp(one.strClass.GetString(), pszClass) == 0 &&
+               wcscmp(one.strProperty.GetString(), pszProperty) == 0;
+    };
+    if (ppHint != nullptr && *ppHint != nullptr && same(**ppHint)) {
+        pMeta = *ppHint;
+        return S_OK;
+    }
     for (const CPropertyMeta& one : m_lstPropertyMeta) {
-        if (one.bLink == bLink && wcscmp(one.strClass.GetString(), pszClass) == 0 &&
-            wcscmp(one.strProperty.GetString(), pszProperty) == 0) {
+        if (same(one)) {
             pMeta = &one;
+            if (ppHint != nullptr) *ppHint = pMeta;
             return S_OK;
         }
     }
@@ -446,6 +454,7 @@ HRESULT CBomCommon::FindPropertyMeta(const wchar_t* pszOp, bool bLink, BSTR bstr
     }
     m_lstPropertyMeta.push_back(one);
     pMeta = &m_lstPropertyMeta.back();
+    if (ppHint != nullptr) *ppHint = pMeta;
     return S_OK;
 }
 
@@ -486,6 +495,11 @@ HRESULT ResolveValue(const wchar_t* pszOp, const CPropertyMetaView& meta, CComVa
 }  // namespace
 
 HRESULT CBomCommon::GetObjValue(IKrOtlObject* pObject, BSTR bstrProperty, CComVariant& value) {
+    return GetObjValueHinted(pObject, bstrProperty, value, nullptr);
+}
+
+HRESULT CBomCommon::GetObjValueHinted(IKrOtlObject* pObject, BSTR bstrProperty, CComVariant& value,
+                                      const CPropertyMeta** ppHint) {
     if (IsEmptyText(bstrProperty)) return S_FALSE;
     COtlObjectRef ObjRef(pObject);
     HRESULT hr = ObjRef.GetPropertyValue(bstrProperty, value);
@@ -501,12 +515,17 @@ HRESULT CBomCommon::GetObjValue(IKrOtlObject* pObject, BSTR bstrProperty, CComVa
         return hr;
     }
     const CPropertyMeta* pMeta = nullptr;
-    hr = FindPropertyMeta(L"GetObjValue", false, bstrClass, bstrProperty, pMeta);
+    hr = FindPropertyMeta(L"GetObjValue", false, bstrClass, bstrProperty, pMeta, ppHint);
     if (FAILED(hr)) return hr;
     return ResolveValue(L"GetObjValue", {pMeta->prop, pMeta->bRef}, value);
 }
 
 HRESULT CBomCommon::GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value) {
+    return GetLinkValueHinted(pLink, bstrProperty, value, nullptr);
+}
+
+HRESULT CBomCommon::GetLinkValueHinted(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value,
+                                       const CPropertyMeta** ppHint) {
     if (IsEmptyText(bstrProperty)) return S_FALSE;
     COtlLinkRef LinkRef(pLink);
     CComVariant read;
@@ -524,13 +543,13 @@ HRESULT CBomCommon::GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CCom
         return hr;
     }
     const CPropertyMeta* pMeta = nullptr;
-    hr = FindPropertyMeta(L"GetLinkValue", true, bstrClass, bstrProperty, pMeta);
+    hr = FindPropertyMeta(L"GetLinkValue", true, bstrClass, bstrProperty, pMeta, ppHint);
     if (FAILED(hr)) return hr;
     return ResolveValue(L"GetLinkValue", {pMeta->prop, pMeta->bRef}, value);
 }
 
 HRESULT CBomCommon::GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty,
-                                        CComVariant& value) {
+                                        CComVariant& value, const CPropertyMeta** ppHint) {
     if (IsEmptyText(bstrProperty)) return S_FALSE;
     COtlLinkRef LinkRef(pLink);
     CComVariant read;
@@ -542,7 +561,7 @@ HRESULT CBomCommon::GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComB
     }
     value = read;
     const CPropertyMeta* pMeta = nullptr;
-    hr = FindPropertyMeta(L"GetLinkValue", true, bstrClass, bstrProperty, pMeta);
+    hr = FindPropertyMeta(L"GetLinkValue", true, bstrClass, bstrProperty, pMeta, ppHint);
     if (FAILED(hr)) return hr;
     return ResolveValue(L"GetLinkValue", {pMeta->prop, pMeta->bRef}, value);
 }
@@ -805,7 +824,7 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
         }
         if (!pObject || bstrProperty.Length() == 0) return S_OK;
         CComVariant value;
-        hr = GetObjValue(pObject, bstrProperty, value);
+        hr = GetObjValueHinted(pObject, bstrProperty, value, &column.pObjMeta);
         if (FAILED(hr)) {
             BOM_FAIL(op, L"CBomCommon::GetObjValue", hr);
             return hr;
@@ -842,7 +861,7 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
         return hr;
     }
     CComVariant value;
-    hr = GetLinkValue(pLink, bstrProperty, value);
+    hr = GetLinkValueHinted(pLink, bstrProperty, value, &column.pLinkMeta);
     if (FAILED(hr)) {
         BOM_FAIL(op, L"CBomCommon::GetLinkValue", hr);
         return hr;
@@ -1040,7 +1059,7 @@ HRESULT CBomCommon::ReadQuantity(IKrCslReportResultItem* pItem, bool bWhole, VAR
     }
     CComVariant factor(static_cast<LONG>(1));
     if (pLink) {
-        hr = GetLinkValueOfClass(pLink, pPrecision->bstrClass, m_bstrAssemblyQuantity, factor);
+        hr = GetLinkValueOfClass(pLink, pPrecision->bstrClass, m_bstrAssemblyQuantity, factor, &m_pQuantityMeta);
         if (FAILED(hr)) {
             BOM_DIAG(op, L"GetLinkValue", hr);
             return hr;

@@ -138,8 +138,15 @@ private:
         CMetaPropertyRef prop;
         BOOL bRef = FALSE;
     };
+    // ppHint: where the caller keeps the entry it was given last (the same column or quantity asks
+    // again and again, mostly for the same class); it is looked at first and set to the answer.
     HRESULT FindPropertyMeta(const wchar_t* pszOp, bool bLink, BSTR bstrClass, BSTR bstrProperty,
-                             const CPropertyMeta*& pMeta);
+                             const CPropertyMeta*& pMeta, const CPropertyMeta** ppHint = nullptr);
+    HRESULT GetObjValueHinted(IKrOtlObject* pObject, BSTR bstrProperty, CComVariant& value,
+                              const CPropertyMeta** ppHint);
+    HRESULT GetLinkValueHinted(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value,
+                               const CPropertyMeta** ppHint);
+    const CPropertyMeta* m_pQuantityMeta = nullptr;
     std::list<CPropertyMeta> m_lstPropertyMeta;
     // The link quantity's property (its precision) by link class (or for the root, without one).
     struct CPrecision {
@@ -151,7 +158,7 @@ private:
     HRESULT FindPrecision(IKrOtlLink* pLink, const wchar_t* op, const CPrecision*& pPrecision);
     // GetLinkValue for a link whose class name the caller has just read.
     HRESULT GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty,
-                                CComVariant& value);
+                                CComVariant& value, const CPropertyMeta** ppHint = nullptr);
     std::list<CPrecision> m_lstPrecision;
     // What is known of an item, found with one lookup: the merge key made of class and identity
     // (each item's is asked for by the list, the totals and the map of equal items) and, while
@@ -183,6 +190,9 @@ private:
         bool bTotalNotAdded = false;   // named by string 4030 (full-width parentheses taken as ASCII)
         bool bReference = false;       // the link property "Reference"
         bool bLatin = false;           // a name in Latin letters (YES/NO rather than the Chinese words)
+        // The property's metadata as last found for the column's object or link.
+        const CPropertyMeta* pObjMeta = nullptr;
+        const CPropertyMeta* pLinkMeta = nullptr;
     };
     HRESULT GetColumnInfo(IKrMetaReportListItem* pColumn, CColumnInfo*& pInfo);
     std::unordered_map<IKrMetaReportListItem*, CColumnInfo> m_mapColumn;
