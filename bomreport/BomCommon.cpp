@@ -535,7 +535,7 @@ HRESULT CBomCommon::GetLinkValueHinted(IKrOtlLink* pLink, CComBSTR& bstrProperty
         BOM_FAIL(L"GetLinkValue", L"LinkRef.GetPropertyValue", hr);
         return hr;
     }
-    value = read;
+    read.Detach(&value);  // the value read, without a copy
     CComBSTR bstrClass;
     hr = LinkRef.GetClassName(bstrClass);
     if (FAILED(hr)) {
@@ -559,7 +559,7 @@ HRESULT CBomCommon::GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComB
         BOM_FAIL(L"GetLinkValue", L"LinkRef.GetPropertyValue", hr);
         return hr;
     }
-    value = read;
+    read.Detach(&value);  // the value read, without a copy
     const CPropertyMeta* pMeta = nullptr;
     hr = FindPropertyMeta(L"GetLinkValue", true, bstrClass, bstrProperty, pMeta, ppHint);
     if (FAILED(hr)) return hr;
