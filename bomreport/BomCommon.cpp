@@ -266,7 +266,10 @@ HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pI
             BOM_DIAG(op, L"pResultSet->get_result_item_count", hr);
             return hr;
         }
-        if (nCount > 0) m_mapSameResult.reserve(static_cast<size_t>(nCount));
+        if (nCount > 0) {
+            m_mapSameResult.reserve(static_cast<size_t>(nCount));
+            m_mapItem.reserve(m_mapItem.size() + static_cast<size_t>(nCount));  // an entry per item
+        }
         for (LONG i = 0; i < nCount; ++i) {
             CComPtr<IKrCslReportResultItem> pOne;
             hr = pResultSet->get_result_item(i, &pOne);
