@@ -188,8 +188,12 @@ HRESULT CBomCommon::KeyOf(IKrCslReportResultItem* pItem, CString& strScratch, co
 }
 
 CBomCommon::CKnownItem& CBomCommon::ItemEntry(IKrCslReportResultItem* pItem) {
+    for (CKnownItem* pRecent : m_pRecentItem)
+        if (pRecent != nullptr && pRecent->pItem.p == pItem) return *pRecent;
     CKnownItem& one = m_mapItem.try_emplace(pItem).first->second;
     if (!one.pItem) one.pItem = pItem;
+    m_pRecentItem[1] = m_pRecentItem[0];
+    m_pRecentItem[0] = &one;
     return one;
 }
 
@@ -287,7 +291,7 @@ HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pI
             ResultItemList& lstSame = m_mapSameResult[*pKey];
             lstSame.push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pOne));
             // A key made of class and identity is the item's for the run: so is its list.
-            if (!m_bSameResultScript) m_mapItem.find(pOne)->second.pSame = &lstSame;
+            if (!m_bSameResultScript) ItemEntry(pOne).pSame = &lstSame;
         }
     }
     CString strScratch;

@@ -177,6 +177,10 @@ private:
     CKnownItem& ItemEntry(IKrCslReportResultItem* pItem);
     HRESULT FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnown);
     std::unordered_map<IKrCslReportResultItem*, CKnownItem> m_mapItem;
+    // The entries of the last two items asked for (entries stay where they are and are never
+    // taken out): a row asks for its own item several times, the items below an assembly for the
+    // assembly's, and each look in the map is a miss of the cache in a large list.
+    CKnownItem* m_pRecentItem[2] = {nullptr, nullptr};
 
     // What a list column says of itself (its names, script and which value it asks for), read
     // once per report: every row asks each column again, and the template does not change while
