@@ -25,7 +25,7 @@ namespace {
 #define BOM_FAIL(op, step, hr) g_log.Print(1, L"---- CBomCommon::%s failed at %s<0x%x>\n", op, step, hr)
 #define BOM_DIAG(op, step, hr) g_log.Print(2, L"---- CBomCommon::%s at %s<hr=0x%x>.\n", op, step, hr)
 
-bool IsEmptyText(BSTR text) { return CStringHelper::BSTRCompare(text, L"", 0) == 0; }
+bool IsEmptyText(BSTR text) { return text == nullptr || text[0] == L'\0'; }
 
 // Whether SetDoubleValByProperty can change a value of this type: other values stay as they are,
 // so the property is not asked for them.
@@ -187,10 +187,20 @@ HRESULT CBomCommon::KeyOf(IKrCslReportResultItem* pItem, CString& strScratch, co
     return hr;
 }
 
+CBomCommon::CKnownItem& CBomCommon::ItemEntry(IKrCslReportResultItem* pItem) {
+    for (CKnownItem* pRecent : m_pRecentItem)
+        if (pRecent != nullptr && pRecent->pItem.p == pItem) return *pRecent;
+    CKnownItem& one = m_mapItem.try_emplace(pItem).first->second;
+    if (!one.pItem) one.pItem = pItem;
+    m_pRecentItem[1] = m_pRecentItem[0];
+    m_pRecentItem[0] = &one;
+    return one;
+}
+
 HRESULT CBomCommon::FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnown) {
-    auto known = m_mapItemKey.find(pItem);
-    if (known != m_mapItemKey.end()) {
-        pKnown = &known->second;
+    CKnownItem& one = ItemEntry(pItem);
+    if (one.bKey) {
+        pKnown = &one;
         return S_OK;
     }
     CComPtr<IKrOtlObject> pObject;
@@ -223,8 +233,6 @@ HRESULT CBomCommon::FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnow
         nDigits /= 10;
     } while (nDigits != 0);
     if (nSigned < 0) *--pszId = L'-';
-    CKnownKey one;
-    one.pItem = pItem;
     // Put together in one piece (on the stack for the usual class names): the key is made once
     // per item of a large list.
     const wchar_t* pszClass = bstrClass.m_str ? bstrClass.m_str : L"";
@@ -240,7 +248,8 @@ HRESULT CBomCommon::FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnow
         one.strKey += L"_";
         one.strKey += pszId;
     }
-    pKnown = &m_mapItemKey.emplace(pItem, std::move(one)).first->second;
+    one.bKey = true;
+    pKnown = &one;
     return S_OK;
 }
 
@@ -261,7 +270,10 @@ HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pI
             BOM_DIAG(op, L"pResultSet->get_result_item_count", hr);
             return hr;
         }
-        if (nCount > 0) m_mapSameResult.reserve(static_cast<size_t>(nCount));
+        if (nCount > 0) {
+            m_mapSameResult.reserve(static_cast<size_t>(nCount));
+            m_mapItem.reserve(m_mapItem.size() + static_cast<size_t>(nCount));  // an entry per item
+        }
         for (LONG i = 0; i < nCount; ++i) {
             CComPtr<IKrCslReportResultItem> pOne;
             hr = pResultSet->get_result_item(i, &pOne);
@@ -279,7 +291,7 @@ HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pI
             ResultItemList& lstSame = m_mapSameResult[*pKey];
             lstSame.push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pOne));
             // A key made of class and identity is the item's for the run: so is its list.
-            if (!m_bSameResultScript) m_mapItemKey.find(pOne)->second.pSame = &lstSame;
+            if (!m_bSameResultScript) ItemEntry(pOne).pSame = &lstSame;
         }
     }
     CString strScratch;
@@ -405,13 +417,21 @@ HRESULT CBomCommon::SetDoubleValByProperty(CComVariant& value, IKrMetaProperty* 
 }
 
 HRESULT CBomCommon::FindPropertyMeta(const wchar_t* pszOp, bool bLink, BSTR bstrClass, BSTR bstrProperty,
-                                     const CPropertyMeta*& pMeta) {
+                                     const CPropertyMeta*& pMeta, const CPropertyMeta** ppHint) {
     const wchar_t* pszClass = bstrClass ? bstrClass : L"";
     const wchar_t* pszProperty = bstrProperty ? bstrProperty : L"";
+    auto same = [&](const CPropertyMeta& one) {
+        return one.bLink == bLink && wcscmp(one.strClass.GetString(), pszClass) == 0 &&
+               wcscmp(one.strProperty.GetString(), pszProperty) == 0;
+    };
+    if (ppHint != nullptr && *ppHint != nullptr && same(**ppHint)) {
+        pMeta = *ppHint;
+        return S_OK;
+    }
     for (const CPropertyMeta& one : m_lstPropertyMeta) {
-        if (one.bLink == bLink && wcscmp(one.strClass.GetString(), pszClass) == 0 &&
-            wcscmp(one.strProperty.GetString(), pszProperty) == 0) {
+        if (same(one)) {
             pMeta = &one;
+            if (ppHint != nullptr) *ppHint = pMeta;
             return S_OK;
         }
     }
@@ -441,6 +461,7 @@ HRESULT CBomCommon::FindPropertyMeta(const wchar_t* pszOp, bool bLink, BSTR bstr
     }
     m_lstPropertyMeta.push_back(one);
     pMeta = &m_lstPropertyMeta.back();
+    if (ppHint != nullptr) *ppHint = pMeta;
     return S_OK;
 }
 
@@ -481,6 +502,11 @@ HRESULT ResolveValue(const wchar_t* pszOp, const CPropertyMetaView& meta, CComVa
 }  // namespace
 
 HRESULT CBomCommon::GetObjValue(IKrOtlObject* pObject, BSTR bstrProperty, CComVariant& value) {
+    return GetObjValueHinted(pObject, bstrProperty, value, nullptr);
+}
+
+HRESULT CBomCommon::GetObjValueHinted(IKrOtlObject* pObject, BSTR bstrProperty, CComVariant& value,
+                                      const CPropertyMeta** ppHint) {
     if (IsEmptyText(bstrProperty)) return S_FALSE;
     COtlObjectRef ObjRef(pObject);
     HRESULT hr = ObjRef.GetPropertyValue(bstrProperty, value);
@@ -496,12 +522,17 @@ HRESULT CBomCommon::GetObjValue(IKrOtlObject* pObject, BSTR bstrProperty, CComVa
         return hr;
     }
     const CPropertyMeta* pMeta = nullptr;
-    hr = FindPropertyMeta(L"GetObjValue", false, bstrClass, bstrProperty, pMeta);
+    hr = FindPropertyMeta(L"GetObjValue", false, bstrClass, bstrProperty, pMeta, ppHint);
     if (FAILED(hr)) return hr;
     return ResolveValue(L"GetObjValue", {pMeta->prop, pMeta->bRef}, value);
 }
 
 HRESULT CBomCommon::GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value) {
+    return GetLinkValueHinted(pLink, bstrProperty, value, nullptr);
+}
+
+HRESULT CBomCommon::GetLinkValueHinted(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value,
+                                       const CPropertyMeta** ppHint) {
     if (IsEmptyText(bstrProperty)) return S_FALSE;
     COtlLinkRef LinkRef(pLink);
     CComVariant read;
@@ -511,7 +542,7 @@ HRESULT CBomCommon::GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CCom
         BOM_FAIL(L"GetLinkValue", L"LinkRef.GetPropertyValue", hr);
         return hr;
     }
-    value = read;
+    read.Detach(&value);  // the value read, without a copy
     CComBSTR bstrClass;
     hr = LinkRef.GetClassName(bstrClass);
     if (FAILED(hr)) {
@@ -519,13 +550,13 @@ HRESULT CBomCommon::GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CCom
         return hr;
     }
     const CPropertyMeta* pMeta = nullptr;
-    hr = FindPropertyMeta(L"GetLinkValue", true, bstrClass, bstrProperty, pMeta);
+    hr = FindPropertyMeta(L"GetLinkValue", true, bstrClass, bstrProperty, pMeta, ppHint);
     if (FAILED(hr)) return hr;
     return ResolveValue(L"GetLinkValue", {pMeta->prop, pMeta->bRef}, value);
 }
 
 HRESULT CBomCommon::GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty,
-                                        CComVariant& value) {
+                                        CComVariant& value, const CPropertyMeta** ppHint) {
     if (IsEmptyText(bstrProperty)) return S_FALSE;
     COtlLinkRef LinkRef(pLink);
     CComVariant read;
@@ -535,9 +566,9 @@ HRESULT CBomCommon::GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComB
         BOM_FAIL(L"GetLinkValue", L"LinkRef.GetPropertyValue", hr);
         return hr;
     }
-    value = read;
+    read.Detach(&value);  // the value read, without a copy
     const CPropertyMeta* pMeta = nullptr;
-    hr = FindPropertyMeta(L"GetLinkValue", true, bstrClass, bstrProperty, pMeta);
+    hr = FindPropertyMeta(L"GetLinkValue", true, bstrClass, bstrProperty, pMeta, ppHint);
     if (FAILED(hr)) return hr;
     return ResolveValue(L"GetLinkValue", {pMeta->prop, pMeta->bRef}, value);
 }
@@ -800,7 +831,7 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
         }
         if (!pObject || bstrProperty.Length() == 0) return S_OK;
         CComVariant value;
-        hr = GetObjValue(pObject, bstrProperty, value);
+        hr = GetObjValueHinted(pObject, bstrProperty, value, &column.pObjMeta);
         if (FAILED(hr)) {
             BOM_FAIL(op, L"CBomCommon::GetObjValue", hr);
             return hr;
@@ -837,7 +868,7 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
         return hr;
     }
     CComVariant value;
-    hr = GetLinkValue(pLink, bstrProperty, value);
+    hr = GetLinkValueHinted(pLink, bstrProperty, value, &column.pLinkMeta);
     if (FAILED(hr)) {
         BOM_FAIL(op, L"CBomCommon::GetLinkValue", hr);
         return hr;
@@ -882,36 +913,37 @@ HRESULT Round(CComVariant& value, const CMetaPropertyRef& prop, const wchar_t* o
 
 }  // namespace
 
-HRESULT CBomCommon::GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op,
-                                         CComBSTR* pLinkClass) {
-    CComBSTR bstrClass(L"PartPartLink");
-    if (pLink != nullptr) {
-        bstrClass.Empty();
+HRESULT CBomCommon::FindPrecision(IKrOtlLink* pLink, const wchar_t* op, const CPrecision*& pPrecision) {
+    // The root's default link class, or the link's own.
+    CComBSTR bstrClass;
+    if (pLink == nullptr) {
+        bstrClass = L"PartPartLink";
+    } else {
         HRESULT hr = COtlLinkRef(pLink).GetClassName(bstrClass);
         if (FAILED(hr)) {
             BOM_DIAG(op, L"LinkRef.GetClassName", hr);
             return hr;
         }
-        if (pLinkClass != nullptr) *pLinkClass = bstrClass;
     }
     // The root's default (no link) apart from a link of that class: only it may miss quietly.
     const bool bRoot = pLink == nullptr;
     const wchar_t* pszClass = bstrClass.m_str ? bstrClass.m_str : L"";
     for (const CPrecision& one : m_lstPrecision) {
-        if (one.bRoot == bRoot && wcscmp(one.strClass.GetString(), pszClass) == 0) {
-            prop = one.prop;
+        if (one.bRoot == bRoot && wcscmp(one.bstrClass.m_str ? one.bstrClass.m_str : L"", pszClass) == 0) {
+            pPrecision = &one;
             return S_OK;
         }
     }
+    CMetaPropertyRef prop;
     HRESULT hr = PrecisionProperty(pLink, bstrClass, prop, op);
-    if (SUCCEEDED(hr)) {
-        CPrecision one;
-        one.bRoot = bRoot;
-        one.strClass = pszClass;
-        one.prop = prop;
-        m_lstPrecision.push_back(one);
-    }
-    return hr;
+    if (FAILED(hr)) return hr;
+    CPrecision one;
+    one.bRoot = bRoot;
+    one.bstrClass.Attach(bstrClass.Detach());
+    one.prop = prop;
+    m_lstPrecision.push_back(one);
+    pPrecision = &m_lstPrecision.back();
+    return S_OK;
 }
 
 HRESULT CBomCommon::GetProductionNumber(const wchar_t* pszOperation, VARIANT* pValue) {
@@ -935,21 +967,20 @@ HRESULT CBomCommon::GetProductionNumber(const wchar_t* pszOperation, VARIANT* pV
 
 void CBomCommon::KeepQuantities(bool bKeep) {
     m_bKeepQuantities = bKeep;
-    if (!bKeep) m_mapQuantity.clear();
+    if (!bKeep) ForgetQuantities();
 }
 
 HRESULT CBomCommon::GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue) {
     if (!m_bKeepQuantities) return ReadQuantity(pItem, bWhole, pValue);
-    auto known = m_mapQuantity.find(pItem);
-    if (known != m_mapQuantity.end() && known->second.bKnown[bWhole]) {
+    // The entry stays where it is while others are added (its parent's quantity is read meanwhile).
+    CKnownItem& one = ItemEntry(pItem);
+    if (one.nTurn[bWhole] == m_nQuantityTurn) {
         VariantClear(pValue);
-        return VariantCopy(pValue, &known->second.value[bWhole]);
+        return VariantCopy(pValue, &one.value[bWhole]);
     }
     HRESULT hr = ReadQuantity(pItem, bWhole, pValue);
     if (hr == S_OK && m_bKeepQuantities) {
-        CKnownQuantity& one = m_mapQuantity[pItem];
-        if (!one.pItem) one.pItem = pItem;
-        if (SUCCEEDED(VariantCopy(&one.value[bWhole], pValue))) one.bKnown[bWhole] = true;
+        if (SUCCEEDED(VariantCopy(&one.value[bWhole], pValue))) one.nTurn[bWhole] = m_nQuantityTurn;
     }
     return hr;
 }
@@ -962,10 +993,10 @@ HRESULT CBomCommon::ReadQuantity(IKrCslReportResultItem* pItem, bool bWhole, VAR
         BOM_DIAG(op, L"_pKrCslReportResultItem->get_contained_link", hr);
         return hr;
     }
-    CMetaPropertyRef prop;
-    CComBSTR bstrLinkClass;
-    hr = GetPrecisionProperty(pLink, prop, op, std::addressof(bstrLinkClass));
+    const CPrecision* pPrecision = nullptr;
+    hr = FindPrecision(pLink, op, pPrecision);
     if (FAILED(hr)) return hr;
+    const CMetaPropertyRef& prop = pPrecision->prop;
 
     CComVariant value;
     if (pLink) {
@@ -1035,7 +1066,7 @@ HRESULT CBomCommon::ReadQuantity(IKrCslReportResultItem* pItem, bool bWhole, VAR
     }
     CComVariant factor(static_cast<LONG>(1));
     if (pLink) {
-        hr = GetLinkValueOfClass(pLink, bstrLinkClass, m_bstrAssemblyQuantity, factor);
+        hr = GetLinkValueOfClass(pLink, pPrecision->bstrClass, m_bstrAssemblyQuantity, factor, &m_pQuantityMeta);
         if (FAILED(hr)) {
             BOM_DIAG(op, L"GetLinkValue", hr);
             return hr;
@@ -1070,7 +1101,16 @@ HRESULT CBomCommon::GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT
     const wchar_t* op = bWhole ? L"GetResultTotalNum" : L"GetSingleSetTotalNum";
     CString strScratch;
     const CString* pKey = nullptr;
-    HRESULT hr = KeyOf(pItem, strScratch, pKey);
+    // A key made of class and identity is the item's entry, which knows the key's list once the
+    // map of equal items is built.
+    CKnownKey* pKnown = nullptr;
+    HRESULT hr = S_OK;
+    if (!m_bSameResultScript) {
+        hr = FindItemKey(pItem, pKnown);
+        if (SUCCEEDED(hr)) pKey = &pKnown->strKey;
+    } else {
+        hr = KeyOf(pItem, strScratch, pKey);
+    }
     if (FAILED(hr)) {
         BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
         return hr;
@@ -1081,11 +1121,13 @@ HRESULT CBomCommon::GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT
         return S_OK;
     }
     // The key's items are walked in the map itself: a quantity reads the structure, never the map.
-    const ResultItemList* pList = nullptr;
-    hr = FindSameResult(L"GetSameResult", pItem, pList);
-    if (FAILED(hr)) {
-        BOM_DIAG(op, L"GetSameResult", hr);
-        return hr;
+    const ResultItemList* pList = pKnown != nullptr ? pKnown->pSame : nullptr;
+    if (pList == nullptr) {
+        hr = FindSameResult(L"GetSameResult", pItem, pList);
+        if (FAILED(hr)) {
+            BOM_DIAG(op, L"GetSameResult", hr);
+            return hr;
+        }
     }
     static const ResultItemList kNone;
     CComVariant sum(static_cast<LONG>(0));
@@ -1108,10 +1150,10 @@ HRESULT CBomCommon::GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT
         BOM_DIAG(op, L"_pKrCslReportResultItem->get_contained_link", hr);
         return hr;
     }
-    CMetaPropertyRef prop;
-    hr = GetPrecisionProperty(pLink, prop, op);
+    const CPrecision* pPrecision = nullptr;
+    hr = FindPrecision(pLink, op, pPrecision);
     if (FAILED(hr)) return hr;
-    hr = Round(sum, prop, op);
+    hr = Round(sum, pPrecision->prop, op);
     if (FAILED(hr)) return hr;
     VariantClear(pValue);
     return sum.Detach(pValue);

@@ -77,7 +77,7 @@ public:
     // changes the structure then but a script, and each script drops what was kept; outside the
     // rows nothing is kept, so a value read after a change is the new one.
     void KeepQuantities(bool bKeep);
-    void ForgetQuantities() { m_mapQuantity.clear(); }
+    void ForgetQuantities() { ++m_nQuantityTurn; }
 
 private:
     HRESULT GetSameResult(IKrCslReportResultItem* pItem, ResultItemList& lst);
@@ -138,30 +138,49 @@ private:
         CMetaPropertyRef prop;
         BOOL bRef = FALSE;
     };
+    // ppHint: where the caller keeps the entry it was given last (the same column or quantity asks
+    // again and again, mostly for the same class); it is looked at first and set to the answer.
     HRESULT FindPropertyMeta(const wchar_t* pszOp, bool bLink, BSTR bstrClass, BSTR bstrProperty,
-                             const CPropertyMeta*& pMeta);
+                             const CPropertyMeta*& pMeta, const CPropertyMeta** ppHint = nullptr);
+    HRESULT GetObjValueHinted(IKrOtlObject* pObject, BSTR bstrProperty, CComVariant& value,
+                              const CPropertyMeta** ppHint);
+    HRESULT GetLinkValueHinted(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value,
+                               const CPropertyMeta** ppHint);
+    const CPropertyMeta* m_pQuantityMeta = nullptr;
     std::list<CPropertyMeta> m_lstPropertyMeta;
     // The link quantity's property (its precision) by link class (or for the root, without one).
-    HRESULT GetPrecisionProperty(IKrOtlLink* pLink, CMetaPropertyRef& prop, const wchar_t* op,
-                                 CComBSTR* pLinkClass = nullptr);
-    // GetLinkValue for a link whose class name the caller has just read.
-    HRESULT GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty,
-                                CComVariant& value);
     struct CPrecision {
         bool bRoot = false;
-        CString strClass;
+        CComBSTR bstrClass;  // the link's class (empty for the root)
         CMetaPropertyRef prop;
     };
+    // The kept entry of the link's class (entries stay where they are while the report runs).
+    HRESULT FindPrecision(IKrOtlLink* pLink, const wchar_t* op, const CPrecision*& pPrecision);
+    // GetLinkValue for a link whose class name the caller has just read.
+    HRESULT GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty,
+                                CComVariant& value, const CPropertyMeta** ppHint = nullptr);
     std::list<CPrecision> m_lstPrecision;
-    // The merge keys made of class and identity so far, by item: each item's is asked for by the
-    // list, the totals and the map of equal items.
-    struct CKnownKey {
+    // What is known of an item, found with one lookup: the merge key made of class and identity
+    // (each item's is asked for by the list, the totals and the map of equal items) and, while
+    // KeepQuantities is on, its quantities (for one set and for the whole production): only
+    // quantities that were numbers (S_OK), so every failure is met and logged as before. A
+    // quantity counts only when kept in the current turn: ForgetQuantities starts a new one.
+    struct CKnownItem {
         CComPtr<IKrCslReportResultItem> pItem;  // keeps the key's item alive
+        bool bKey = false;
         CString strKey;
         const ResultItemList* pSame = nullptr;  // the key's list in m_mapSameResult, once built
+        CComVariant value[2];                   // [1]: for the whole production
+        unsigned long long nTurn[2] = {0, 0};  // the turn the quantity was kept in (0: never)
     };
+    typedef CKnownItem CKnownKey;
+    CKnownItem& ItemEntry(IKrCslReportResultItem* pItem);
     HRESULT FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnown);
-    std::unordered_map<IKrCslReportResultItem*, CKnownKey> m_mapItemKey;
+    std::unordered_map<IKrCslReportResultItem*, CKnownItem> m_mapItem;
+    // The entries of the last two items asked for (entries stay where they are and are never
+    // taken out): a row asks for its own item several times, the items below an assembly for the
+    // assembly's, and each look in the map is a miss of the cache in a large list.
+    CKnownItem* m_pRecentItem[2] = {nullptr, nullptr};
 
     // What a list column says of itself (its names, script and which value it asks for), read
     // once per report: every row asks each column again, and the template does not change while
@@ -175,18 +194,13 @@ private:
         bool bTotalNotAdded = false;   // named by string 4030 (full-width parentheses taken as ASCII)
         bool bReference = false;       // the link property "Reference"
         bool bLatin = false;           // a name in Latin letters (YES/NO rather than the Chinese words)
+        // The property's metadata as last found for the column's object or link.
+        const CPropertyMeta* pObjMeta = nullptr;
+        const CPropertyMeta* pLinkMeta = nullptr;
     };
     HRESULT GetColumnInfo(IKrMetaReportListItem* pColumn, CColumnInfo*& pInfo);
     std::unordered_map<IKrMetaReportListItem*, CColumnInfo> m_mapColumn;
 
-    // The quantities kept while KeepQuantities is on, by item (for one set and for the whole
-    // production): only quantities that were numbers (S_OK), so every failure is met and logged
-    // as before.
     bool m_bKeepQuantities = false;
-    struct CKnownQuantity {
-        CComPtr<IKrCslReportResultItem> pItem;  // keeps the key's item alive
-        CComVariant value[2];                   // [1]: for the whole production
-        bool bKnown[2] = {false, false};
-    };
-    std::unordered_map<IKrCslReportResultItem*, CKnownQuantity> m_mapQuantity;
+    unsigned long long m_nQuantityTurn = 1;
 };

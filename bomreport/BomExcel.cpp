@@ -1011,6 +1011,11 @@ HRESULT CBomExcel::GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCsl
         }
         link.bProperty = true;
     }
+    // A column without a link flag gives no link where it names no property or where the list's
+    // scripts' folder was found missing (both are known once the root of the scripts is).
+    if (!link.bFlag && link.bProperty && !m_strHyperLinkRoot.IsEmpty() &&
+        (link.bstrProperty.Length() == 0 || m_nListScriptFolder == 0))
+        return S_OK;
     static const CComBSTR kNoProperty;
     return GetItemHyLink(op, L"\\ListObj\\", pObject, link.bFlag,
                          link.bFlag ? kNoProperty : link.bstrProperty, pItem, pHyperLink);

@@ -61,6 +61,7 @@ int CStringHelper::BSTRCompare(LPCWSTR pszFirst, LPCWSTR pszSecond, int bIgnoreC
     if (!bIgnoreCase) return CodePointCompare(a, b);
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i]) continue;  // the same letter is the same in either case
         wchar_t ca = KrToLower(a[i]), cb = KrToLower(b[i]);
         if (ca != cb) return static_cast<char32_t>(ca) < static_cast<char32_t>(cb) ? -1 : 1;
     }

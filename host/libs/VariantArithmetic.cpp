@@ -119,6 +119,15 @@ void PutWhole(VARIANT& out, long long value) {
 
 template <class WholeOp, class RealOp>
 HRESULT Apply(VARIANT& a, const VARIANT& b, bool add, WholeOp wholeOp, RealOp realOp) {
+    // Two 32-bit numbers (quantities and their totals mostly are): their sum or product always
+    // fits in 64 bits, and is put as below.
+    if (a.vt == VT_I4 && b.vt == VT_I4) {
+        long long whole = 0;
+        if (wholeOp(a.lVal, b.lVal, whole)) {
+            PutWhole(a, whole);
+            return S_OK;
+        }
+    }
     Operand x = Read(a), y = Read(b);
     VARIANT out;
     VariantInit(&out);

@@ -29,9 +29,15 @@ HRESULT CPropertyListHelper::From(const VARIANT& list) {
 HRESULT CPropertyListHelper::GetProperty(LPCWSTR pszName, VARIANT& value) const {
     VariantClear(&value);
     if (!m_pSet) return E_POINTER;
+    // A set of this host answers "no such property" by itself: one reading is enough.
+    HRESULT hr = S_OK;
+    if (KrHostPropertyValue(m_pSet, pszName ? std::wstring_view(pszName) : std::wstring_view(), &value, hr)) {
+        if (FAILED(hr)) VariantClear(&value);
+        return hr;
+    }
     CComBSTR name(pszName ? pszName : L"");
     VARIANT_BOOL defined = VARIANT_FALSE;
-    HRESULT hr = m_pSet->is_property_defined(name, &defined);
+    hr = m_pSet->is_property_defined(name, &defined);
     if (FAILED(hr)) return hr;
     if (defined == VARIANT_FALSE) return KR_E_NO_PROPERTY;
     return m_pSet->get_property_value(name, &value);
@@ -46,8 +52,12 @@ HRESULT CMetaOverrideCfgMgr::GetCurrentAppOverrideMetaClass(LPCWSTR pszBaseClass
                                                             CComBSTR& bstrClass) const {
     const kr::store::Model* model = KrCurrentPlatform().Model();
     if (model == nullptr) return E_UNEXPECTED;
-    const std::wstring cls = model->OverrideClass(pszBaseClass ? pszBaseClass : L"", pszPurpose ? pszPurpose : L"");
-    bstrClass = cls.c_str();
+    // Asked for every node of a report's walk: the name goes into the BSTR without a copy between.
+    const std::wstring_view cls =
+        model->OverrideClassView(pszBaseClass ? pszBaseClass : L"", pszPurpose ? pszPurpose : L"");
+    BSTR name = SysAllocStringLen(cls.data(), static_cast<UINT>(cls.size()));
+    if (name == nullptr) return E_OUTOFMEMORY;
+    bstrClass.Attach(name);
     return S_OK;
 }
 

@@ -155,6 +155,35 @@ TEST_F(BomValuesTest, QuantitiesReadAfterTheRowsAndAChangeAreTheNewOnes) {
     EXPECT_EQ(total(), 12);
 }
 
+// While the rows are written a script may change the structure: what was kept before it is worked
+// out again, what is kept after it stands.
+TEST_F(BomValuesTest, QuantitiesKeptForTheRowsAreWorkedOutAgainAfterAScript) {
+    auto p = Make(L"Product", L"P"), a = Make(L"Part", L"A"), x = Make(L"Part", L"X");
+    const kr::store::Id upper = Link(p, a, 2.0);
+    Link(a, x, 3.0);
+    Run(p, 1);
+    auto total = [&] {
+        SameResultMap written;
+        CComVariant v;
+        EXPECT_EQ(m_common.GetResultTotalNum(Item(L"X"), &v, &written), S_OK);
+        return CVariantHelper::VariantToDouble(v);
+    };
+    kr::store::Database& db = *KrCurrentPlatform().Database();
+    m_common.KeepQuantities(true);
+    EXPECT_EQ(Simple(L"X"), 6);
+    EXPECT_EQ(SingleSet(L"X"), 6);
+    ASSERT_TRUE(db.SetProperty(upper, L"AssemblyQuantity", 5.0));
+    EXPECT_EQ(total(), 6) << "kept for the rows";
+    m_common.ForgetQuantities();
+    EXPECT_EQ(Simple(L"X"), 15);
+    EXPECT_EQ(SingleSet(L"A"), 5);
+    EXPECT_EQ(total(), 15);
+    ASSERT_TRUE(db.SetProperty(upper, L"AssemblyQuantity", 4.0));
+    EXPECT_EQ(SingleSet(L"X"), 15) << "kept again after the script";
+    m_common.KeepQuantities(false);
+    EXPECT_EQ(Simple(L"X"), 12);
+}
+
 TEST_F(BomValuesTest, AQuantityThatIsNoNumberIsLoggedWithItsLinkAndLeavesItsTotalEmpty) {
     auto p = Make(L"Product", L"P"), a = Make(L"Part", L"A"), x = Make(L"Part", L"X");
     auto loose = Link(p, a, std::wstring(L"two"), false, L"LooseLink");

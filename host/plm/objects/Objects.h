@@ -34,6 +34,10 @@ HRESULT KrNewObjectSetOf(IKrOtlObject* pObject, IKrOtlLink* pLink, IKrOtlObjectS
 // An empty property set in memory (related data, option lists, parameters).
 HRESULT KrNewPropertySet(IKrPropertySet** ppSet);
 HRESULT KrNewProperty(std::wstring_view name, const VARIANT& value, IKrProperty** ppProperty);
+// For a property set of this host: its value of the named property in one reading, as
+// get_property_value gives it (KR_E_NO_PROPERTY when it has none), in hr; false, and nothing read,
+// for a set of another kind.
+bool KrHostPropertyValue(IKrPropertySet* pSet, std::wstring_view name, VARIANT* pValue, HRESULT& hr);
 
 // The stored identity behind an object or link (any of its interfaces; another implementation's
 // through its IKrOtlIdentifier); kNoId for an object in memory, a null pointer or anything else.

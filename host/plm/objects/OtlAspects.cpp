@@ -2,12 +2,24 @@
 #include "host/plm/objects/OtlObjects.h"
 
 HRESULT KrOtlGetID(IUnknown* pOtl, ULONG& nId) {
+    if (KrOtlObject* object = KrObjectImpl(pOtl)) return object->get_id(&nId);
+    if (KrOtlLink* link = KrLinkImpl(pOtl)) return link->get_id(&nId);
     CComQIPtr<IKrOtlIdentifier> identifier{pOtl};
     if (!identifier) return E_POINTER;
     return identifier->get_id(&nId);
 }
 
 HRESULT KrOtlGetClassName(IUnknown* pOtl, CComBSTR& bstrClassName) {
+    // The host's own objects and links answer without the search for their identifier aspect:
+    // every value of a report asks for a class name.
+    KrOtlObject* object = KrObjectImpl(pOtl);
+    KrOtlLink* link = object != nullptr ? nullptr : KrLinkImpl(pOtl);
+    if (object != nullptr || link != nullptr) {
+        CComBSTR name;
+        HRESULT hr = object != nullptr ? object->get_class_name(&name) : link->get_class_name(&name);
+        if (SUCCEEDED(hr)) bstrClassName.Attach(name.Detach());
+        return hr;
+    }
     CComQIPtr<IKrOtlIdentifier> identifier{pOtl};
     if (!identifier) return E_POINTER;
     CComBSTR name;
@@ -19,6 +31,8 @@ HRESULT KrOtlGetClassName(IUnknown* pOtl, CComBSTR& bstrClassName) {
 HRESULT KrOtlGetInfo(IUnknown* pOtl, IKrPropertySet** ppInfo) {
     if (ppInfo == nullptr) return E_POINTER;
     *ppInfo = nullptr;
+    if (KrOtlObject* object = KrObjectImpl(pOtl)) return object->get_info(ppInfo);
+    if (KrOtlLink* link = KrLinkImpl(pOtl)) return link->get_info(ppInfo);
     CComQIPtr<IKrOtlAttribute> attribute{pOtl};
     if (!attribute) return E_POINTER;
     return attribute->get_info(ppInfo);

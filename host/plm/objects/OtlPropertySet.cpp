@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/com/DispatchHelper.h"
+#include "host/plm/objects/Objects.h"
 #include "host/plm/objects/OtlObjects.h"
 #include "host/plm/objects/OtlValue.h"
 #include "host/plm/session/Platform.h"
@@ -310,6 +311,13 @@ HRESULT KrHostPropertyValues(IKrPropertySet* pSet, std::vector<std::pair<std::ws
     out.reserve(all.size());
     for (KrPropertySet::Entry& entry : all) out.emplace_back(std::move(entry.name), entry.value);
     return S_OK;
+}
+
+bool KrHostPropertyValue(IKrPropertySet* pSet, std::wstring_view name, VARIANT* pValue, HRESULT& hr) {
+    KrPropertySet* set = KrImplOf<KrPropertySet>(pSet);
+    if (set == nullptr) return false;
+    hr = set->Value(name, pValue);
+    return true;
 }
 
 HRESULT KrPropertyValueOf(IKrPropertySet* pSet, std::wstring_view name, VARIANT* pValue) {

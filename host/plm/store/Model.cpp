@@ -27,7 +27,7 @@ void Model::Index() {
 }
 
 const ClassDef* Model::FindClass(std::wstring_view name) const {
-    auto it = m_classIndex.find(NameKey(name));
+    auto it = m_classIndex.find(name);
     return it == m_classIndex.end() ? nullptr : &m_classes[it->second];
 }
 
@@ -135,7 +135,7 @@ bool Model::HasMethod(std::wstring_view cls, std::wstring_view behavior, std::ws
 }
 
 const LinkClassDef* Model::FindLinkClass(std::wstring_view name) const {
-    auto it = m_linkIndex.find(NameKey(name));
+    auto it = m_linkIndex.find(name);
     return it == m_linkIndex.end() ? nullptr : &m_links[it->second];
 }
 

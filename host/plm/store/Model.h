@@ -6,6 +6,7 @@
 // Every name is looked up ignoring the case of A-Z (SameName), the rule of the database too.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -221,6 +222,8 @@ public:
     std::span<const ClassOverride> Overrides() const { return m_overrides; }
     // The class the application uses for base in that purpose; base itself when none is configured.
     std::wstring OverrideClass(std::wstring_view base, std::wstring_view purpose) const;
+    // The same without a copy: a view of the configured class, or base itself.
+    std::wstring_view OverrideClassView(std::wstring_view base, std::wstring_view purpose) const;
 
 private:
     friend class ModelBuilder;
@@ -238,9 +241,22 @@ private:
     std::map<std::wstring, std::wstring> m_globals;
     std::vector<ClassOverride> m_overrides;
 
-    // Name keys (NameKey) to positions.
-    std::map<std::wstring, std::size_t> m_classIndex;
-    std::map<std::wstring, std::size_t> m_linkIndex;
+    // Name keys (NameKey) to positions. A name is found under its key without making the key:
+    // both sides are compared folded (A-Z as a-z), which is the order of the keys themselves.
+    struct NameKeyLess {
+        using is_transparent = void;
+        static wchar_t Fold(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+        bool operator()(std::wstring_view a, std::wstring_view b) const {
+            const std::size_t n = std::min(a.size(), b.size());
+            for (std::size_t i = 0; i < n; ++i) {
+                const wchar_t x = Fold(a[i]), y = Fold(b[i]);
+                if (x != y) return x < y;
+            }
+            return a.size() < b.size();
+        }
+    };
+    std::map<std::wstring, std::size_t, NameKeyLess> m_classIndex;
+    std::map<std::wstring, std::size_t, NameKeyLess> m_linkIndex;
     // Terms by number (positions into m_terms, in the order of definition among equal numbers).
     std::vector<std::pair<std::int32_t, std::uint32_t>> m_termIndex;
 };

@@ -48,9 +48,13 @@ std::optional<std::wstring> Model::GlobalParameter(std::wstring_view name) const
 }
 
 std::wstring Model::OverrideClass(std::wstring_view base, std::wstring_view purpose) const {
+    return std::wstring(OverrideClassView(base, purpose));
+}
+
+std::wstring_view Model::OverrideClassView(std::wstring_view base, std::wstring_view purpose) const {
     for (const ClassOverride& o : m_overrides)
         if (SameName(o.baseClass, base) && SameName(o.purpose, purpose)) return o.className;
-    return std::wstring(base);
+    return base;
 }
 
 }  // namespace kr::store

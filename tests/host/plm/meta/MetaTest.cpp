@@ -30,6 +30,9 @@ TEST_F(MetaTest, AClassIsItselfAndItsAncestorsDescendant) {
         {L"Part", L"Component", 0},
         {L"Document", L"Part", 0},
         {L"part", L"PART", 1},  // letter case
+        {L"Part", L"Par", 0},   // a name that only begins another's is no class
+        {L"Part", L"PARTs", 0},
+        {L"Componen", L"Part", 0},
         {L"Document", L"NoSuchClass", 0},
     };
     for (const Case& c : cases) {
