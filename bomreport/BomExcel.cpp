@@ -173,6 +173,7 @@ HRESULT CBomExcelSpaceRowControl::ComputeSpaceRow(IKrCslReportResultItem* pItem,
 CBomExcel::CBomExcel() : m_pBomCommon(nullptr) {}
 
 CBomExcel::~CBomExcel() {
+    ForgetRowsRange();
     m_pEngier.Release();
     m_setSheetName.clear();
 }
@@ -186,7 +187,24 @@ HRESULT CBomExcel::Init(IKrCslReportEngine* pEngine, CBomCommon* pBomCommon) {
     m_nListScriptFolder = m_nCellScriptFolder = -1;
     m_mapListColumn.clear();
     m_mapListLink.clear();
+    ForgetRowsRange();
     return S_OK;
+}
+
+KrExcelRange* CBomExcel::RowsRange(KrExcelWorksheet* pSheet) {
+    if (m_pRowsRange == nullptr || m_pRowsSheet != pSheet->GetDispatch()) {
+        ForgetRowsRange();
+        CComVariant varFirst(L"A1");
+        m_pRowsRange = pSheet->GetRange(varFirst, Omitted());
+        m_pRowsSheet = pSheet->GetDispatch();
+    }
+    return m_pRowsRange;
+}
+
+void CBomExcel::ForgetRowsRange() {
+    delete m_pRowsRange;
+    m_pRowsRange = nullptr;
+    m_pRowsSheet = nullptr;
 }
 
 namespace {
@@ -536,8 +554,15 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
                                 ULONG nRow, int nRowNumber, IKrCslReportResultItem* pItem,
                                 std::list<CAdapt<CComPtr<IDispatch>>>& lstItems, SameResultMap& mapWritten) {
     HRESULT hr = S_OK;
-    KrExcelRange* pRowRange = nullptr;
-    CPtrAutoClean<KrExcelRange> rowRangeGuard(&pRowRange);
+    // The row number's digits, for the cell names ("B17") of the cells that need one.
+    wchar_t szRow[12];
+    wchar_t* pszRow = szRow + 11;
+    *pszRow = L'\0';
+    unsigned nDigits = static_cast<unsigned>(nRow);
+    do {
+        *--pszRow = static_cast<wchar_t>(L'0' + nDigits % 10);
+        nDigits /= 10;
+    } while (nDigits != 0);
     for (auto itr = lstItems.begin(); itr != lstItems.end(); ++itr) {
         IDispatch* pKey = (*itr).m_T;
         auto known = m_mapListColumn.find(pKey);
@@ -567,29 +592,22 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
         const CListColumn& column = known->second;
         if (!column.bColumn) continue;
         IKrMetaReportListItem* pKrMetaReportListItem = column.pItem;
-        const CString& strCol = column.strCol;
-        // The column's letters and the row number ("B17"), for every cell of the list.
-        wchar_t szRow[12];
-        wchar_t* pszRow = szRow + 11;
-        *pszRow = L'\0';
-        unsigned nDigits = static_cast<unsigned>(nRow);
-        do {
-            *--pszRow = static_cast<wchar_t>(L'0' + nDigits % 10);
-            nDigits /= 10;
-        } while (nDigits != 0);
-        // Built on the stack for the usual column letters, without an allocation per cell.
+        // The column's letters and the row number, made only for a cell that needs its name;
+        // built on the stack for the usual column letters, without an allocation.
         wchar_t szCell[40];
         CString strLongCell;
-        LPCWSTR pszCell = szCell;
-        const int nColLength = strCol.GetLength();
-        if (nColLength < 24) {
-            wmemcpy(szCell, strCol.GetString(), static_cast<size_t>(nColLength));
-            wcscpy(szCell + nColLength, pszRow);
-        } else {
+        auto cellName = [&]() -> LPCWSTR {
+            const CString& strCol = column.strCol;
+            const int nColLength = strCol.GetLength();
+            if (nColLength < 24) {
+                wmemcpy(szCell, strCol.GetString(), static_cast<size_t>(nColLength));
+                wcscpy(szCell + nColLength, pszRow);
+                return szCell;
+            }
             strLongCell = strCol;
             strLongCell += pszRow;
-            pszCell = strLongCell;
-        }
+            return strLongCell;
+        };
         CComVariant value;
         hr = m_pBomCommon->GetResultValue(nRowNumber, pItem, pKrMetaReportListItem, &value, &mapWritten);
         if (FAILED(hr)) {
@@ -603,34 +621,28 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             return hr;
         }
         if (column.nColumn == 0 || nRow == 0 || nRow > kLastRow) {
-            hr = WriteLinkAndValue(op, pszCell, pSheet, &varLink, &value);
+            hr = WriteLinkAndValue(op, cellName(), pSheet, &varLink, &value);
             if (FAILED(hr)) return hr;
             continue;
         }
-        // A plain column: its value goes through one range of the row (its cell in column A),
-        // the cell given by its column number, rather than through a range made for every cell.
+        // A plain column: its value goes through one range of the sheet (its cell A1), the cell
+        // given by the row and column number, rather than through a range made for every cell.
         if (!ReadsAsNoText(varLink)) {
-            hr = WriteXlsHyLink(pszCell, pSheet, &varLink);
+            hr = WriteXlsHyLink(cellName(), pSheet, &varLink);
             if (FAILED(hr)) {
                 XLS_FAIL(op, L"WriteXlsHyLink", hr);
                 return hr;
             }
         }
         if (ReadsAsNoText(value)) continue;
-        if (pRowRange == nullptr) {
-            wchar_t szFirst[16] = L"A";
-            wcscpy(szFirst + 1, pszRow);
-            CComVariant varFirst(szFirst);
-            pRowRange = pSheet->GetRange(varFirst, Omitted());
-        }
-        VARIANT one, col;
-        VariantInit(&one);
-        one.vt = VT_I2;
-        one.iVal = 1;
+        VARIANT row, col;
+        VariantInit(&row);
+        row.vt = VT_I4;
+        row.lVal = static_cast<LONG>(nRow);
         VariantInit(&col);
         col.vt = VT_I4;
         col.lVal = column.nColumn;
-        pRowRange->SetItem(one, col, value);
+        RowsRange(pSheet)->SetItem(row, col, value);
     }
     return S_OK;
 }
@@ -778,6 +790,7 @@ HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pF
         mapWritten[strKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pItem));
         ++nRowOffset;
     }
+    ForgetRowsRange();
     if (pPristine != nullptr) pPristine->Delete();
     return S_OK;
 }
@@ -850,6 +863,7 @@ HRESULT CBomExcel::WriteXlsListByLevel(KrExcelWorksheets* pSheets, LOCATION_DETA
         }
         mapWritten[strKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pItem));
     }
+    ForgetRowsRange();
     return S_OK;
 }
 
@@ -1011,6 +1025,10 @@ HRESULT CBomExcel::GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCsl
         }
         link.bProperty = true;
     }
+    // Without the hyperlink flag the link comes from a script only: none where the column has no
+    // property or the list's scripts have no folder, which the first such cell found out.
+    if (!link.bFlag && !m_strHyperLinkRoot.IsEmpty() && (link.bstrProperty.Length() == 0 || m_nListScriptFolder == 0))
+        return S_OK;
     static const CComBSTR kNoProperty;
     return GetItemHyLink(op, L"\\ListObj\\", pObject, link.bFlag,
                          link.bFlag ? kNoProperty : link.bstrProperty, pItem, pHyperLink);

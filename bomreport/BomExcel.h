@@ -18,6 +18,7 @@
 
 class KrExcelWorksheets;
 class KrExcelWorksheet;
+class KrExcelRange;
 
 // The list area of the template ("A5:H30").
 struct LOCATION_DETAIL {
@@ -134,6 +135,12 @@ private:
         CComBSTR bstrProperty;
     };
     std::unordered_map<IKrMetaReportListItem*, CListLink> m_mapListLink;
+    // The range at A1 of the sheet the list rows were written into last: a plain column's value
+    // goes into the cell given by the row and column number from there.
+    KrExcelRange* m_pRowsRange = nullptr;
+    IDispatch* m_pRowsSheet = nullptr;
+    KrExcelRange* RowsRange(KrExcelWorksheet* pSheet);
+    void ForgetRowsRange();
 
     HRESULT WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOCATION_DETAIL* pDetail, ULONG nRow,
                          int nRowNumber, IKrCslReportResultItem* pItem,

@@ -219,10 +219,9 @@ Row& SheetData::RowAt(uint32_t r) {
 Cell& SheetData::At(uint32_t r, uint32_t col) {
     Row& row = RowAt(r);
     std::vector<Cell>& cells = row.cells;
+    const bool atEnd = cells.empty() || cells.back().col < col;
     auto place = cells.end();
-    if (cells.empty() || cells.back().col < col) {
-        place = cells.end();
-    } else {
+    if (!atEnd) {
         place = std::lower_bound(cells.begin(), cells.end(), col,
                                  [](const Cell& cell, uint32_t c) { return cell.col < c; });
         if (place != cells.end() && place->col == col) return *place;
@@ -233,6 +232,7 @@ Cell& SheetData::At(uint32_t r, uint32_t col) {
         cell.style = row.style;
     else if (col <= m_columnStyle.size())
         cell.style = m_columnStyle[col - 1];
+    if (atEnd) return cells.emplace_back(cell);  // cells are mostly written left to right
     return *cells.insert(place, cell);
 }
 

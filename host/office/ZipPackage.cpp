@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "host/office/OfficeError.h"
@@ -128,7 +129,11 @@ private:
     // each block starts with the deflate window (32 KiB) of the one before.
     static constexpr size_t kBlock = 256 * 1024;
     static constexpr size_t kWindow = 32 * 1024;
-    static constexpr size_t kWorkers = 3;
+    static constexpr size_t kWorkers = 8;
+    // The pieces of a source that makes them apart are made on this many threads, at most kAhead
+    // pieces beyond the one handed on.
+    static constexpr size_t kPieceWorkers = 3;
+    static constexpr size_t kAhead = 8;
 
     // A block of a large part, deflated on a thread of its own.
     struct Block {
@@ -137,6 +142,7 @@ private:
         bool last = false;
         std::string output;
         std::future<bool> done;
+        bool finished = false;  // deflated (or failed); under the mutex
         bool taken = false;
         size_t pos = 0;
     };
@@ -172,6 +178,10 @@ private:
     void Produce() {
         try {
             m_chunks->Restart();
+            if (const size_t count = m_chunks->PieceCount()) {
+                ProducePieces(count);
+                return;
+            }
             uLong crc = crc32(0, nullptr, 0);
             zip_uint64_t size = 0;
             for (;;) {
@@ -196,6 +206,102 @@ private:
             std::lock_guard lock(m_mutex);
             m_failed = true;
             m_ready.notify_one();
+        }
+    }
+
+    // Hands a piece to the reader, in order; false when the reader stopped.
+    bool Hand(std::string piece, bool last, uLong crc, zip_uint64_t size) {
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return m_stop || m_queue.size() < kMaxQueued; });
+        if (m_stop) return false;
+        if (!piece.empty()) m_queue.push_back(std::move(piece));
+        if (last) {
+            m_producedCrc = crc;
+            m_producedSize = size;
+            m_produced = true;
+        }
+        m_ready.notify_one();
+        return true;
+    }
+
+    // The pieces of a source that can make them apart, made on kPieceWorkers threads at most
+    // kAhead beyond the one handed on, each with its own checksum, and handed on in order: the
+    // same pieces, in the same order, as Next gives them.
+    void ProducePieces(size_t count) {
+        struct Made {
+            std::string text;
+            uLong crc = 0;
+            bool ready = false;
+        };
+        std::vector<Made> made(count);
+        std::mutex mutex;
+        std::condition_variable changed;
+        size_t taken = 0;   // pieces given to a worker
+        size_t handed = 0;  // pieces handed on
+        bool failed = false, stop = false;
+        auto work = [&] {
+            for (;;) {
+                size_t index = 0;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return stop || failed || taken >= count || taken < handed + kAhead; });
+                    if (stop || failed || taken >= count) return;
+                    index = taken++;
+                }
+                std::string text;
+                uLong crc = 0;
+                bool ok = true;
+                try {
+                    m_chunks->AppendPiece(index, text);
+                    crc = crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), text.size());
+                } catch (...) {
+                    ok = false;
+                }
+                std::lock_guard lock(mutex);
+                if (ok) {
+                    made[index].text = std::move(text);
+                    made[index].crc = crc;
+                    made[index].ready = true;
+                } else {
+                    failed = true;
+                }
+                changed.notify_all();
+            }
+        };
+        // The workers are let go and joined however this ends.
+        struct Workers {
+            std::mutex& mutex;
+            std::condition_variable& changed;
+            bool& stop;
+            std::vector<std::thread> threads;
+            ~Workers() {
+                {
+                    std::lock_guard lock(mutex);
+                    stop = true;
+                }
+                changed.notify_all();
+                for (std::thread& t : threads) t.join();
+            }
+        } workers{mutex, changed, stop, {}};
+        const size_t helpers = std::min(kPieceWorkers, count);
+        for (size_t i = 0; i < helpers; ++i) workers.threads.emplace_back(work);
+        uLong crc = crc32(0, nullptr, 0);
+        zip_uint64_t size = 0;
+        for (size_t i = 0; i < count; ++i) {
+            std::string piece;
+            uLong pieceCrc = 0;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return made[i].ready || failed; });
+                if (!made[i].ready) throw std::runtime_error("a piece of the part could not be made");
+                piece = std::move(made[i].text);
+                pieceCrc = made[i].crc;
+                handed = i + 1;
+            }
+            changed.notify_all();
+            crc = crc32_combine(crc, pieceCrc, static_cast<z_off_t>(piece.size()));
+            size += piece.size();
+            if (!Hand(std::move(piece), i + 1 == count, crc, size)) return;
         }
     }
 
@@ -341,13 +447,39 @@ private:
         return ok;
     }
 
-    // Starts blocks while fewer than kWorkers are under way; false on failure.
-    bool Submit() {
+    // The next piece of input into m_current without waiting for one: 1 a piece, 0 the end, -1 a
+    // failure of the producer (m_error set), 2 none yet.
+    int TakeInput() {
+        std::lock_guard lock(m_mutex);
+        if (!m_queue.empty()) {
+            m_current = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_room.notify_one();
+            return 1;
+        }
+        if (!m_failed && !m_produced) return 2;
+        if (m_failed) {
+            zip_error_set(&m_error, ZIP_ER_INTERNAL, 0);
+            return -1;
+        }
+        m_crc = m_producedCrc;
+        m_size = m_producedSize;
+        return 0;
+    }
+
+    // Starts blocks while fewer than kWorkers are under way, each as soon as its input is there;
+    // waits for input only when wait is set and no block is under way. False on failure.
+    bool Submit(bool wait) {
         while (!m_allSubmitted && m_blocks.size() < kWorkers) {
             bool ended = false;
             while (m_pending.size() < kBlock) {
-                if (!NextInput()) {
-                    if (zip_error_code_zip(&m_error) != ZIP_ER_OK) return false;
+                int got = TakeInput();
+                if (got == 2) {
+                    if (!wait || !m_blocks.empty()) return true;
+                    got = NextInput() ? 1 : zip_error_code_zip(&m_error) != ZIP_ER_OK ? -1 : 0;
+                }
+                if (got < 0) return false;
+                if (got == 0) {
                     ended = true;
                     break;
                 }
@@ -361,7 +493,16 @@ private:
             size_t keep = std::min(block->input.size(), kWindow);
             m_lastTail.assign(block->input, block->input.size() - keep, keep);
             try {
-                block->done = std::async(std::launch::async, &DeflatedSource::Compress, block.get(), m_level);
+                Block* b = block.get();
+                block->done = std::async(std::launch::async, [this, b] {
+                    bool ok = Compress(b, m_level);
+                    {
+                        std::lock_guard lock(m_mutex);
+                        b->finished = true;
+                    }
+                    m_ready.notify_all();
+                    return ok;
+                });
             } catch (...) {
                 zip_error_set(&m_error, ZIP_ER_MEMORY, 0);
                 return false;
@@ -375,10 +516,23 @@ private:
     zip_int64_t ReadBlocks(Bytef* out, zip_uint64_t len) {
         zip_uint64_t written = 0;
         while (written < len) {
-            if (!Submit()) return -1;
+            if (!Submit(true)) return -1;
             if (m_blocks.empty()) break;
             Block& block = *m_blocks.front();
             if (!block.taken) {
+                // While the first block is deflated, the next ones start as their input comes.
+                for (;;) {
+                    {
+                        std::unique_lock lock(m_mutex);
+                        m_ready.wait(lock, [&] {
+                            return block.finished ||
+                                   (!m_allSubmitted && m_blocks.size() < kWorkers &&
+                                    (!m_queue.empty() || m_produced || m_failed));
+                        });
+                        if (block.finished) break;
+                    }
+                    if (!Submit(false)) return -1;
+                }
                 bool ok = false;
                 try {
                     ok = block.done.get();

@@ -40,6 +40,24 @@ private:
     int m_count = 0;
 };
 
+// The same pieces, also to be made apart from one another (on several threads at once); piece
+// failAt throws.
+class SeparablePieces : public Pieces {
+public:
+    SeparablePieces(std::string text, size_t piece, int failAt = -1)
+        : Pieces(text, piece, failAt), m_text(std::move(text)), m_piece(piece), m_failAt(failAt) {}
+    size_t PieceCount() const override { return (m_text.size() + m_piece - 1) / m_piece; }
+    void AppendPiece(size_t index, std::string& out) const override {
+        if (static_cast<int>(index) == m_failAt) throw std::runtime_error("the writer failed");
+        out.append(m_text, index * m_piece, m_piece);
+    }
+
+private:
+    std::string m_text;
+    size_t m_piece;
+    int m_failAt;
+};
+
 struct Entry {
     zip_uint16_t method = 0;
     zip_uint32_t crc = 0;
@@ -180,6 +198,54 @@ TEST(ZipPackageTest, AWriterThatFailsLeavesThePackageAndTheChangesAsTheyWere) {
     package.PutStream("old.xml", [text] { return std::make_unique<Pieces>(text, 4096); });
     package.Commit();
     EXPECT_EQ(EntryOf(path, "old.xml").bytes, text);
+}
+
+TEST(ZipPackageTest, PiecesMadeApartAreWrittenAsTheSamePiecesMadeInOrder) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t piece;
+    };
+    const std::vector<Case> cases = {
+        {"one piece", Rows(1000), 5000},
+        {"small XML in many pieces", Rows(200'000), 4096},
+        {"large XML in many pieces", Rows(3'000'000), 45'000},
+        {"large XML in pieces of unequal blocks", Rows(2'000'000), 100'003},
+    };
+    KrTestFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Entry entries[2];
+        for (int separable = 0; separable < 2; ++separable) {
+            const std::string path = folder.Native(separable ? "apart.zip" : "in-order.zip");
+            MakePackage(path);
+            ZipPackage package(path, L"package.zip");
+            std::string bytes = c.bytes;
+            size_t piece = c.piece;
+            if (separable)
+                package.PutStream("old.xml", [bytes, piece] { return std::make_unique<SeparablePieces>(bytes, piece); });
+            else
+                package.PutStream("old.xml", [bytes, piece] { return std::make_unique<Pieces>(bytes, piece); });
+            package.Commit();
+            entries[separable] = EntryOf(path, "old.xml");
+        }
+        EXPECT_EQ(entries[1].bytes, c.bytes);
+        EXPECT_EQ(entries[1].crc, entries[0].crc);
+        EXPECT_TRUE(entries[1].raw == entries[0].raw);
+    }
+    // A piece that cannot be made fails the save, wherever it is.
+    const std::string path = folder.Native("package.zip");
+    MakePackage(path);
+    const std::string text = Rows(2'000'000);
+    for (int failAt : {0, 7, 120}) {
+        SCOPED_TRACE(failAt);
+        ZipPackage package(path, L"package.zip");
+        package.PutStream("old.xml",
+                          [text, failAt] { return std::make_unique<SeparablePieces>(text, 16'000, failAt); });
+        EXPECT_THROW(package.Commit(), kr::office::OfficeError);
+        EXPECT_EQ(EntryOf(path, "old.xml").bytes, std::string(2000, 'o'));
+        EXPECT_TRUE(package.HasChanges());
+    }
 }
 
 }  // namespace
