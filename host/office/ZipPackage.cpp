@@ -61,9 +61,12 @@ public:
     }
     ~DeflatedSource() {
         StopProducer();
-        EndDeflate();
         zip_error_fini(&m_error);
     }
+
+    // Starts making the part's bytes as soon as the part is put into the zip, so that the parts
+    // of a package are made and deflated at the same time; the first open takes them up.
+    void Start() { m_early = Launch(); }
 
     static zip_int64_t Callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
         auto* self = static_cast<DeflatedSource*>(userdata);
@@ -74,7 +77,6 @@ public:
                 return self->Read(static_cast<Bytef*>(data), len);
             case ZIP_SOURCE_CLOSE:
                 self->StopProducer();
-                self->EndDeflate();
                 return 0;
             case ZIP_SOURCE_STAT: {
                 if (len < sizeof(zip_stat_t)) return -1;
@@ -129,7 +131,7 @@ private:
     // each block starts with the deflate window (32 KiB) of the one before.
     static constexpr size_t kBlock = 256 * 1024;
     static constexpr size_t kWindow = 32 * 1024;
-    static constexpr size_t kWorkers = 8;
+    static constexpr size_t kWorkers = 6;
     // The pieces of a source that makes them apart are made on this many threads, at most kAhead
     // pieces beyond the one handed on.
     static constexpr size_t kPieceWorkers = 3;
@@ -148,15 +150,17 @@ private:
     };
 
     zip_int64_t Open() {
-        StopProducer();
-        EndDeflate();
-        if (deflateInit2(&m_z, m_level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) {
-            zip_error_set(&m_error, ZIP_ER_MEMORY, 0);
-            return -1;
+        if (m_early) {
+            m_early = false;
+            return 0;
         }
-        m_zOpen = true;
+        StopProducer();
+        return Launch() ? 0 : -1;
+    }
+
+    bool Launch() {
         m_current.clear();
-        m_inputEnded = m_finished = m_stored = m_started = false;
+        m_finished = m_stored = m_started = false;
         m_small.clear();
         m_smallPos = 0;
         m_size = m_compSize = 0;
@@ -166,13 +170,17 @@ private:
         m_lastTail.clear();
         m_queue.clear();
         m_produced = m_failed = m_stop = false;
+        m_firstInput.clear();
+        m_firstHanded = m_smallReady = false;
+        m_smallInput.clear();
+        m_smallDeflated.clear();
         try {
             m_producer = std::thread([this] { Produce(); });
         } catch (...) {
             zip_error_set(&m_error, ZIP_ER_MEMORY, 0);
-            return -1;
+            return false;
         }
-        return 0;
+        return true;
     }
 
     void Produce() {
@@ -184,23 +192,12 @@ private:
             }
             uLong crc = crc32(0, nullptr, 0);
             zip_uint64_t size = 0;
-            for (;;) {
+            for (bool more = true; more;) {
                 std::string piece;
-                bool more = m_chunks->Next(piece);
+                more = m_chunks->Next(piece);
                 crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
                 size += piece.size();
-                std::unique_lock lock(m_mutex);
-                m_room.wait(lock, [this] { return m_stop || m_queue.size() < kMaxQueued; });
-                if (m_stop) return;
-                if (!piece.empty()) m_queue.push_back(std::move(piece));
-                if (!more) {
-                    m_producedCrc = crc;
-                    m_producedSize = size;
-                    m_produced = true;
-                    m_ready.notify_one();
-                    return;
-                }
-                m_ready.notify_one();
+                if (!Hand(std::move(piece), !more, crc, size)) return;
             }
         } catch (...) {
             std::lock_guard lock(m_mutex);
@@ -209,8 +206,35 @@ private:
         }
     }
 
-    // Hands a piece to the reader, in order; false when the reader stopped.
+    // Hands a piece to the reader, in order (crc and size of the part so far); false when the
+    // reader stopped. The input up to one block is kept back: a part that ends within it is
+    // deflated here whole, as libzip deflates it, a longer one starts with all of it as one piece.
     bool Hand(std::string piece, bool last, uLong crc, zip_uint64_t size) {
+        if (!m_firstHanded) {
+            m_firstInput += piece;
+            if (m_firstInput.size() <= kBlock) {
+                if (!last) {
+                    std::lock_guard lock(m_mutex);
+                    return !m_stop;
+                }
+                std::string deflated;
+                const bool deflatedWhole = DeflateWhole(m_firstInput, m_level, deflated);
+                std::lock_guard lock(m_mutex);
+                if (m_stop) return false;
+                if (!deflatedWhole) throw std::runtime_error("the part could not be deflated");
+                m_smallInput = std::move(m_firstInput);
+                m_smallDeflated = std::move(deflated);
+                m_smallReady = true;
+                m_producedCrc = crc;
+                m_producedSize = size;
+                m_produced = true;
+                m_ready.notify_all();
+                return true;
+            }
+            piece = std::move(m_firstInput);
+            m_firstInput.clear();
+            m_firstHanded = true;
+        }
         std::unique_lock lock(m_mutex);
         m_room.wait(lock, [this] { return m_stop || m_queue.size() < kMaxQueued; });
         if (m_stop) return false;
@@ -220,7 +244,7 @@ private:
             m_producedSize = size;
             m_produced = true;
         }
-        m_ready.notify_one();
+        m_ready.notify_all();
         return true;
     }
 
@@ -316,11 +340,6 @@ private:
         m_producer.join();
     }
 
-    void EndDeflate() {
-        if (m_zOpen) deflateEnd(&m_z);
-        m_zOpen = false;
-    }
-
     // The next piece of input into m_current; false at the end. Throws nothing: a failure of the
     // producer sets m_error.
     bool NextInput() {
@@ -338,92 +357,65 @@ private:
         return false;
     }
 
-    // Deflates the input into out (at most len bytes); the count written, -1 on failure.
-    zip_int64_t Deflate(Bytef* out, zip_uint64_t len) {
-        m_z.next_out = out;
-        m_z.avail_out = static_cast<uInt>(std::min<zip_uint64_t>(len, UINT32_MAX));
-        while (m_z.avail_out > 0 && !m_finished) {
-            if (m_z.avail_in == 0 && !m_inputEnded) {
-                if (NextInput()) {
-                    m_z.next_in = reinterpret_cast<Bytef*>(m_current.data());
-                    m_z.avail_in = static_cast<uInt>(m_current.size());
-                } else {
-                    if (zip_error_code_zip(&m_error) != ZIP_ER_OK) return -1;
-                    m_inputEnded = true;
-                }
-                continue;
-            }
-            int ret = deflate(&m_z, m_inputEnded ? Z_FINISH : Z_NO_FLUSH);
-            if (ret == Z_STREAM_END) {
-                m_finished = true;
-            } else if (ret != Z_OK && ret != Z_BUF_ERROR) {
-                zip_error_set(&m_error, ZIP_ER_ZLIB, ret);
-                return -1;
-            }
-        }
-        zip_int64_t written = static_cast<zip_int64_t>(m_z.next_out - out);
-        m_compSize += static_cast<zip_uint64_t>(written);
-        return written;
-    }
-
     zip_int64_t Read(Bytef* out, zip_uint64_t len) {
         if (!m_started) {
             m_started = true;
             if (!TakeFirstBlock(len)) return -1;
         }
         if (m_parallel) return ReadBlocks(out, len);
-        if (!m_small.empty() || m_stored) {
-            size_t n = std::min<size_t>(len, m_small.size() - m_smallPos);
-            std::memcpy(out, m_small.data() + m_smallPos, n);
-            m_smallPos += n;
-            return static_cast<zip_int64_t>(n);
-        }
-        if (m_finished) return 0;
-        return Deflate(out, len);
+        size_t n = std::min<size_t>(len, m_small.size() - m_smallPos);
+        std::memcpy(out, m_small.data() + m_smallPos, n);
+        m_smallPos += n;
+        return static_cast<zip_int64_t>(n);
     }
 
-    // The input up to one block: a part that ends within it is deflated as one stream; where
-    // libzip may store the part, one that ends within libzip's first piece is deflated whole
-    // first, and stored when it did not get smaller (and fits the first read of len bytes).
+    // A part that ends within one block comes deflated whole as one stream; where libzip may
+    // store the part, one that ends within libzip's first piece is stored when deflate did not
+    // make it smaller (and it fits the first read of len bytes). A longer part starts with its
+    // first block's input in one piece.
     bool TakeFirstBlock(zip_uint64_t len) {
-        std::string input;
-        bool ended = false;
-        while (input.size() <= kBlock) {
-            if (!NextInput()) {
-                if (zip_error_code_zip(&m_error) != ZIP_ER_OK) return false;
-                ended = true;
-                break;
+        {
+            std::unique_lock lock(m_mutex);
+            m_ready.wait(lock, [this] { return m_failed || m_smallReady || !m_queue.empty(); });
+            if (m_smallReady) {
+                m_crc = m_producedCrc;
+                m_size = m_producedSize;
+                m_finished = true;
+                const std::string& input = m_smallInput;
+                if (m_canStore && input.size() <= kLibzipPiece && input.size() <= m_smallDeflated.size() &&
+                    m_smallDeflated.size() <= len) {
+                    m_stored = true;
+                    m_small = std::move(m_smallInput);
+                } else {
+                    m_small = std::move(m_smallDeflated);
+                }
+                m_compSize = m_small.size();
+                return true;
             }
-            input += m_current;
         }
-        if (!ended) {
-            m_parallel = true;
-            m_pending = std::move(input);
-            return true;
-        }
-        // Into the deflate as one piece, whatever the size.
-        m_current = std::move(input);
-        m_z.next_in = reinterpret_cast<Bytef*>(m_current.data());
-        m_z.avail_in = static_cast<uInt>(m_current.size());
-        m_inputEnded = true;
-        if (!m_canStore || m_current.size() > kLibzipPiece) return true;
-        std::string deflated(deflateBound(&m_z, m_current.size()) + 16, '\0');
-        m_z.next_out = reinterpret_cast<Bytef*>(deflated.data());
-        m_z.avail_out = static_cast<uInt>(deflated.size());
-        if (deflate(&m_z, Z_FINISH) != Z_STREAM_END) {
-            zip_error_set(&m_error, ZIP_ER_ZLIB, 0);
+        if (!NextInput()) {
+            zip_error_set(&m_error, ZIP_ER_INTERNAL, 0);
             return false;
         }
-        deflated.resize(deflated.size() - m_z.avail_out);
-        m_finished = true;
-        if (m_current.size() <= deflated.size() && deflated.size() <= len) {
-            m_stored = true;
-            m_small = m_current;
-        } else {
-            m_small = std::move(deflated);
-        }
-        m_compSize = m_small.size();
+        m_parallel = true;
+        m_pending = std::move(m_current);
         return true;
+    }
+
+    // The whole input as one deflate stream, as libzip's deflate writes it; false on failure.
+    static bool DeflateWhole(const std::string& input, int level, std::string& out) {
+        z_stream z{};
+        if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+            return false;
+        out.resize(deflateBound(&z, input.size()) + 16);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+        z.avail_in = static_cast<uInt>(input.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        const bool ok = deflate(&z, Z_FINISH) == Z_STREAM_END;
+        out.resize(out.size() - z.avail_out);
+        deflateEnd(&z);
+        return ok;
     }
 
     static bool Compress(Block* block, int level) {
@@ -560,10 +552,9 @@ private:
     const bool m_canStore;
     zip_error_t m_error;
 
-    z_stream m_z{};
-    bool m_zOpen = false;
+    bool m_early = false;  // started when staged, not opened yet
     std::string m_current;
-    bool m_started = false, m_inputEnded = false, m_finished = false, m_stored = false;
+    bool m_started = false, m_finished = false, m_stored = false;
     std::string m_small;  // a small part's whole bytes as written
     size_t m_smallPos = 0;
     zip_uint64_t m_size = 0, m_compSize = 0;
@@ -582,6 +573,13 @@ private:
     std::string m_lastTail;  // the end of the block submitted last
     std::deque<std::unique_ptr<Block>> m_blocks;
     bool m_produced = false, m_failed = false, m_stop = false;
+
+    // The producer's: the input kept back up to one block, and whether it was handed on.
+    std::string m_firstInput;
+    bool m_firstHanded = false;
+    // Under the mutex: a part that ended within one block, whole and deflated.
+    bool m_smallReady = false;
+    std::string m_smallInput, m_smallDeflated;
 };
 
 HRESULT CodeOfSystemError(int sys) {
@@ -770,7 +768,10 @@ bool ZipPackage::Apply(zip_t* z) const {
             auto* stream =
                 new DeflatedSource(std::get<Maker>(change.what)(), kStreamCompressionLevel, wasDeflated);
             source = zip_source_function(z, &DeflatedSource::Callback, stream);
-            if (!source) delete stream;
+            if (!source)
+                delete stream;
+            else
+                stream->Start();
         }
         if (!source) return false;
         if (index >= 0) {

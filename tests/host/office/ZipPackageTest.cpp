@@ -233,15 +233,16 @@ TEST(ZipPackageTest, PiecesMadeApartAreWrittenAsTheSamePiecesMadeInOrder) {
         EXPECT_EQ(entries[1].crc, entries[0].crc);
         EXPECT_TRUE(entries[1].raw == entries[0].raw);
     }
-    // A piece that cannot be made fails the save, wherever it is.
+    // A piece that cannot be made fails the save, wherever it is, in a part of one block or more.
     const std::string path = folder.Native("package.zip");
     MakePackage(path);
-    const std::string text = Rows(2'000'000);
-    for (int failAt : {0, 7, 120}) {
+    const std::string large = Rows(2'000'000), small = Rows(200'000);
+    for (auto [text, failAt] : {std::pair{&large, 0}, {&large, 7}, {&large, 120}, {&small, 5}}) {
         SCOPED_TRACE(failAt);
         ZipPackage package(path, L"package.zip");
-        package.PutStream("old.xml",
-                          [text, failAt] { return std::make_unique<SeparablePieces>(text, 16'000, failAt); });
+        package.PutStream("old.xml", [text = *text, failAt] {
+            return std::make_unique<SeparablePieces>(text, 16'000, failAt);
+        });
         EXPECT_THROW(package.Commit(), kr::office::OfficeError);
         EXPECT_EQ(EntryOf(path, "old.xml").bytes, std::string(2000, 'o'));
         EXPECT_TRUE(package.HasChanges());
