@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "host/office/OfficeError.h"
 #include "host/win/kernel/Utf.h"
@@ -64,15 +66,23 @@ public:
         zip_error_fini(&m_error);
     }
 
-    // Starts making the part's bytes as soon as the part is put into the zip, so that the parts
-    // of a package are made and deflated at the same time; the first open takes them up.
-    void Start() { m_early = Launch(); }
+    // Starts making the part's bytes before libzip opens the source (the first open takes them
+    // up), so that a part is made and deflated while the one before it is written.
+    void Start() {
+        if (!m_producer.joinable()) m_early = Launch();
+    }
+    // The streamed part written after this one: started when this one is opened, so that at most
+    // two parts are under way at a time.
+    void SetNext(DeflatedSource* next) { m_next = next; }
 
     static zip_int64_t Callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
         auto* self = static_cast<DeflatedSource*>(userdata);
         switch (cmd) {
-            case ZIP_SOURCE_OPEN:
-                return self->Open();
+            case ZIP_SOURCE_OPEN: {
+                const zip_int64_t opened = self->Open();
+                if (self->m_next) std::exchange(self->m_next, nullptr)->Start();
+                return opened;
+            }
             case ZIP_SOURCE_READ:
                 return self->Read(static_cast<Bytef*>(data), len);
             case ZIP_SOURCE_CLOSE:
@@ -552,7 +562,8 @@ private:
     const bool m_canStore;
     zip_error_t m_error;
 
-    bool m_early = false;  // started when staged, not opened yet
+    bool m_early = false;  // started before libzip opened the source
+    DeflatedSource* m_next = nullptr;
     std::string m_current;
     bool m_started = false, m_finished = false, m_stored = false;
     std::string m_small;  // a small part's whole bytes as written
@@ -753,6 +764,7 @@ void ZipPackage::PutStream(std::string_view name, std::function<std::unique_ptr<
 void ZipPackage::Remove(std::string_view name) { Stage(name, Removed{}); }
 
 bool ZipPackage::Apply(zip_t* z) const {
+    std::vector<std::pair<zip_uint64_t, DeflatedSource*>> streams;  // by the entry they write
     for (const std::string& key : m_addedOrder) {
         const Change& change = m_staged.at(key);
         zip_int64_t index = zip_name_locate(z, change.name.c_str(), 0);
@@ -771,26 +783,31 @@ bool ZipPackage::Apply(zip_t* z) const {
             if (!source)
                 delete stream;
             else
-                stream->Start();
+                streams.emplace_back(0, stream);
         }
         if (!source) return false;
+        auto forget = [&] {
+            if (std::holds_alternative<Maker>(change.what)) streams.pop_back();
+            zip_source_free(source);
+            return false;
+        };
         if (index >= 0) {
-            if (zip_file_replace(z, static_cast<zip_uint64_t>(index), source, 0) != 0) {
-                zip_source_free(source);
-                return false;
-            }
+            if (zip_file_replace(z, static_cast<zip_uint64_t>(index), source, 0) != 0) return forget();
         } else {
             index = zip_file_add(z, change.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-            if (index < 0) {
-                zip_source_free(source);
-                return false;
-            }
+            if (index < 0) return forget();
         }
+        if (std::holds_alternative<Maker>(change.what)) streams.back().first = static_cast<zip_uint64_t>(index);
         SetCompression(
             z, static_cast<zip_uint64_t>(index),
             std::holds_alternative<Maker>(change.what) ? kStreamCompressionLevel : kCompressionLevel,
             wasDeflated);
     }
+    // libzip writes the entries in their order: the first streamed part starts now, each further
+    // one when the one before it is opened.
+    std::sort(streams.begin(), streams.end());
+    for (size_t i = 0; i + 1 < streams.size(); ++i) streams[i].second->SetNext(streams[i + 1].second);
+    if (!streams.empty()) streams.front().second->Start();
     return true;
 }
 

@@ -200,6 +200,34 @@ TEST(ZipPackageTest, AWriterThatFailsLeavesThePackageAndTheChangesAsTheyWere) {
     EXPECT_EQ(EntryOf(path, "old.xml").bytes, text);
 }
 
+// Each streamed part is made while the one before it is written: every part gets its own bytes.
+TEST(ZipPackageTest, SeveralStreamedPartsInOnePackage) {
+    KrTestFolder folder;
+    const std::string path = folder.Native("package.zip");
+    MakePackage(path);
+    struct Part {
+        const char* name;
+        std::string bytes;
+        bool separable;
+    };
+    const std::vector<Part> parts = {
+        {"z.xml", Rows(700'000), true}, {"old.xml", Rows(900'000), false}, {"a.xml", Rows(5'000), false},
+        {"c.xml", "", true},            {"b.xml", Rows(100'000), true},    {"d.xml", Random(3000, 4), false},
+    };
+    {
+        ZipPackage package(path, L"package.zip");
+        for (const Part& part : parts) {
+            std::string bytes = part.bytes;
+            if (part.separable)
+                package.PutStream(part.name, [bytes] { return std::make_unique<SeparablePieces>(bytes, 30'000); });
+            else
+                package.PutStream(part.name, [bytes] { return std::make_unique<Pieces>(bytes, 30'000); });
+        }
+        package.Commit();
+    }
+    for (const Part& part : parts) EXPECT_EQ(EntryOf(path, part.name).bytes, part.bytes) << part.name;
+}
+
 TEST(ZipPackageTest, PiecesMadeApartAreWrittenAsTheSamePiecesMadeInOrder) {
     struct Case {
         const char* what;
