@@ -205,6 +205,7 @@ void CBomExcel::ForgetRowsRange() {
     delete m_pRowsRange;
     m_pRowsRange = nullptr;
     m_pRowsSheet = nullptr;
+    m_vecRowColumns.clear();
 }
 
 namespace {
@@ -563,10 +564,15 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
         *--pszRow = static_cast<wchar_t>(L'0' + nDigits % 10);
         nDigits /= 10;
     } while (nDigits != 0);
-    for (auto itr = lstItems.begin(); itr != lstItems.end(); ++itr) {
+    size_t nItem = 0;
+    for (auto itr = lstItems.begin(); itr != lstItems.end(); ++itr, ++nItem) {
         IDispatch* pKey = (*itr).m_T;
-        auto known = m_mapListColumn.find(pKey);
-        if (known == m_mapListColumn.end() || known->second.strStartCol != pDetail->strStartCol) {
+        const CListColumn* pColumn =
+            nItem < m_vecRowColumns.size() && m_vecRowColumns[nItem]->pKey == pKey ? m_vecRowColumns[nItem] : nullptr;
+        auto known = m_mapListColumn.end();
+        if (pColumn == nullptr) known = m_mapListColumn.find(pKey);
+        if (pColumn == nullptr &&
+            (known == m_mapListColumn.end() || known->second.strStartCol != pDetail->strStartCol)) {
             CListColumn one;
             hr = pKey->QueryInterface(__uuidof(IKrMetaReportListItem), reinterpret_cast<void**>(&one.pItem));
             if (FAILED(hr)) {
@@ -589,7 +595,12 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             one.nColumn = nNumber <= kLastColumn ? static_cast<LONG>(nNumber) : 0;
             known = m_mapListColumn.insert_or_assign(pKey, one).first;
         }
-        const CListColumn& column = known->second;
+        if (pColumn == nullptr) {
+            pColumn = &known->second;
+            // Kept for the next rows when it is the item's first place in this list.
+            if (nItem == m_vecRowColumns.size()) m_vecRowColumns.push_back(pColumn);
+        }
+        const CListColumn& column = *pColumn;
         if (!column.bColumn) continue;
         IKrMetaReportListItem* pKrMetaReportListItem = column.pItem;
         // The column's letters and the row number, made only for a cell that needs its name;
@@ -615,7 +626,7 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             return hr;
         }
         CComVariant varLink;
-        hr = GetXlsListItemHyLink(pKrMetaReportListItem, pItem, &varLink);
+        hr = GetListItemHyLink(pKrMetaReportListItem, pItem, &varLink, column.pLink);
         if (FAILED(hr)) {
             XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
             return hr;
@@ -714,6 +725,7 @@ HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pF
                                 std::list<KrExcelWorksheet*>* pWritten,
                                 std::list<KrExcelWorksheet*>* pOwned) {
     const wchar_t* op = L"WriteXlsList";
+    ForgetRowsRange();
     ListPreparation prep;
     HRESULT hr = PrepareList(op, m_pEngier, m_pBomCommon, true, prep);
     if (hr != S_OK) return SUCCEEDED(hr) ? S_OK : hr;
@@ -798,6 +810,7 @@ HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pF
 HRESULT CBomExcel::WriteXlsListByLevel(KrExcelWorksheets* pSheets, LOCATION_DETAIL* pDetail,
                                        KrExcelWorksheet* pTemplateSheet) {
     const wchar_t* op = L"WriteXlsListByLevel";
+    ForgetRowsRange();
     ListPreparation prep;
     HRESULT hr = PrepareList(op, m_pEngier, m_pBomCommon, false, prep);
     if (FAILED(hr)) return hr;
@@ -996,6 +1009,12 @@ HRESULT CBomExcel::GetXlsCellItemHyLink(IKrOtlObject* pObject, IKrMetaReportCell
 
 HRESULT CBomExcel::GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCslReportResultItem* pItem,
                                         VARIANT* pHyperLink) {
+    CListLink* pLink = nullptr;
+    return GetListItemHyLink(pListItem, pItem, pHyperLink, pLink);
+}
+
+HRESULT CBomExcel::GetListItemHyLink(IKrMetaReportListItem* pListItem, IKrCslReportResultItem* pItem,
+                                     VARIANT* pHyperLink, CListLink*& pLink) {
     const wchar_t* op = L"GetXlsListItemHyLink";
     VariantClear(pHyperLink);
     CComPtr<IKrOtlObject> pObject;
@@ -1005,18 +1024,21 @@ HRESULT CBomExcel::GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCsl
         return hr;
     }
     if (!pObject) return S_FALSE;
-    auto known = m_mapListLink.find(pListItem);
-    if (known == m_mapListLink.end()) {
-        CListLink one;
-        hr = pListItem->get_hyperlink_flag(&one.bFlag);
-        if (FAILED(hr)) {
-            XLS_DIAG(op, L"_pKrMetaReportListItem->get_hyperlink_flag", hr);
-            return hr;
+    if (pLink == nullptr) {
+        auto known = m_mapListLink.find(pListItem);
+        if (known == m_mapListLink.end()) {
+            CListLink one;
+            hr = pListItem->get_hyperlink_flag(&one.bFlag);
+            if (FAILED(hr)) {
+                XLS_DIAG(op, L"_pKrMetaReportListItem->get_hyperlink_flag", hr);
+                return hr;
+            }
+            one.pItem = pListItem;
+            known = m_mapListLink.emplace(pListItem, one).first;
         }
-        one.pItem = pListItem;
-        known = m_mapListLink.emplace(pListItem, one).first;
+        pLink = &known->second;
     }
-    CListLink& link = known->second;
+    CListLink& link = *pLink;
     if (!link.bFlag && !link.bProperty) {
         hr = pListItem->get_property_name(&link.bstrProperty);
         if (FAILED(hr)) {

@@ -275,7 +275,7 @@ namespace {
 
 // Writers at a place made big enough beforehand; each returns the end of what it wrote.
 char* Put(char* w, std::string_view text) {
-    std::memcpy(w, text.data(), text.size());
+    if (!text.empty()) std::memcpy(w, text.data(), text.size());  // an empty view may have no data
     return w + text.size();
 }
 
