@@ -16,6 +16,7 @@
 #include <future>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -318,12 +319,24 @@ private:
             }
         } workers{mutex, changed, stop, {}};
         const size_t helpers = std::min(kPieceWorkers, count);
-        for (size_t i = 0; i < helpers; ++i) workers.threads.emplace_back(work);
+        try {
+            for (size_t i = 0; i < helpers; ++i) workers.threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer threads, or none: then the pieces are made here, one after the other.
+        }
+        const bool alone = workers.threads.empty();
         uLong crc = crc32(0, nullptr, 0);
         zip_uint64_t size = 0;
         for (size_t i = 0; i < count; ++i) {
             std::string piece;
             uLong pieceCrc = 0;
+            if (alone) {
+                m_chunks->AppendPiece(i, piece);
+                crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
+                size += piece.size();
+                if (!Hand(std::move(piece), i + 1 == count, crc, size)) return;
+                continue;
+            }
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return made[i].ready || failed; });
