@@ -305,4 +305,13 @@ TEST_F(WorkbookValuesTest, ALargeSheetReadsBackCellForCell) {
         }
     }
     EXPECT_EQ(compared, (kRows - 31) * 6);
+    // Each text is kept once: 700 parts in three columns.
+    auto entries = [](const std::string& xml) {
+        size_t n = 0;
+        for (size_t at = xml.find("<si>"); at != std::string::npos; at = xml.find("<si>", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(entries(ZipEntries(Out())["xl/sharedStrings.xml"]) -
+                  entries(ZipEntries(folder.Native("template.xlsx"))["xl/sharedStrings.xml"]),
+              700u * 3);
 }
