@@ -173,6 +173,7 @@ HRESULT CBomExcelSpaceRowControl::ComputeSpaceRow(IKrCslReportResultItem* pItem,
 CBomExcel::CBomExcel() : m_pBomCommon(nullptr) {}
 
 CBomExcel::~CBomExcel() {
+    ForgetRowsRange();
     m_pEngier.Release();
     m_setSheetName.clear();
 }
@@ -186,7 +187,25 @@ HRESULT CBomExcel::Init(IKrCslReportEngine* pEngine, CBomCommon* pBomCommon) {
     m_nListScriptFolder = m_nCellScriptFolder = -1;
     m_mapListColumn.clear();
     m_mapListLink.clear();
+    ForgetRowsRange();
     return S_OK;
+}
+
+KrExcelRange* CBomExcel::RowsRange(KrExcelWorksheet* pSheet) {
+    if (m_pRowsRange == nullptr || m_pRowsSheet != pSheet->GetDispatch()) {
+        ForgetRowsRange();
+        CComVariant varFirst(L"A1");
+        m_pRowsRange = pSheet->GetRange(varFirst, Omitted());
+        m_pRowsSheet = pSheet->GetDispatch();
+    }
+    return m_pRowsRange;
+}
+
+void CBomExcel::ForgetRowsRange() {
+    delete m_pRowsRange;
+    m_pRowsRange = nullptr;
+    m_pRowsSheet = nullptr;
+    m_vecRowColumns.clear();
 }
 
 namespace {
@@ -536,12 +555,24 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
                                 ULONG nRow, int nRowNumber, IKrCslReportResultItem* pItem,
                                 std::list<CAdapt<CComPtr<IDispatch>>>& lstItems, SameResultMap& mapWritten) {
     HRESULT hr = S_OK;
-    KrExcelRange* pRowRange = nullptr;
-    CPtrAutoClean<KrExcelRange> rowRangeGuard(&pRowRange);
-    for (auto itr = lstItems.begin(); itr != lstItems.end(); ++itr) {
+    // The row number's digits, for the cell names ("B17") of the cells that need one.
+    wchar_t szRow[12];
+    wchar_t* pszRow = szRow + 11;
+    *pszRow = L'\0';
+    unsigned nDigits = static_cast<unsigned>(nRow);
+    do {
+        *--pszRow = static_cast<wchar_t>(L'0' + nDigits % 10);
+        nDigits /= 10;
+    } while (nDigits != 0);
+    size_t nItem = 0;
+    for (auto itr = lstItems.begin(); itr != lstItems.end(); ++itr, ++nItem) {
         IDispatch* pKey = (*itr).m_T;
-        auto known = m_mapListColumn.find(pKey);
-        if (known == m_mapListColumn.end() || known->second.strStartCol != pDetail->strStartCol) {
+        const CListColumn* pColumn =
+            nItem < m_vecRowColumns.size() && m_vecRowColumns[nItem]->pKey == pKey ? m_vecRowColumns[nItem] : nullptr;
+        auto known = m_mapListColumn.end();
+        if (pColumn == nullptr) known = m_mapListColumn.find(pKey);
+        if (pColumn == nullptr &&
+            (known == m_mapListColumn.end() || known->second.strStartCol != pDetail->strStartCol)) {
             CListColumn one;
             hr = pKey->QueryInterface(__uuidof(IKrMetaReportListItem), reinterpret_cast<void**>(&one.pItem));
             if (FAILED(hr)) {
@@ -564,32 +595,30 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             one.nColumn = nNumber <= kLastColumn ? static_cast<LONG>(nNumber) : 0;
             known = m_mapListColumn.insert_or_assign(pKey, one).first;
         }
-        const CListColumn& column = known->second;
+        if (pColumn == nullptr) {
+            pColumn = &known->second;
+            // Kept for the next rows when it is the item's first place in this list.
+            if (nItem == m_vecRowColumns.size()) m_vecRowColumns.push_back(pColumn);
+        }
+        const CListColumn& column = *pColumn;
         if (!column.bColumn) continue;
         IKrMetaReportListItem* pKrMetaReportListItem = column.pItem;
-        const CString& strCol = column.strCol;
-        // The column's letters and the row number ("B17"), for every cell of the list.
-        wchar_t szRow[12];
-        wchar_t* pszRow = szRow + 11;
-        *pszRow = L'\0';
-        unsigned nDigits = static_cast<unsigned>(nRow);
-        do {
-            *--pszRow = static_cast<wchar_t>(L'0' + nDigits % 10);
-            nDigits /= 10;
-        } while (nDigits != 0);
-        // Built on the stack for the usual column letters, without an allocation per cell.
+        // The column's letters and the row number, made only for a cell that needs its name;
+        // built on the stack for the usual column letters, without an allocation.
         wchar_t szCell[40];
         CString strLongCell;
-        LPCWSTR pszCell = szCell;
-        const int nColLength = strCol.GetLength();
-        if (nColLength < 24) {
-            wmemcpy(szCell, strCol.GetString(), static_cast<size_t>(nColLength));
-            wcscpy(szCell + nColLength, pszRow);
-        } else {
+        auto cellName = [&]() -> LPCWSTR {
+            const CString& strCol = column.strCol;
+            const int nColLength = strCol.GetLength();
+            if (nColLength < 24) {
+                wmemcpy(szCell, strCol.GetString(), static_cast<size_t>(nColLength));
+                wcscpy(szCell + nColLength, pszRow);
+                return szCell;
+            }
             strLongCell = strCol;
             strLongCell += pszRow;
-            pszCell = strLongCell;
-        }
+            return strLongCell;
+        };
         CComVariant value;
         hr = m_pBomCommon->GetResultValue(nRowNumber, pItem, pKrMetaReportListItem, &value, &mapWritten);
         if (FAILED(hr)) {
@@ -597,40 +626,34 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             return hr;
         }
         CComVariant varLink;
-        hr = GetXlsListItemHyLink(pKrMetaReportListItem, pItem, &varLink);
+        hr = GetListItemHyLink(pKrMetaReportListItem, pItem, &varLink, column.pLink);
         if (FAILED(hr)) {
             XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
             return hr;
         }
         if (column.nColumn == 0 || nRow == 0 || nRow > kLastRow) {
-            hr = WriteLinkAndValue(op, pszCell, pSheet, &varLink, &value);
+            hr = WriteLinkAndValue(op, cellName(), pSheet, &varLink, &value);
             if (FAILED(hr)) return hr;
             continue;
         }
-        // A plain column: its value goes through one range of the row (its cell in column A),
-        // the cell given by its column number, rather than through a range made for every cell.
+        // A plain column: its value goes through one range of the sheet (its cell A1), the cell
+        // given by the row and column number, rather than through a range made for every cell.
         if (!ReadsAsNoText(varLink)) {
-            hr = WriteXlsHyLink(pszCell, pSheet, &varLink);
+            hr = WriteXlsHyLink(cellName(), pSheet, &varLink);
             if (FAILED(hr)) {
                 XLS_FAIL(op, L"WriteXlsHyLink", hr);
                 return hr;
             }
         }
         if (ReadsAsNoText(value)) continue;
-        if (pRowRange == nullptr) {
-            wchar_t szFirst[16] = L"A";
-            wcscpy(szFirst + 1, pszRow);
-            CComVariant varFirst(szFirst);
-            pRowRange = pSheet->GetRange(varFirst, Omitted());
-        }
-        VARIANT one, col;
-        VariantInit(&one);
-        one.vt = VT_I2;
-        one.iVal = 1;
+        VARIANT row, col;
+        VariantInit(&row);
+        row.vt = VT_I4;
+        row.lVal = static_cast<LONG>(nRow);
         VariantInit(&col);
         col.vt = VT_I4;
         col.lVal = column.nColumn;
-        pRowRange->SetItem(one, col, value);
+        RowsRange(pSheet)->SetItem(row, col, value);
     }
     return S_OK;
 }
@@ -702,6 +725,7 @@ HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pF
                                 std::list<KrExcelWorksheet*>* pWritten,
                                 std::list<KrExcelWorksheet*>* pOwned) {
     const wchar_t* op = L"WriteXlsList";
+    ForgetRowsRange();
     ListPreparation prep;
     HRESULT hr = PrepareList(op, m_pEngier, m_pBomCommon, true, prep);
     if (hr != S_OK) return SUCCEEDED(hr) ? S_OK : hr;
@@ -778,6 +802,7 @@ HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pF
         mapWritten[strKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pItem));
         ++nRowOffset;
     }
+    ForgetRowsRange();
     if (pPristine != nullptr) pPristine->Delete();
     return S_OK;
 }
@@ -785,6 +810,7 @@ HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pF
 HRESULT CBomExcel::WriteXlsListByLevel(KrExcelWorksheets* pSheets, LOCATION_DETAIL* pDetail,
                                        KrExcelWorksheet* pTemplateSheet) {
     const wchar_t* op = L"WriteXlsListByLevel";
+    ForgetRowsRange();
     ListPreparation prep;
     HRESULT hr = PrepareList(op, m_pEngier, m_pBomCommon, false, prep);
     if (FAILED(hr)) return hr;
@@ -850,6 +876,7 @@ HRESULT CBomExcel::WriteXlsListByLevel(KrExcelWorksheets* pSheets, LOCATION_DETA
         }
         mapWritten[strKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pItem));
     }
+    ForgetRowsRange();
     return S_OK;
 }
 
@@ -982,6 +1009,12 @@ HRESULT CBomExcel::GetXlsCellItemHyLink(IKrOtlObject* pObject, IKrMetaReportCell
 
 HRESULT CBomExcel::GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCslReportResultItem* pItem,
                                         VARIANT* pHyperLink) {
+    CListLink* pLink = nullptr;
+    return GetListItemHyLink(pListItem, pItem, pHyperLink, pLink);
+}
+
+HRESULT CBomExcel::GetListItemHyLink(IKrMetaReportListItem* pListItem, IKrCslReportResultItem* pItem,
+                                     VARIANT* pHyperLink, CListLink*& pLink) {
     const wchar_t* op = L"GetXlsListItemHyLink";
     VariantClear(pHyperLink);
     CComPtr<IKrOtlObject> pObject;
@@ -991,18 +1024,21 @@ HRESULT CBomExcel::GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCsl
         return hr;
     }
     if (!pObject) return S_FALSE;
-    auto known = m_mapListLink.find(pListItem);
-    if (known == m_mapListLink.end()) {
-        CListLink one;
-        hr = pListItem->get_hyperlink_flag(&one.bFlag);
-        if (FAILED(hr)) {
-            XLS_DIAG(op, L"_pKrMetaReportListItem->get_hyperlink_flag", hr);
-            return hr;
+    if (pLink == nullptr) {
+        auto known = m_mapListLink.find(pListItem);
+        if (known == m_mapListLink.end()) {
+            CListLink one;
+            hr = pListItem->get_hyperlink_flag(&one.bFlag);
+            if (FAILED(hr)) {
+                XLS_DIAG(op, L"_pKrMetaReportListItem->get_hyperlink_flag", hr);
+                return hr;
+            }
+            one.pItem = pListItem;
+            known = m_mapListLink.emplace(pListItem, one).first;
         }
-        one.pItem = pListItem;
-        known = m_mapListLink.emplace(pListItem, one).first;
+        pLink = &known->second;
     }
-    CListLink& link = known->second;
+    CListLink& link = *pLink;
     if (!link.bFlag && !link.bProperty) {
         hr = pListItem->get_property_name(&link.bstrProperty);
         if (FAILED(hr)) {
@@ -1011,10 +1047,9 @@ HRESULT CBomExcel::GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCsl
         }
         link.bProperty = true;
     }
-    // A column without a link flag gives no link where it names no property or where the list's
-    // scripts' folder was found missing (both are known once the root of the scripts is).
-    if (!link.bFlag && link.bProperty && !m_strHyperLinkRoot.IsEmpty() &&
-        (link.bstrProperty.Length() == 0 || m_nListScriptFolder == 0))
+    // Without the hyperlink flag the link comes from a script only: none where the column has no
+    // property or the list's scripts have no folder, which the first such cell found out.
+    if (!link.bFlag && !m_strHyperLinkRoot.IsEmpty() && (link.bstrProperty.Length() == 0 || m_nListScriptFolder == 0))
         return S_OK;
     static const CComBSTR kNoProperty;
     return GetItemHyLink(op, L"\\ListObj\\", pObject, link.bFlag,

@@ -13,11 +13,13 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "BomCommon.h"
 
 class KrExcelWorksheets;
 class KrExcelWorksheet;
+class KrExcelRange;
 
 // The list area of the template ("A5:H30").
 struct LOCATION_DETAIL {
@@ -118,6 +120,7 @@ private:
     // A list item as the rows use it: its interface and its column (none: left out), and its
     // hyperlink flag and property, found once per report; the template does not change while
     // the report is written. The column is found again for a list area of another start column.
+    struct CListLink;
     struct CListColumn {
         CComPtr<IDispatch> pKey;  // keeps the key's item alive
         CComPtr<IKrMetaReportListItem> pItem;
@@ -125,6 +128,7 @@ private:
         CString strCol;
         bool bColumn = false;
         LONG nColumn = 0;  // the column's number where it is plain letters, else 0
+        mutable CListLink* pLink = nullptr;  // its hyperlink flag and property, once read
     };
     std::unordered_map<IDispatch*, CListColumn> m_mapListColumn;
     struct CListLink {
@@ -134,6 +138,18 @@ private:
         CComBSTR bstrProperty;
     };
     std::unordered_map<IKrMetaReportListItem*, CListLink> m_mapListLink;
+    // GetXlsListItemHyLink with the item's entry of m_mapListLink found before (null: not yet).
+    HRESULT GetListItemHyLink(IKrMetaReportListItem* pListItem, IKrCslReportResultItem* pItem,
+                              VARIANT* pHyperLink, CListLink*& pLink);
+    // The range at A1 of the sheet the list rows were written into last: a plain column's value
+    // goes into the cell given by the row and column number from there.
+    KrExcelRange* m_pRowsRange = nullptr;
+    IDispatch* m_pRowsSheet = nullptr;
+    KrExcelRange* RowsRange(KrExcelWorksheet* pSheet);
+    // The columns of the list being written, in the order of its items, as the first row found
+    // them (every row of one list has the same items and list area).
+    std::vector<const CListColumn*> m_vecRowColumns;
+    void ForgetRowsRange();
 
     HRESULT WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOCATION_DETAIL* pDetail, ULONG nRow,
                          int nRowNumber, IKrCslReportResultItem* pItem,

@@ -65,6 +65,21 @@ RangeObject* RangeObject::FromArguments(SheetObject* sheet, const VARIANT& cell1
 }
 
 CellPos RangeObject::Offset(CellPos topLeft, const VARIANT& rowArg, const VARIANT& colArg) {
+    long long row1 = 0, col1 = 0;
+    auto plain = [](const VARIANT& v, long long& n) {
+        if (v.vt == VT_I4) n = v.lVal;
+        else if (v.vt == VT_I2) n = v.iVal;
+        else return false;
+        return true;
+    };
+    if (plain(rowArg, row1) && plain(colArg, col1)) {
+        // Two numbers, as list rows give them: read at once.
+        row1 += static_cast<long long>(topLeft.row) - 1;
+        col1 += static_cast<long long>(topLeft.col) - 1;
+        if (row1 < 1 || row1 > kMaxRows || col1 < 1 || col1 > kMaxColumns)
+            throw OfficeError(kExcelRefused, L"The cell lies outside the sheet.");
+        return CellPos{static_cast<uint32_t>(row1), static_cast<uint32_t>(col1)};
+    }
     // Copies only for arguments passed by reference; plain ones are read in place.
     std::optional<_variant_t> rowCopy, colCopy;
     if (rowArg.vt & VT_BYREF) VariantCopyInd(&rowCopy.emplace(), &rowArg);
@@ -80,8 +95,8 @@ CellPos RangeObject::Offset(CellPos topLeft, const VARIANT& rowArg, const VARIAN
     } else if (!IsMissingArg(col)) {
         c = Index(col, L"column");
     }
-    long long row1 = static_cast<long long>(topLeft.row) + r - 1;
-    long long col1 = static_cast<long long>(topLeft.col) + c - 1;
+    row1 = static_cast<long long>(topLeft.row) + r - 1;
+    col1 = static_cast<long long>(topLeft.col) + c - 1;
     if (row1 < 1 || row1 > kMaxRows || col1 < 1 || col1 > kMaxColumns)
         throw OfficeError(kExcelRefused, L"The cell lies outside the sheet.");
     return CellPos{static_cast<uint32_t>(row1), static_cast<uint32_t>(col1)};

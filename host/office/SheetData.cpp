@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/office/CellRef.h"
 #include "host/office/XmlText.h"
@@ -219,10 +220,9 @@ Row& SheetData::RowAt(uint32_t r) {
 Cell& SheetData::At(uint32_t r, uint32_t col) {
     Row& row = RowAt(r);
     std::vector<Cell>& cells = row.cells;
+    const bool atEnd = cells.empty() || cells.back().col < col;
     auto place = cells.end();
-    if (cells.empty() || cells.back().col < col) {
-        place = cells.end();
-    } else {
+    if (!atEnd) {
         place = std::lower_bound(cells.begin(), cells.end(), col,
                                  [](const Cell& cell, uint32_t c) { return cell.col < c; });
         if (place != cells.end() && place->col == col) return *place;
@@ -233,6 +233,7 @@ Cell& SheetData::At(uint32_t r, uint32_t col) {
         cell.style = row.style;
     else if (col <= m_columnStyle.size())
         cell.style = m_columnStyle[col - 1];
+    if (atEnd) return cells.emplace_back(cell);  // cells are mostly written left to right
     return *cells.insert(place, cell);
 }
 
@@ -270,84 +271,123 @@ bool SheetData::HasFormulas() const {
     return false;
 }
 
+namespace {
+
+// Writers at a place made big enough beforehand; each returns the end of what it wrote.
+char* Put(char* w, std::string_view text) {
+    if (!text.empty()) std::memcpy(w, text.data(), text.size());  // an empty view may have no data
+    return w + text.size();
+}
+
+char* PutUnsigned(char* w, unsigned long long value) { return std::to_chars(w, w + 20, value).ptr; }
+
+char* PutColumnLetters(char* w, uint32_t col) {
+    char letters[4];
+    int n = 0;
+    while (col > 0 && n < 4) {
+        letters[n++] = static_cast<char>('A' + (col - 1) % 26);
+        col = (col - 1) / 26;
+    }
+    while (n > 0) *w++ = letters[--n];
+    return w;
+}
+
+}  // namespace
+
 void SheetData::WriteRows(std::string& out, size_t first, size_t last, std::string_view p,
                           const StringPool& pool) const {
+    // A row is written into room made for its longest possible text, then cut to what it took:
+    // a cell in compact form takes at most a few dozen characters besides its prefixes.
+    const size_t perCell = 160 + 4 * p.size();
     for (size_t i = first; i < last && i < m_rows.size(); ++i) {
         const Row& row = m_rows[i];
         if (row.cells.empty() && row.attrs == 0) continue;
-        out += '<';
-        out += p;
-        out += "row r=\"";
-        AppendUnsigned(out, row.r);
-        out += '"';
-        if (row.attrs) out += pool.At(row.attrs - 1);
+        std::string_view attrs = row.attrs ? pool.At(row.attrs - 1) : std::string_view();
+        size_t room = 48 + 2 * p.size() + attrs.size() + perCell * row.cells.size();
+        for (const Cell& cell : row.cells)
+            if (cell.kind == CellKind::Raw) room += pool.At(static_cast<uint32_t>(cell.ref)).size();
+        const size_t at = out.size();
+        out.resize(at + room);
+        char* const begin = out.data() + at;
+        char* w = begin;
+        *w++ = '<';
+        w = Put(w, p);
+        w = Put(w, "row r=\"");
+        w = PutUnsigned(w, row.r);
+        *w++ = '"';
+        w = Put(w, attrs);
         if (row.cells.empty()) {
-            out += "/>";
+            w = Put(w, "/>");
+            out.resize(at + static_cast<size_t>(w - begin));
             continue;
         }
-        out += '>';
+        *w++ = '>';
         for (const Cell& cell : row.cells) {
             if (cell.kind == CellKind::Raw) {
-                out += pool.At(static_cast<uint32_t>(cell.ref));
+                w = Put(w, pool.At(static_cast<uint32_t>(cell.ref)));
                 continue;
             }
-            out += '<';
-            out += p;
-            out += "c r=\"";
-            AppendColumnLetters(out, cell.col);
-            AppendUnsigned(out, row.r);
-            out += '"';
+            *w++ = '<';
+            w = Put(w, p);
+            w = Put(w, "c r=\"");
+            w = PutColumnLetters(w, cell.col);
+            w = PutUnsigned(w, row.r);
+            *w++ = '"';
             if (cell.style) {
-                out += " s=\"";
-                AppendUnsigned(out, cell.style);
-                out += '"';
+                w = Put(w, " s=\"");
+                w = PutUnsigned(w, cell.style);
+                *w++ = '"';
             }
             switch (cell.kind) {
                 case CellKind::Blank:
-                    out += "/>";
+                    w = Put(w, "/>");
                     continue;
                 case CellKind::Number:
-                    out += "><";
+                    w = Put(w, "><");
                     break;
                 case CellKind::Bool:
-                    out += " t=\"b\"><";
+                    w = Put(w, " t=\"b\"><");
                     break;
                 case CellKind::Shared:
-                    out += " t=\"s\"><";
+                    w = Put(w, " t=\"s\"><");
                     break;
                 case CellKind::Error:
-                    out += " t=\"e\"><";
+                    w = Put(w, " t=\"e\"><");
                     break;
                 case CellKind::Raw:
                     break;
             }
-            out += p;
-            out += "v>";
+            w = Put(w, p);
+            w = Put(w, "v>");
             switch (cell.kind) {
                 case CellKind::Number:
-                    AppendNumber(out, cell.number);
+                    w = FormatNumber(w, cell.number);
                     break;
                 case CellKind::Bool:
-                    out += cell.number != 0 ? '1' : '0';
+                    *w++ = cell.number != 0 ? '1' : '0';
                     break;
                 case CellKind::Shared:
-                    AppendUnsigned(out, cell.ref);
+                    w = PutUnsigned(w, cell.ref);
                     break;
-                case CellKind::Error:
-                    AppendXmlEscaped(out, ErrorText(static_cast<CellError>(cell.ref)));
+                case CellKind::Error: {
+                    std::string text;
+                    AppendXmlEscaped(text, ErrorText(static_cast<CellError>(cell.ref)));
+                    w = Put(w, text);
                     break;
+                }
                 default:
                     break;
             }
-            out += "</";
-            out += p;
-            out += "v></";
-            out += p;
-            out += "c>";
+            w = Put(w, "</");
+            w = Put(w, p);
+            w = Put(w, "v></");
+            w = Put(w, p);
+            w = Put(w, "c>");
         }
-        out += "</";
-        out += p;
-        out += "row>";
+        w = Put(w, "</");
+        w = Put(w, p);
+        w = Put(w, "row>");
+        out.resize(at + static_cast<size_t>(w - begin));
     }
 }
 

@@ -1,5 +1,6 @@
 // Values and hyperlinks of cells.
 #include <cmath>
+#include <optional>
 
 #include <comdef.h>
 
@@ -21,6 +22,19 @@ size_t Utf16Length(const wchar_t* s, size_t n) {
     return units;
 }
 
+// The text as it is in UTF-8 when it is all ASCII and short enough for a cell (the common case);
+// false, with out left alone, otherwise.
+bool AppendAscii(std::string& out, const wchar_t* s, size_t n) {
+    char buffer[256];
+    if (n > sizeof buffer) return false;
+    for (size_t i = 0; i < n; ++i) {
+        if (static_cast<uint32_t>(s[i]) >= 0x80) return false;
+        buffer[i] = static_cast<char>(s[i]);
+    }
+    out.append(buffer, n);
+    return true;
+}
+
 [[noreturn]] void ThrowTypeMismatch(VARTYPE vt) {
     throw OfficeError(DISP_E_TYPEMISMATCH, L"A value of this type (VARTYPE " + std::to_wstring(vt) +
                                                L") cannot be written into a cell.");
@@ -39,17 +53,20 @@ bool DefaultValue(IDispatch* object, VARIANT* out) {
 
 void Workbook::SetValue(Sheet& sheet, CellPos pos, const VARIANT& input) {
     if (!sheet.ws) ThrowRefused(L"Only cells of worksheets can be written.");
-    _variant_t copy;
+    // A copy only for a value passed by reference or an object's default value; plain values
+    // are read in place.
+    std::optional<_variant_t> copy;
     const VARIANT* source = &input;
     if (input.vt & VT_BYREF) {
-        if (FAILED(VariantCopyInd(&copy, &input))) ThrowTypeMismatch(input.vt);
-        source = &copy;
+        if (FAILED(VariantCopyInd(&copy.emplace(), &input))) ThrowTypeMismatch(input.vt);
+        source = &*copy;
     }
     if (source->vt == VT_DISPATCH) {
         _variant_t inner;
         if (!DefaultValue(source->pdispVal, &inner)) ThrowTypeMismatch(VT_DISPATCH);
-        copy = inner;
-        source = &copy;
+        if (!copy) copy.emplace();
+        *copy = inner;
+        source = &*copy;
     }
     const VARIANT& value = *source;
     SheetData& data = sheet.ws->Data();
@@ -72,11 +89,13 @@ void Workbook::SetValue(Sheet& sheet, CellPos pos, const VARIANT& input) {
     switch (vt) {
         case VT_BSTR: {
             UINT length = SysStringLen(value.bstrVal);
-            if (Utf16Length(value.bstrVal, length) > kMaxCellText)
-                ThrowRefused(L"A cell can hold at most 32767 characters; the text has " +
-                             std::to_wstring(length) + L".");
             m_scratch.clear();  // reused from cell to cell
-            KrAppendUtf8(m_scratch, std::wstring_view(value.bstrVal, length));
+            if (!AppendAscii(m_scratch, value.bstrVal, length)) {
+                if (Utf16Length(value.bstrVal, length) > kMaxCellText)
+                    ThrowRefused(L"A cell can hold at most 32767 characters; the text has " +
+                                 std::to_wstring(length) + L".");
+                KrAppendUtf8(m_scratch, std::wstring_view(value.bstrVal, length));
+            }
             written.kind = CellKind::Shared;
             written.ref = m_strings.Add(m_scratch);
             break;

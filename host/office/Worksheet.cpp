@@ -15,6 +15,8 @@ constexpr const char* kMarker = "kr:sheetData";
 uint64_t LinkKey(CellPos pos) { return (static_cast<uint64_t>(pos.row) << 16) | pos.col; }
 
 class WorksheetWriter : public ChunkSource {
+    static constexpr size_t kRowsAPiece = 256;
+
 public:
     WorksheetWriter(std::string head, std::string tail, const SheetData& data, std::string prefix,
                     const StringPool& pool)
@@ -23,31 +25,24 @@ public:
           m_data(data),
           m_prefix(std::move(prefix)),
           m_pool(pool) {}
-    void Restart() override {
-        m_stage = 0;
-        m_row = 0;
-    }
+    void Restart() override { m_next = 0; }
     bool Next(std::string& out) override {
-        switch (m_stage) {
-            case 0:
-                out += m_head;
-                m_stage = 1;
-                return true;
-            case 1: {
-                size_t rows = m_data.Rows().size();
-                if (m_row < rows) {
-                    // About 64 KiB of text a piece for a row of twenty cells.
-                    size_t end = std::min(rows, m_row + 256);
-                    m_data.WriteRows(out, m_row, end, m_prefix, m_pool);
-                    m_row = end;
-                    return true;
-                }
-                out += m_tail;
-                m_stage = 2;
-                return true;
-            }
-            default:
-                return false;
+        if (m_next >= PieceCount()) return false;
+        AppendPiece(m_next++, out);
+        return true;
+    }
+    // The head, the rows 256 at a time (about 64 KiB of text a piece for a row of twenty cells),
+    // the tail.
+    size_t PieceCount() const override { return 2 + (m_data.Rows().size() + kRowsAPiece - 1) / kRowsAPiece; }
+    void AppendPiece(size_t index, std::string& out) const override {
+        const size_t rows = m_data.Rows().size();
+        if (index == 0) {
+            out += m_head;
+        } else if (index + 1 < PieceCount()) {
+            const size_t first = (index - 1) * kRowsAPiece;
+            m_data.WriteRows(out, first, std::min(rows, first + kRowsAPiece), m_prefix, m_pool);
+        } else {
+            out += m_tail;
         }
     }
 
@@ -57,8 +52,7 @@ private:
     const SheetData& m_data;
     std::string m_prefix;
     const StringPool& m_pool;
-    int m_stage = 0;
-    size_t m_row = 0;
+    size_t m_next = 0;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "host/office/XmlText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -203,34 +204,35 @@ std::string UnescapeXstring(std::string_view s) {
     return out;
 }
 
-void AppendNumber(std::string& out, double value) {
-    char buffer[32];
+char* FormatNumber(char* out, double value) {
     // Whole numbers as the application writes them ("4000000000", not "4E9").
     if (value == std::trunc(value) && std::fabs(value) < 1e15) {
-        auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value));
-        if (ec == std::errc()) {
-            out.append(buffer, end);
-            return;
-        }
+        auto [end, ec] = std::to_chars(out, out + kNumberRoom, static_cast<long long>(value));
+        if (ec == std::errc()) return end;
     }
+    char buffer[kNumberRoom];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
     if (ec != std::errc()) {
-        out += '0';
-        return;
+        *out++ = '0';
+        return out;
     }
     // The format's numbers are xsd:double: "1e+21" reads fine, but Excel writes the exponent in
     // capitals without the plus sign.
     for (char* p = buffer; p != end; ++p) {
         if (*p == 'e') {
-            out.append(buffer, p);
-            out += 'E';
+            out = std::copy(buffer, p, out);
+            *out++ = 'E';
             ++p;
             if (p != end && *p == '+') ++p;
-            out.append(p, end);
-            return;
+            return std::copy(p, end, out);
         }
     }
-    out.append(buffer, end);
+    return std::copy(buffer, end, out);
+}
+
+void AppendNumber(std::string& out, double value) {
+    char buffer[kNumberRoom];
+    out.append(buffer, FormatNumber(buffer, value));
 }
 
 void AppendUnsigned(std::string& out, unsigned long long value) {

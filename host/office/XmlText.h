@@ -50,6 +50,9 @@ std::string UnescapeXstring(std::string_view utf8);
 
 // Shortest text that reads back as the same double ("1.5", "42", "1E-07").
 void AppendNumber(std::string& out, double value);
+// The same text written at out, which has room for kNumberRoom characters; the end of it.
+inline constexpr size_t kNumberRoom = 32;
+char* FormatNumber(char* out, double value);
 void AppendUnsigned(std::string& out, unsigned long long value);
 
 }  // namespace kr::office

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -14,7 +15,10 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <stdexcept>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 #include "host/office/OfficeError.h"
 #include "host/win/kernel/Utf.h"
@@ -60,20 +64,30 @@ public:
     }
     ~DeflatedSource() {
         StopProducer();
-        EndDeflate();
         zip_error_fini(&m_error);
     }
+
+    // Starts making the part's bytes before libzip opens the source (the first open takes them
+    // up), so that a part is made and deflated while the one before it is written.
+    void Start() {
+        if (!m_producer.joinable()) m_early = Launch();
+    }
+    // The streamed part written after this one: started when this one is opened, so that at most
+    // two parts are under way at a time.
+    void SetNext(DeflatedSource* next) { m_next = next; }
 
     static zip_int64_t Callback(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
         auto* self = static_cast<DeflatedSource*>(userdata);
         switch (cmd) {
-            case ZIP_SOURCE_OPEN:
-                return self->Open();
+            case ZIP_SOURCE_OPEN: {
+                const zip_int64_t opened = self->Open();
+                if (self->m_next) std::exchange(self->m_next, nullptr)->Start();
+                return opened;
+            }
             case ZIP_SOURCE_READ:
                 return self->Read(static_cast<Bytef*>(data), len);
             case ZIP_SOURCE_CLOSE:
                 self->StopProducer();
-                self->EndDeflate();
                 return 0;
             case ZIP_SOURCE_STAT: {
                 if (len < sizeof(zip_stat_t)) return -1;
@@ -128,7 +142,11 @@ private:
     // each block starts with the deflate window (32 KiB) of the one before.
     static constexpr size_t kBlock = 256 * 1024;
     static constexpr size_t kWindow = 32 * 1024;
-    static constexpr size_t kWorkers = 3;
+    static constexpr size_t kWorkers = 6;
+    // The pieces of a source that makes them apart are made on this many threads, at most kAhead
+    // pieces beyond the one handed on.
+    static constexpr size_t kPieceWorkers = 3;
+    static constexpr size_t kAhead = 8;
 
     // A block of a large part, deflated on a thread of its own.
     struct Block {
@@ -137,20 +155,23 @@ private:
         bool last = false;
         std::string output;
         std::future<bool> done;
+        bool finished = false;  // deflated (or failed); under the mutex
         bool taken = false;
         size_t pos = 0;
     };
 
     zip_int64_t Open() {
-        StopProducer();
-        EndDeflate();
-        if (deflateInit2(&m_z, m_level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK) {
-            zip_error_set(&m_error, ZIP_ER_MEMORY, 0);
-            return -1;
+        if (m_early) {
+            m_early = false;
+            return 0;
         }
-        m_zOpen = true;
+        StopProducer();
+        return Launch() ? 0 : -1;
+    }
+
+    bool Launch() {
         m_current.clear();
-        m_inputEnded = m_finished = m_stored = m_started = false;
+        m_finished = m_stored = m_started = false;
         m_small.clear();
         m_smallPos = 0;
         m_size = m_compSize = 0;
@@ -160,42 +181,174 @@ private:
         m_lastTail.clear();
         m_queue.clear();
         m_produced = m_failed = m_stop = false;
+        m_firstInput.clear();
+        m_firstHanded = m_smallReady = false;
+        m_smallInput.clear();
+        m_smallDeflated.clear();
         try {
             m_producer = std::thread([this] { Produce(); });
         } catch (...) {
             zip_error_set(&m_error, ZIP_ER_MEMORY, 0);
-            return -1;
+            return false;
         }
-        return 0;
+        return true;
     }
 
     void Produce() {
         try {
             m_chunks->Restart();
+            if (const size_t count = m_chunks->PieceCount()) {
+                ProducePieces(count);
+                return;
+            }
             uLong crc = crc32(0, nullptr, 0);
             zip_uint64_t size = 0;
-            for (;;) {
+            for (bool more = true; more;) {
                 std::string piece;
-                bool more = m_chunks->Next(piece);
+                more = m_chunks->Next(piece);
                 crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
                 size += piece.size();
-                std::unique_lock lock(m_mutex);
-                m_room.wait(lock, [this] { return m_stop || m_queue.size() < kMaxQueued; });
-                if (m_stop) return;
-                if (!piece.empty()) m_queue.push_back(std::move(piece));
-                if (!more) {
-                    m_producedCrc = crc;
-                    m_producedSize = size;
-                    m_produced = true;
-                    m_ready.notify_one();
-                    return;
-                }
-                m_ready.notify_one();
+                if (!Hand(std::move(piece), !more, crc, size)) return;
             }
         } catch (...) {
             std::lock_guard lock(m_mutex);
             m_failed = true;
             m_ready.notify_one();
+        }
+    }
+
+    // Hands a piece to the reader, in order (crc and size of the part so far); false when the
+    // reader stopped. The input up to one block is kept back: a part that ends within it is
+    // deflated here whole, as libzip deflates it, a longer one starts with all of it as one piece.
+    bool Hand(std::string piece, bool last, uLong crc, zip_uint64_t size) {
+        if (!m_firstHanded) {
+            m_firstInput += piece;
+            if (m_firstInput.size() <= kBlock) {
+                if (!last) {
+                    std::lock_guard lock(m_mutex);
+                    return !m_stop;
+                }
+                std::string deflated;
+                const bool deflatedWhole = DeflateWhole(m_firstInput, m_level, deflated);
+                std::lock_guard lock(m_mutex);
+                if (m_stop) return false;
+                if (!deflatedWhole) throw std::runtime_error("the part could not be deflated");
+                m_smallInput = std::move(m_firstInput);
+                m_smallDeflated = std::move(deflated);
+                m_smallReady = true;
+                m_producedCrc = crc;
+                m_producedSize = size;
+                m_produced = true;
+                m_ready.notify_all();
+                return true;
+            }
+            piece = std::move(m_firstInput);
+            m_firstInput.clear();
+            m_firstHanded = true;
+        }
+        std::unique_lock lock(m_mutex);
+        m_room.wait(lock, [this] { return m_stop || m_queue.size() < kMaxQueued; });
+        if (m_stop) return false;
+        if (!piece.empty()) m_queue.push_back(std::move(piece));
+        if (last) {
+            m_producedCrc = crc;
+            m_producedSize = size;
+            m_produced = true;
+        }
+        m_ready.notify_all();
+        return true;
+    }
+
+    // The pieces of a source that can make them apart, made on kPieceWorkers threads at most
+    // kAhead beyond the one handed on, each with its own checksum, and handed on in order: the
+    // same pieces, in the same order, as Next gives them.
+    void ProducePieces(size_t count) {
+        struct Made {
+            std::string text;
+            uLong crc = 0;
+            bool ready = false;
+        };
+        std::vector<Made> made(count);
+        std::mutex mutex;
+        std::condition_variable changed;
+        size_t taken = 0;   // pieces given to a worker
+        size_t handed = 0;  // pieces handed on
+        bool failed = false, stop = false;
+        auto work = [&] {
+            for (;;) {
+                size_t index = 0;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return stop || failed || taken >= count || taken < handed + kAhead; });
+                    if (stop || failed || taken >= count) return;
+                    index = taken++;
+                }
+                std::string text;
+                uLong crc = 0;
+                bool ok = true;
+                try {
+                    m_chunks->AppendPiece(index, text);
+                    crc = crc32_z(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), text.size());
+                } catch (...) {
+                    ok = false;
+                }
+                std::lock_guard lock(mutex);
+                if (ok) {
+                    made[index].text = std::move(text);
+                    made[index].crc = crc;
+                    made[index].ready = true;
+                } else {
+                    failed = true;
+                }
+                changed.notify_all();
+            }
+        };
+        // The workers are let go and joined however this ends.
+        struct Workers {
+            std::mutex& mutex;
+            std::condition_variable& changed;
+            bool& stop;
+            std::vector<std::thread> threads;
+            ~Workers() {
+                {
+                    std::lock_guard lock(mutex);
+                    stop = true;
+                }
+                changed.notify_all();
+                for (std::thread& t : threads) t.join();
+            }
+        } workers{mutex, changed, stop, {}};
+        const size_t helpers = std::min(kPieceWorkers, count);
+        try {
+            for (size_t i = 0; i < helpers; ++i) workers.threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            // Fewer threads, or none: then the pieces are made here, one after the other.
+        }
+        const bool alone = workers.threads.empty();
+        uLong crc = crc32(0, nullptr, 0);
+        zip_uint64_t size = 0;
+        for (size_t i = 0; i < count; ++i) {
+            std::string piece;
+            uLong pieceCrc = 0;
+            if (alone) {
+                m_chunks->AppendPiece(i, piece);
+                crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
+                size += piece.size();
+                if (!Hand(std::move(piece), i + 1 == count, crc, size)) return;
+                continue;
+            }
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return made[i].ready || failed; });
+                if (!made[i].ready) throw std::runtime_error("a piece of the part could not be made");
+                piece = std::move(made[i].text);
+                pieceCrc = made[i].crc;
+                handed = i + 1;
+            }
+            changed.notify_all();
+            crc = crc32_combine(crc, pieceCrc, static_cast<z_off_t>(piece.size()));
+            size += piece.size();
+            if (!Hand(std::move(piece), i + 1 == count, crc, size)) return;
         }
     }
 
@@ -208,11 +361,6 @@ private:
             m_room.notify_all();
         }
         m_producer.join();
-    }
-
-    void EndDeflate() {
-        if (m_zOpen) deflateEnd(&m_z);
-        m_zOpen = false;
     }
 
     // The next piece of input into m_current; false at the end. Throws nothing: a failure of the
@@ -232,92 +380,65 @@ private:
         return false;
     }
 
-    // Deflates the input into out (at most len bytes); the count written, -1 on failure.
-    zip_int64_t Deflate(Bytef* out, zip_uint64_t len) {
-        m_z.next_out = out;
-        m_z.avail_out = static_cast<uInt>(std::min<zip_uint64_t>(len, UINT32_MAX));
-        while (m_z.avail_out > 0 && !m_finished) {
-            if (m_z.avail_in == 0 && !m_inputEnded) {
-                if (NextInput()) {
-                    m_z.next_in = reinterpret_cast<Bytef*>(m_current.data());
-                    m_z.avail_in = static_cast<uInt>(m_current.size());
-                } else {
-                    if (zip_error_code_zip(&m_error) != ZIP_ER_OK) return -1;
-                    m_inputEnded = true;
-                }
-                continue;
-            }
-            int ret = deflate(&m_z, m_inputEnded ? Z_FINISH : Z_NO_FLUSH);
-            if (ret == Z_STREAM_END) {
-                m_finished = true;
-            } else if (ret != Z_OK && ret != Z_BUF_ERROR) {
-                zip_error_set(&m_error, ZIP_ER_ZLIB, ret);
-                return -1;
-            }
-        }
-        zip_int64_t written = static_cast<zip_int64_t>(m_z.next_out - out);
-        m_compSize += static_cast<zip_uint64_t>(written);
-        return written;
-    }
-
     zip_int64_t Read(Bytef* out, zip_uint64_t len) {
         if (!m_started) {
             m_started = true;
             if (!TakeFirstBlock(len)) return -1;
         }
         if (m_parallel) return ReadBlocks(out, len);
-        if (!m_small.empty() || m_stored) {
-            size_t n = std::min<size_t>(len, m_small.size() - m_smallPos);
-            std::memcpy(out, m_small.data() + m_smallPos, n);
-            m_smallPos += n;
-            return static_cast<zip_int64_t>(n);
-        }
-        if (m_finished) return 0;
-        return Deflate(out, len);
+        size_t n = std::min<size_t>(len, m_small.size() - m_smallPos);
+        std::memcpy(out, m_small.data() + m_smallPos, n);
+        m_smallPos += n;
+        return static_cast<zip_int64_t>(n);
     }
 
-    // The input up to one block: a part that ends within it is deflated as one stream; where
-    // libzip may store the part, one that ends within libzip's first piece is deflated whole
-    // first, and stored when it did not get smaller (and fits the first read of len bytes).
+    // A part that ends within one block comes deflated whole as one stream; where libzip may
+    // store the part, one that ends within libzip's first piece is stored when deflate did not
+    // make it smaller (and it fits the first read of len bytes). A longer part starts with its
+    // first block's input in one piece.
     bool TakeFirstBlock(zip_uint64_t len) {
-        std::string input;
-        bool ended = false;
-        while (input.size() <= kBlock) {
-            if (!NextInput()) {
-                if (zip_error_code_zip(&m_error) != ZIP_ER_OK) return false;
-                ended = true;
-                break;
+        {
+            std::unique_lock lock(m_mutex);
+            m_ready.wait(lock, [this] { return m_failed || m_smallReady || !m_queue.empty(); });
+            if (m_smallReady) {
+                m_crc = m_producedCrc;
+                m_size = m_producedSize;
+                m_finished = true;
+                const std::string& input = m_smallInput;
+                if (m_canStore && input.size() <= kLibzipPiece && input.size() <= m_smallDeflated.size() &&
+                    m_smallDeflated.size() <= len) {
+                    m_stored = true;
+                    m_small = std::move(m_smallInput);
+                } else {
+                    m_small = std::move(m_smallDeflated);
+                }
+                m_compSize = m_small.size();
+                return true;
             }
-            input += m_current;
         }
-        if (!ended) {
-            m_parallel = true;
-            m_pending = std::move(input);
-            return true;
-        }
-        // Into the deflate as one piece, whatever the size.
-        m_current = std::move(input);
-        m_z.next_in = reinterpret_cast<Bytef*>(m_current.data());
-        m_z.avail_in = static_cast<uInt>(m_current.size());
-        m_inputEnded = true;
-        if (!m_canStore || m_current.size() > kLibzipPiece) return true;
-        std::string deflated(deflateBound(&m_z, m_current.size()) + 16, '\0');
-        m_z.next_out = reinterpret_cast<Bytef*>(deflated.data());
-        m_z.avail_out = static_cast<uInt>(deflated.size());
-        if (deflate(&m_z, Z_FINISH) != Z_STREAM_END) {
-            zip_error_set(&m_error, ZIP_ER_ZLIB, 0);
+        if (!NextInput()) {
+            zip_error_set(&m_error, ZIP_ER_INTERNAL, 0);
             return false;
         }
-        deflated.resize(deflated.size() - m_z.avail_out);
-        m_finished = true;
-        if (m_current.size() <= deflated.size() && deflated.size() <= len) {
-            m_stored = true;
-            m_small = m_current;
-        } else {
-            m_small = std::move(deflated);
-        }
-        m_compSize = m_small.size();
+        m_parallel = true;
+        m_pending = std::move(m_current);
         return true;
+    }
+
+    // The whole input as one deflate stream, as libzip's deflate writes it; false on failure.
+    static bool DeflateWhole(const std::string& input, int level, std::string& out) {
+        z_stream z{};
+        if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
+            return false;
+        out.resize(deflateBound(&z, input.size()) + 16);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+        z.avail_in = static_cast<uInt>(input.size());
+        z.next_out = reinterpret_cast<Bytef*>(out.data());
+        z.avail_out = static_cast<uInt>(out.size());
+        const bool ok = deflate(&z, Z_FINISH) == Z_STREAM_END;
+        out.resize(out.size() - z.avail_out);
+        deflateEnd(&z);
+        return ok;
     }
 
     static bool Compress(Block* block, int level) {
@@ -341,13 +462,39 @@ private:
         return ok;
     }
 
-    // Starts blocks while fewer than kWorkers are under way; false on failure.
-    bool Submit() {
+    // The next piece of input into m_current without waiting for one: 1 a piece, 0 the end, -1 a
+    // failure of the producer (m_error set), 2 none yet.
+    int TakeInput() {
+        std::lock_guard lock(m_mutex);
+        if (!m_queue.empty()) {
+            m_current = std::move(m_queue.front());
+            m_queue.pop_front();
+            m_room.notify_one();
+            return 1;
+        }
+        if (!m_failed && !m_produced) return 2;
+        if (m_failed) {
+            zip_error_set(&m_error, ZIP_ER_INTERNAL, 0);
+            return -1;
+        }
+        m_crc = m_producedCrc;
+        m_size = m_producedSize;
+        return 0;
+    }
+
+    // Starts blocks while fewer than kWorkers are under way, each as soon as its input is there;
+    // waits for input only when wait is set and no block is under way. False on failure.
+    bool Submit(bool wait) {
         while (!m_allSubmitted && m_blocks.size() < kWorkers) {
             bool ended = false;
             while (m_pending.size() < kBlock) {
-                if (!NextInput()) {
-                    if (zip_error_code_zip(&m_error) != ZIP_ER_OK) return false;
+                int got = TakeInput();
+                if (got == 2) {
+                    if (!wait || !m_blocks.empty()) return true;
+                    got = NextInput() ? 1 : zip_error_code_zip(&m_error) != ZIP_ER_OK ? -1 : 0;
+                }
+                if (got < 0) return false;
+                if (got == 0) {
                     ended = true;
                     break;
                 }
@@ -361,7 +508,16 @@ private:
             size_t keep = std::min(block->input.size(), kWindow);
             m_lastTail.assign(block->input, block->input.size() - keep, keep);
             try {
-                block->done = std::async(std::launch::async, &DeflatedSource::Compress, block.get(), m_level);
+                Block* b = block.get();
+                block->done = std::async(std::launch::async, [this, b] {
+                    bool ok = Compress(b, m_level);
+                    {
+                        std::lock_guard lock(m_mutex);
+                        b->finished = true;
+                    }
+                    m_ready.notify_all();
+                    return ok;
+                });
             } catch (...) {
                 zip_error_set(&m_error, ZIP_ER_MEMORY, 0);
                 return false;
@@ -375,10 +531,23 @@ private:
     zip_int64_t ReadBlocks(Bytef* out, zip_uint64_t len) {
         zip_uint64_t written = 0;
         while (written < len) {
-            if (!Submit()) return -1;
+            if (!Submit(true)) return -1;
             if (m_blocks.empty()) break;
             Block& block = *m_blocks.front();
             if (!block.taken) {
+                // While the first block is deflated, the next ones start as their input comes.
+                for (;;) {
+                    {
+                        std::unique_lock lock(m_mutex);
+                        m_ready.wait(lock, [&] {
+                            return block.finished ||
+                                   (!m_allSubmitted && m_blocks.size() < kWorkers &&
+                                    (!m_queue.empty() || m_produced || m_failed));
+                        });
+                        if (block.finished) break;
+                    }
+                    if (!Submit(false)) return -1;
+                }
                 bool ok = false;
                 try {
                     ok = block.done.get();
@@ -406,10 +575,10 @@ private:
     const bool m_canStore;
     zip_error_t m_error;
 
-    z_stream m_z{};
-    bool m_zOpen = false;
+    bool m_early = false;  // started before libzip opened the source
+    DeflatedSource* m_next = nullptr;
     std::string m_current;
-    bool m_started = false, m_inputEnded = false, m_finished = false, m_stored = false;
+    bool m_started = false, m_finished = false, m_stored = false;
     std::string m_small;  // a small part's whole bytes as written
     size_t m_smallPos = 0;
     zip_uint64_t m_size = 0, m_compSize = 0;
@@ -428,6 +597,13 @@ private:
     std::string m_lastTail;  // the end of the block submitted last
     std::deque<std::unique_ptr<Block>> m_blocks;
     bool m_produced = false, m_failed = false, m_stop = false;
+
+    // The producer's: the input kept back up to one block, and whether it was handed on.
+    std::string m_firstInput;
+    bool m_firstHanded = false;
+    // Under the mutex: a part that ended within one block, whole and deflated.
+    bool m_smallReady = false;
+    std::string m_smallInput, m_smallDeflated;
 };
 
 HRESULT CodeOfSystemError(int sys) {
@@ -601,6 +777,7 @@ void ZipPackage::PutStream(std::string_view name, std::function<std::unique_ptr<
 void ZipPackage::Remove(std::string_view name) { Stage(name, Removed{}); }
 
 bool ZipPackage::Apply(zip_t* z) const {
+    std::vector<std::pair<zip_uint64_t, DeflatedSource*>> streams;  // by the entry they write
     for (const std::string& key : m_addedOrder) {
         const Change& change = m_staged.at(key);
         zip_int64_t index = zip_name_locate(z, change.name.c_str(), 0);
@@ -616,26 +793,34 @@ bool ZipPackage::Apply(zip_t* z) const {
             auto* stream =
                 new DeflatedSource(std::get<Maker>(change.what)(), kStreamCompressionLevel, wasDeflated);
             source = zip_source_function(z, &DeflatedSource::Callback, stream);
-            if (!source) delete stream;
+            if (!source)
+                delete stream;
+            else
+                streams.emplace_back(0, stream);
         }
         if (!source) return false;
+        auto forget = [&] {
+            if (std::holds_alternative<Maker>(change.what)) streams.pop_back();
+            zip_source_free(source);
+            return false;
+        };
         if (index >= 0) {
-            if (zip_file_replace(z, static_cast<zip_uint64_t>(index), source, 0) != 0) {
-                zip_source_free(source);
-                return false;
-            }
+            if (zip_file_replace(z, static_cast<zip_uint64_t>(index), source, 0) != 0) return forget();
         } else {
             index = zip_file_add(z, change.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-            if (index < 0) {
-                zip_source_free(source);
-                return false;
-            }
+            if (index < 0) return forget();
         }
+        if (std::holds_alternative<Maker>(change.what)) streams.back().first = static_cast<zip_uint64_t>(index);
         SetCompression(
             z, static_cast<zip_uint64_t>(index),
             std::holds_alternative<Maker>(change.what) ? kStreamCompressionLevel : kCompressionLevel,
             wasDeflated);
     }
+    // libzip writes the entries in their order: the first streamed part starts now, each further
+    // one when the one before it is opened.
+    std::sort(streams.begin(), streams.end());
+    for (size_t i = 0; i + 1 < streams.size(); ++i) streams[i].second->SetNext(streams[i + 1].second);
+    if (!streams.empty()) streams.front().second->Start();
     return true;
 }
 

@@ -26,6 +26,14 @@ public:
     virtual void Restart() = 0;
     // Appends the next piece to out; false when there is nothing more.
     virtual bool Next(std::string& out) = 0;
+    // A source whose pieces can be made apart from one another (on several threads at once, each
+    // piece once) tells how many there are, 0 when it cannot; piece i appended to out is what the
+    // i-th call of Next appends after Restart.
+    virtual size_t PieceCount() const { return 0; }
+    virtual void AppendPiece(size_t index, std::string& out) const {
+        (void)index;
+        (void)out;
+    }
 };
 
 // The most bytes one part may hold once inflated. The largest sheet the application itself writes

@@ -269,3 +269,49 @@ TEST_F(WorkbookValuesTest, LibreOfficeReadsTheSameValues) {
     EXPECT_NE(text.find("Bill of Materials"), std::string::npos);
     EXPECT_NE(text.find(",Bolt M8,,12,,,,2.5"), std::string::npos) << text;
 }
+
+// A sheet of some thousand rows (its XML made and deflated in pieces on several threads) reads
+// back cell for cell, the rows written after the others in their places.
+TEST_F(WorkbookValuesTest, ALargeSheetReadsBackCellForCell) {
+    constexpr int kRows = 3000;
+    auto text = [](int r, int c) { return L"Part " + std::to_wstring(r % 700) + L"-" + std::to_wstring(c); };
+    {
+        OpenBook book(OutW());
+        auto bom = book.Sheet(1);
+        auto write = [&](int r) {
+            for (int c = 1; c <= 6; ++c) {
+                const std::wstring cell = std::wstring(1, static_cast<wchar_t>(L'A' + c - 1)) + std::to_wstring(r);
+                if (c % 2)
+                    WriteCell(*bom, cell.c_str(), _variant_t(r * 10 + c));
+                else
+                    WriteCell(*bom, cell.c_str(), _variant_t(text(r, c).c_str()));
+            }
+        };
+        for (int r = 40; r <= kRows; ++r) write(r);
+        for (int r = 39; r >= 32; --r) write(r);
+        book.SaveAndClose();
+    }
+    json cells = ReadBack(Out())["sheets"][0]["cells"];
+    int compared = 0;
+    for (int r = 32; r <= kRows; ++r) {
+        for (int c = 1; c <= 6; ++c) {
+            const std::string cell = std::string(1, static_cast<char>('A' + c - 1)) + std::to_string(r);
+            const json& got = cells[cell];
+            if (c % 2)
+                EXPECT_EQ(got["value"], r * 10 + c) << cell;
+            else
+                EXPECT_EQ(got["value"], Utf8(text(r, c))) << cell;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, (kRows - 31) * 6);
+    // Each text is kept once: 700 parts in three columns.
+    auto entries = [](const std::string& xml) {
+        size_t n = 0;
+        for (size_t at = xml.find("<si>"); at != std::string::npos; at = xml.find("<si>", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(entries(ZipEntries(Out())["xl/sharedStrings.xml"]) -
+                  entries(ZipEntries(folder.Native("template.xlsx"))["xl/sharedStrings.xml"]),
+              700u * 3);
+}

@@ -40,6 +40,24 @@ private:
     int m_count = 0;
 };
 
+// The same pieces, also to be made apart from one another (on several threads at once); piece
+// failAt throws.
+class SeparablePieces : public Pieces {
+public:
+    SeparablePieces(std::string text, size_t piece, int failAt = -1)
+        : Pieces(text, piece, failAt), m_text(std::move(text)), m_piece(piece), m_failAt(failAt) {}
+    size_t PieceCount() const override { return (m_text.size() + m_piece - 1) / m_piece; }
+    void AppendPiece(size_t index, std::string& out) const override {
+        if (static_cast<int>(index) == m_failAt) throw std::runtime_error("the writer failed");
+        out.append(m_text, index * m_piece, m_piece);
+    }
+
+private:
+    std::string m_text;
+    size_t m_piece;
+    int m_failAt;
+};
+
 struct Entry {
     zip_uint16_t method = 0;
     zip_uint32_t crc = 0;
@@ -180,6 +198,83 @@ TEST(ZipPackageTest, AWriterThatFailsLeavesThePackageAndTheChangesAsTheyWere) {
     package.PutStream("old.xml", [text] { return std::make_unique<Pieces>(text, 4096); });
     package.Commit();
     EXPECT_EQ(EntryOf(path, "old.xml").bytes, text);
+}
+
+// Each streamed part is made while the one before it is written: every part gets its own bytes.
+TEST(ZipPackageTest, SeveralStreamedPartsInOnePackage) {
+    KrTestFolder folder;
+    const std::string path = folder.Native("package.zip");
+    MakePackage(path);
+    struct Part {
+        const char* name;
+        std::string bytes;
+        bool separable;
+    };
+    const std::vector<Part> parts = {
+        {"z.xml", Rows(700'000), true}, {"old.xml", Rows(900'000), false}, {"a.xml", Rows(5'000), false},
+        {"c.xml", "", true},            {"b.xml", Rows(100'000), true},    {"d.xml", Random(3000, 4), false},
+    };
+    {
+        ZipPackage package(path, L"package.zip");
+        for (const Part& part : parts) {
+            std::string bytes = part.bytes;
+            if (part.separable)
+                package.PutStream(part.name, [bytes] { return std::make_unique<SeparablePieces>(bytes, 30'000); });
+            else
+                package.PutStream(part.name, [bytes] { return std::make_unique<Pieces>(bytes, 30'000); });
+        }
+        package.Commit();
+    }
+    for (const Part& part : parts) EXPECT_EQ(EntryOf(path, part.name).bytes, part.bytes) << part.name;
+}
+
+TEST(ZipPackageTest, PiecesMadeApartAreWrittenAsTheSamePiecesMadeInOrder) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        size_t piece;
+    };
+    const std::vector<Case> cases = {
+        {"one piece", Rows(1000), 5000},
+        {"small XML in many pieces", Rows(200'000), 4096},
+        {"large XML in many pieces", Rows(3'000'000), 45'000},
+        {"large XML in pieces of unequal blocks", Rows(2'000'000), 100'003},
+    };
+    KrTestFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Entry entries[2];
+        for (int separable = 0; separable < 2; ++separable) {
+            const std::string path = folder.Native(separable ? "apart.zip" : "in-order.zip");
+            MakePackage(path);
+            ZipPackage package(path, L"package.zip");
+            std::string bytes = c.bytes;
+            size_t piece = c.piece;
+            if (separable)
+                package.PutStream("old.xml", [bytes, piece] { return std::make_unique<SeparablePieces>(bytes, piece); });
+            else
+                package.PutStream("old.xml", [bytes, piece] { return std::make_unique<Pieces>(bytes, piece); });
+            package.Commit();
+            entries[separable] = EntryOf(path, "old.xml");
+        }
+        EXPECT_EQ(entries[1].bytes, c.bytes);
+        EXPECT_EQ(entries[1].crc, entries[0].crc);
+        EXPECT_TRUE(entries[1].raw == entries[0].raw);
+    }
+    // A piece that cannot be made fails the save, wherever it is, in a part of one block or more.
+    const std::string path = folder.Native("package.zip");
+    MakePackage(path);
+    const std::string large = Rows(2'000'000), small = Rows(200'000);
+    for (auto [text, failAt] : {std::pair{&large, 0}, {&large, 7}, {&large, 120}, {&small, 5}}) {
+        SCOPED_TRACE(failAt);
+        ZipPackage package(path, L"package.zip");
+        package.PutStream("old.xml", [text = *text, failAt] {
+            return std::make_unique<SeparablePieces>(text, 16'000, failAt);
+        });
+        EXPECT_THROW(package.Commit(), kr::office::OfficeError);
+        EXPECT_EQ(EntryOf(path, "old.xml").bytes, std::string(2000, 'o'));
+        EXPECT_TRUE(package.HasChanges());
+    }
 }
 
 }  // namespace
