@@ -187,32 +187,18 @@ HRESULT CBomCommon::KeyOf(IKrCslReportResultItem* pItem, CString& strScratch, co
     return hr;
 }
 
-CBomCommon::CKnownItem& CBomCommon::ItemEntry(IKrCslReportResultItem* pItem, bool bInOrder) {
+CBomCommon::CKnownItem& CBomCommon::ItemEntry(IKrCslReportResultItem* pItem) {
     for (CKnownItem* pRecent : m_pRecentItem)
         if (pRecent != nullptr && pRecent->pItem.p == pItem) return *pRecent;
-    CKnownItem* pOne = nullptr;
-    if (bInOrder && m_nNextInOrder < m_dqItem.size() && m_dqItem[m_nNextInOrder].pItem.p == pItem) {
-        pOne = &m_dqItem[m_nNextInOrder];
-    } else {
-        auto known = m_mapItem.find(pItem);
-        if (known != m_mapItem.end()) {
-            pOne = known->second;
-        } else {
-            CKnownItem& one = m_dqItem.emplace_back();
-            one.pItem = pItem;
-            one.nIndex = m_dqItem.size() - 1;
-            m_mapItem.emplace(pItem, &one);
-            pOne = &one;
-        }
-    }
-    if (bInOrder) m_nNextInOrder = pOne->nIndex + 1;
+    CKnownItem& one = m_mapItem.try_emplace(pItem).first->second;
+    if (!one.pItem) one.pItem = pItem;
     m_pRecentItem[1] = m_pRecentItem[0];
-    m_pRecentItem[0] = pOne;
-    return *pOne;
+    m_pRecentItem[0] = &one;
+    return one;
 }
 
 HRESULT CBomCommon::FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnown) {
-    CKnownItem& one = ItemEntry(pItem, true);
+    CKnownItem& one = ItemEntry(pItem);
     if (one.bKey) {
         pKnown = &one;
         return S_OK;

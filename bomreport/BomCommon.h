@@ -10,7 +10,6 @@
 #include <MetaModelAccess.h>
 #include <ScriptHost.h>
 
-#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -173,21 +172,15 @@ private:
         const ResultItemList* pSame = nullptr;  // the key's list in m_mapSameResult, once built
         CComVariant value[2];                   // [1]: for the whole production
         unsigned long long nTurn[2] = {0, 0};  // the turn the quantity was kept in (0: never)
-        size_t nIndex = 0;                      // its place in m_dqItem
     };
     typedef CKnownItem CKnownKey;
-    // bInOrder: the caller asks for the items in the order of the list (the rows, the map of equal
-    // items), so the entry after the one it was given last is looked at before the map.
-    CKnownItem& ItemEntry(IKrCslReportResultItem* pItem, bool bInOrder = false);
+    CKnownItem& ItemEntry(IKrCslReportResultItem* pItem);
     HRESULT FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnown);
-    // The entries in the order they were made (mostly the list's), where they stay while the report
-    // is written; the map finds an item's. The last two items asked for are looked at first: a row
-    // asks for its own item several times, the items below an assembly for the assembly's, and
-    // each look in the map is a miss of the cache in a large list.
-    std::deque<CKnownItem> m_dqItem;
-    std::unordered_map<IKrCslReportResultItem*, CKnownItem*> m_mapItem;
+    std::unordered_map<IKrCslReportResultItem*, CKnownItem> m_mapItem;
+    // The entries of the last two items asked for (entries stay where they are and are never
+    // taken out): a row asks for its own item several times, the items below an assembly for the
+    // assembly's, and each look in the map is a miss of the cache in a large list.
     CKnownItem* m_pRecentItem[2] = {nullptr, nullptr};
-    size_t m_nNextInOrder = 0;
 
     // What a list column says of itself (its names, script and which value it asks for), read
     // once per report: every row asks each column again, and the template does not change while
