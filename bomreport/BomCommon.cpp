@@ -1066,7 +1066,8 @@ HRESULT CBomCommon::ReadQuantity(IKrCslReportResultItem* pItem, bool bWhole, VAR
     }
     CComVariant factor(static_cast<LONG>(1));
     if (pLink) {
-        hr = GetLinkValueOfClass(pLink, pPrecision->bstrClass, m_bstrAssemblyQuantity, factor, &m_pQuantityMeta);
+        hr = GetLinkValueOfClass(pLink, pPrecision->bstrClass, m_bstrAssemblyQuantity, factor,
+                                 &m_pQuantityMeta);
         if (FAILED(hr)) {
             BOM_DIAG(op, L"GetLinkValue", hr);
             return hr;

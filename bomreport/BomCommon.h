@@ -157,8 +157,8 @@ private:
     // The kept entry of the link's class (entries stay where they are while the report runs).
     HRESULT FindPrecision(IKrOtlLink* pLink, const wchar_t* op, const CPrecision*& pPrecision);
     // GetLinkValue for a link whose class name the caller has just read.
-    HRESULT GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty,
-                                CComVariant& value, const CPropertyMeta** ppHint = nullptr);
+    HRESULT GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty, CComVariant& value,
+                                const CPropertyMeta** ppHint = nullptr);
     std::list<CPrecision> m_lstPrecision;
     // What is known of an item, found with one lookup: the merge key made of class and identity
     // (each item's is asked for by the list, the totals and the map of equal items) and, while
@@ -171,7 +171,7 @@ private:
         CString strKey;
         const ResultItemList* pSame = nullptr;  // the key's list in m_mapSameResult, once built
         CComVariant value[2];                   // [1]: for the whole production
-        unsigned long long nTurn[2] = {0, 0};  // the turn the quantity was kept in (0: never)
+        unsigned long long nTurn[2] = {0, 0};   // the turn the quantity was kept in (0: never)
     };
     typedef CKnownItem CKnownKey;
     CKnownItem& ItemEntry(IKrCslReportResultItem* pItem);

@@ -245,7 +245,9 @@ private:
     // both sides are compared folded (A-Z as a-z), which is the order of the keys themselves.
     struct NameKeyLess {
         using is_transparent = void;
-        static wchar_t Fold(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+        static wchar_t Fold(wchar_t c) {
+            return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+        }
         bool operator()(std::wstring_view a, std::wstring_view b) const {
             const std::size_t n = std::min(a.size(), b.size());
             for (std::size_t i = 0; i < n; ++i) {

@@ -29,10 +29,10 @@ TEST_F(MetaTest, AClassIsItselfAndItsAncestorsDescendant) {
         {L"Object", L"drawing", 1},
         {L"Part", L"Component", 0},
         {L"Document", L"Part", 0},
-        {L"part", L"PART", 1},  // letter case
-        {L"Part", L"Par", 0},   // a name that only begins another's is no class
-        {L"Part", L"PARTs", 0},
-        {L"Componen", L"Part", 0},
+        {L"part", L"PART", 1},      // letter case
+        {L"Part", L"Par", 0},       // a name that only begins another's names no class
+        {L"Part", L"PARTs", 0},     // nor one that is longer
+        {L"Componen", L"Part", 0},  // nor a base of that kind
         {L"Document", L"NoSuchClass", 0},
     };
     for (const Case& c : cases) {
