@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/plm/store/DatabaseImpl.h"
+#include "host/plm/store/StoreText.h"
 
 namespace kr::store {
 namespace {
@@ -28,6 +29,25 @@ void ReadLinkInto(const Query& q, LevelTexts& texts, LinkRecord& r) {
     r.created = FromMillis(q.Int(7));
     r.modified = FromMillis(q.Int(8));
 }
+
+// The property names of a reading: each distinct spelling is looked up once among the memo's names.
+class MemoNames {
+public:
+    explicit MemoNames(ReadMemo& memo) : m_memo(memo) {}
+    const std::wstring* At(const Query& q, int column) {
+        const std::string_view utf8 = q.Utf8(column);
+        for (const auto& kept : m_kept)
+            if (kept.first == utf8) return kept.second;
+        const std::wstring* name = m_memo.Name(FromUtf8(utf8));
+        if (m_kept.size() < kKept) m_kept.emplace_back(std::string(utf8), name);
+        return name;
+    }
+
+private:
+    static constexpr size_t kKept = 16;
+    ReadMemo& m_memo;
+    std::vector<std::pair<std::string, const std::wstring*>> m_kept;
+};
 
 // Sorted identities, each once, as the runs of consecutive ones: "[[2,9],[12,12]]". A statement
 // reads a run with one seek of an index and then row by row.
@@ -165,11 +185,12 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         struct Row {
             size_t owner;  // in owners
             std::int64_t rowid;
-            Property property;
+            ReadMemo::KnownProperty property;
         };
         std::vector<Row> rows;
         rows.reserve(owners.size() * 2);
-        RepeatedTexts classes, names;
+        RepeatedTexts classes;
+        MemoNames names(memo);
         size_t next = 0;  // in owners
         // A run may hold identities that were not asked for: their rows are passed over.
         while (q.Step()) {
