@@ -128,9 +128,14 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         while (q.Step()) {
             const std::int64_t at = q.Int(10);
             if (at < 0 || static_cast<size_t>(at) >= read.size()) continue;
-            LinkEndsRecord& r = read[static_cast<size_t>(at)].emplace_back();
+            std::vector<LinkEndsRecord>& links = read[static_cast<size_t>(at)];
+            LinkEndsRecord& r = links.emplace_back();
             ReadLinkInto(q, texts, r.link);
-            r.classA = texts.classA.At(q, 9);
+            // (Every link of one object has its class at end A.)
+            if (links.size() > 1)
+                r.classA = links[links.size() - 2].classA;
+            else
+                r.classA = texts.classA.At(q, 9);
             ++linkCount;
         }
         if (!q.status()) return q.status();
