@@ -115,27 +115,19 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
 
     // The reader goes on to the links and the objects below: their state and every property of
     // them come with this reading. The objects at the ends B repeat from link to link: each is
-    // read once.
+    // read once; so is the state and class of an object asked about (most were read as ends B of
+    // the level above).
     std::vector<std::vector<LinkEndsRecord>> read(unknown.size());
     size_t linkCount = 0;
     {
         Query q(*this, "SELECT " KR_LINK_COLUMNS
-                       ", oa.class, j.key FROM json_each(?1) j"
-                       " JOIN links l ON l.a = j.value JOIN objects oa ON oa.id = l.a"
-                       " WHERE l.recycled = 0 AND oa.recycled = 0");
+                       ", j.key FROM json_each(?1) j JOIN links l ON l.a = j.value WHERE l.recycled = 0");
         q.Bind(std::wstring_view(IdArray(unknown)));
         LevelTexts texts;
         while (q.Step()) {
-            const std::int64_t at = q.Int(10);
+            const std::int64_t at = q.Int(9);
             if (at < 0 || static_cast<size_t>(at) >= read.size()) continue;
-            std::vector<LinkEndsRecord>& links = read[static_cast<size_t>(at)];
-            LinkEndsRecord& r = links.emplace_back();
-            ReadLinkInto(q, texts, r.link);
-            // (Every link of one object has its class at end A.)
-            if (links.size() > 1)
-                r.classA = links[links.size() - 2].classA;
-            else
-                r.classA = texts.classA.At(q, 9);
+            ReadLinkInto(q, texts, read[static_cast<size_t>(at)].emplace_back().link);
             ++linkCount;
         }
         if (!q.status()) return q.status();
@@ -173,6 +165,14 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
             if (!end.object || !end.hiddenRead || !end.classRead) ends[kept++] = b;
         }
         ends.resize(kept);
+        // The objects asked about that have links (they are sorted).
+        for (size_t i = 0; i < unknown.size(); ++i) {
+            if (read[i].empty()) continue;
+            const ReadMemo::Known& a = memo.known[unknown[i]];
+            if (!a.object || !a.hiddenRead || !a.classRead) ends.push_back(unknown[i]);
+        }
+        std::inplace_merge(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(kept), ends.end());
+        ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
     }
     std::inplace_merge(owners.begin(), owners.begin() + static_cast<std::ptrdiff_t>(linkOwners),
                        owners.end());
@@ -240,19 +240,21 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         }
     }
 
-    // A link counts when the object at its end B is live too.
-    auto liveEnd = [&memo](Id b) -> const ReadMemo::Known* {
-        const ReadMemo::Known* k = memo.Find(b);
+    // A link counts when the objects at both its ends are live too.
+    auto liveObject = [&memo](Id id) -> const ReadMemo::Known* {
+        const ReadMemo::Known* k = memo.Find(id);
         return k && k->object && k->hiddenRead && k->hidden == 0 && k->classRead ? k : nullptr;
     };
     for (size_t i = 0; i < unknown.size(); ++i) {
         std::vector<LinkEndsRecord>& links = read[i];
         std::vector<ReadMemo::Known*>& linkEntries = entries[i];
+        const ReadMemo::Known* a = links.empty() ? nullptr : liveObject(unknown[i]);
         size_t kept = 0;
-        for (size_t k = 0; k < links.size(); ++k) {
-            const ReadMemo::Known* end = liveEnd(links[k].link.b);
+        for (size_t k = 0; a && k < links.size(); ++k) {
+            const ReadMemo::Known* end = liveObject(links[k].link.b);
             if (!end) continue;
             ReadMemo::NoteHidden(*linkEntries[k], 0, false, true);
+            links[k].classA = a->className;
             links[k].classB = end->className;
             if (kept != k) {
                 links[kept] = std::move(links[k]);
