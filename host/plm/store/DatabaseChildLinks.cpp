@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/plm/store/DatabaseImpl.h"
+#include "host/plm/store/StoreText.h"
 
 namespace kr::store {
 namespace {
@@ -28,6 +29,25 @@ void ReadLinkInto(const Query& q, LevelTexts& texts, LinkRecord& r) {
     r.created = FromMillis(q.Int(7));
     r.modified = FromMillis(q.Int(8));
 }
+
+// The property names of a reading: each distinct spelling is looked up once among the memo's names.
+class MemoNames {
+public:
+    explicit MemoNames(ReadMemo& memo) : m_memo(memo) {}
+    const std::wstring* At(const Query& q, int column) {
+        const std::string_view utf8 = q.Utf8(column);
+        for (const auto& kept : m_kept)
+            if (kept.first == utf8) return kept.second;
+        const std::wstring* name = m_memo.Name(FromUtf8(utf8));
+        if (m_kept.size() < kKept) m_kept.emplace_back(std::string(utf8), name);
+        return name;
+    }
+
+private:
+    static constexpr size_t kKept = 16;
+    ReadMemo& m_memo;
+    std::vector<std::pair<std::string, const std::wstring*>> m_kept;
+};
 
 // Sorted identities, each once, as the runs of consecutive ones: "[[2,9],[12,12]]". A statement
 // reads a run with one seek of an index and then row by row.
@@ -95,22 +115,19 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
 
     // The reader goes on to the links and the objects below: their state and every property of
     // them come with this reading. The objects at the ends B repeat from link to link: each is
-    // read once.
+    // read once; so is the state and class of an object asked about (most were read as ends B of
+    // the level above).
     std::vector<std::vector<LinkEndsRecord>> read(unknown.size());
     size_t linkCount = 0;
     {
         Query q(*this, "SELECT " KR_LINK_COLUMNS
-                       ", oa.class, j.key FROM json_each(?1) j"
-                       " JOIN links l ON l.a = j.value JOIN objects oa ON oa.id = l.a"
-                       " WHERE l.recycled = 0 AND oa.recycled = 0");
+                       ", j.key FROM json_each(?1) j JOIN links l ON l.a = j.value WHERE l.recycled = 0");
         q.Bind(std::wstring_view(IdArray(unknown)));
         LevelTexts texts;
         while (q.Step()) {
-            const std::int64_t at = q.Int(10);
+            const std::int64_t at = q.Int(9);
             if (at < 0 || static_cast<size_t>(at) >= read.size()) continue;
-            LinkEndsRecord& r = read[static_cast<size_t>(at)].emplace_back();
-            ReadLinkInto(q, texts, r.link);
-            r.classA = texts.classA.At(q, 9);
+            ReadLinkInto(q, texts, read[static_cast<size_t>(at)].emplace_back().link);
             ++linkCount;
         }
         if (!q.status()) return q.status();
@@ -148,6 +165,14 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
             if (!end.object || !end.hiddenRead || !end.classRead) ends[kept++] = b;
         }
         ends.resize(kept);
+        // The objects asked about that have links (they are sorted).
+        for (size_t i = 0; i < unknown.size(); ++i) {
+            if (read[i].empty()) continue;
+            const ReadMemo::Known& a = memo.known[unknown[i]];
+            if (!a.object || !a.hiddenRead || !a.classRead) ends.push_back(unknown[i]);
+        }
+        std::inplace_merge(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(kept), ends.end());
+        ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
     }
     std::inplace_merge(owners.begin(), owners.begin() + static_cast<std::ptrdiff_t>(linkOwners),
                        owners.end());
@@ -165,11 +190,12 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         struct Row {
             size_t owner;  // in owners
             std::int64_t rowid;
-            Property property;
+            ReadMemo::KnownProperty property;
         };
         std::vector<Row> rows;
         rows.reserve(owners.size() * 2);
-        RepeatedTexts classes, names;
+        RepeatedTexts classes;
+        MemoNames names(memo);
         size_t next = 0;  // in owners
         // A run may hold identities that were not asked for: their rows are passed over.
         while (q.Step()) {
@@ -214,19 +240,21 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         }
     }
 
-    // A link counts when the object at its end B is live too.
-    auto liveEnd = [&memo](Id b) -> const ReadMemo::Known* {
-        const ReadMemo::Known* k = memo.Find(b);
+    // A link counts when the objects at both its ends are live too.
+    auto liveObject = [&memo](Id id) -> const ReadMemo::Known* {
+        const ReadMemo::Known* k = memo.Find(id);
         return k && k->object && k->hiddenRead && k->hidden == 0 && k->classRead ? k : nullptr;
     };
     for (size_t i = 0; i < unknown.size(); ++i) {
         std::vector<LinkEndsRecord>& links = read[i];
         std::vector<ReadMemo::Known*>& linkEntries = entries[i];
+        const ReadMemo::Known* a = links.empty() ? nullptr : liveObject(unknown[i]);
         size_t kept = 0;
-        for (size_t k = 0; k < links.size(); ++k) {
-            const ReadMemo::Known* end = liveEnd(links[k].link.b);
+        for (size_t k = 0; a && k < links.size(); ++k) {
+            const ReadMemo::Known* end = liveObject(links[k].link.b);
             if (!end) continue;
             ReadMemo::NoteHidden(*linkEntries[k], 0, false, true);
+            links[k].classA = a->className;
             links[k].classB = end->className;
             if (kept != k) {
                 links[kept] = std::move(links[k]);

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/plm/store/Records.h"
@@ -16,6 +18,15 @@
 namespace kr::store {
 
 struct ReadMemo {
+    // A property as the memo keeps it: its name (spelt as stored) is one of the memo's names, which
+    // are few and shared by every owner.
+    struct KnownProperty {
+        const std::wstring* name = nullptr;
+        Value value;
+    };
+    std::unordered_set<std::wstring> names;
+    const std::wstring* Name(std::wstring spelt) { return &*names.insert(std::move(spelt)).first; }
+
     int holds = 0;
     std::uint64_t changes = 0;  // the connection's change count the remembered reads belong to
     // What was read of an identity that exists, an object or a link, kept in one place: a reader
@@ -26,7 +37,7 @@ struct ReadMemo {
         // The recycled flag of the object, or those of the link and its ends added up (0: live).
         std::int64_t hidden = 0;
         bool propertiesRead = false;
-        std::vector<Property> properties;  // every property, in the order they were first set
+        std::vector<KnownProperty> properties;  // every property, in the order they were first set
         bool classRead = false;  // an object's class, as a level read it for the ends B of its links
         std::wstring className;
         // A live link read with the links of its end A: where it is among them (kNoId: it was not).
@@ -78,6 +89,7 @@ struct ReadMemo {
         lastFoundId = kNoId;
         lastFound = nullptr;
         known.clear();
+        names.clear();
         objects.clear();
         links.clear();
         children.clear();

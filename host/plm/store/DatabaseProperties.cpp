@@ -18,8 +18,8 @@ const Value* Database::RememberedLiveProperty(Id owner, bool link, std::wstring_
         if (auto recycled = m->objectRecycled.find(owner); recycled != m->objectRecycled.end() && recycled->second)
             return nullptr;
     }
-    for (const Property& p : known->properties)
-        if (p.name.size() == name.size() && SameName(p.name, name)) return &p.value;
+    for (const ReadMemo::KnownProperty& p : known->properties)
+        if (p.name->size() == name.size() && SameName(*p.name, name)) return &p.value;
     return nullptr;
 }
 
@@ -38,14 +38,14 @@ Result<Value> Database::GetProperty(Id owner, std::wstring_view name, Visibility
         if (!read.propertiesRead) {
             Query q(*m, "SELECT name, type, value FROM props WHERE owner = ?1 ORDER BY rowid");
             q.Bind(std::int64_t{owner});
-            std::vector<Property> properties;
-            while (q.Step()) properties.push_back({q.Text(0), q.ValueAt(1)});
+            std::vector<ReadMemo::KnownProperty> properties;
+            while (q.Step()) properties.push_back({memo->Name(q.Text(0)), q.ValueAt(1)});
             if (!q.status()) return q.status();
             read.properties = std::move(properties);
             read.propertiesRead = true;
         }
-        for (const Property& p : read.properties)
-            if (SameName(p.name, name)) return p.value;
+        for (const ReadMemo::KnownProperty& p : read.properties)
+            if (SameName(*p.name, name)) return p.value;
         return Status(Code::NoProperty, Describe(owner) + " has no property '" + ToUtf8(name) + "'");
     }
     Query q(*m, "SELECT type, value FROM props WHERE owner = ?1 AND name = ?2");
