@@ -144,7 +144,14 @@ void KrTreeModel::MarkOut(Node& node) {
 void KrTreeModel::TakeOut(Node& node) {
     MarkOut(node);
     node.outRoot = true;
-    if (node.holds == 0) Drop(node);
+    if (node.holds == 0) DropOrKeep(node);
+}
+
+void KrTreeModel::DropOrKeep(Node& node) {
+    if (m_sorting > 0)
+        m_toDrop.push_back(node.handle);
+    else
+        Drop(node);
 }
 
 void KrTreeModel::Drop(Node& node) {
@@ -167,7 +174,7 @@ void KrTreeModel::LetGo(KrNodeHandle handle) {
     std::vector<Node*> gone;
     for (Node* n = Record(handle); n != nullptr; n = n->up)
         if (--n->holds == 0 && n->outRoot) gone.push_back(n);
-    for (Node* n : gone) Drop(*n);
+    for (Node* n : gone) DropOrKeep(*n);
 }
 
 HRESULT KrTreeModel::RefreshBelow(Id object) {
@@ -557,16 +564,30 @@ HRESULT KrTreeModel::SortDisplay(KrNodeHandle parent,
     if (node == nullptr) return E_INVALIDARG;
     HRESULT hr = Load(*node);
     if (FAILED(hr)) return hr;
-    // The state is held for the sort, and every node object (so none goes while the compare runs).
+    // The state is held for the sort, and with it every node object; nodes that leave meanwhile
+    // (should the compare refresh) go after it.
     std::shared_ptr<KrTreeModel> keep = shared_from_this();
+    ++m_sorting;
+    struct Sorted {
+        KrTreeModel& model;
+        ~Sorted() {
+            if (--model.m_sorting > 0) return;
+            std::vector<KrNodeHandle> toDrop;
+            toDrop.swap(model.m_toDrop);
+            for (KrNodeHandle h : toDrop)
+                if (Node* n = model.Record(h); n != nullptr && n->holds == 0) model.Drop(*n);
+        }
+    } sorted{*this};
     std::vector<SortEntry> items(node->display.size());
-    std::vector<CComPtr<IKrUITreeViewNode>> held(items.size());
     for (size_t i = 0; i < items.size(); ++i) {
         Node* child = Record(node->display[i]);
         if (child == nullptr) return E_INVALIDARG;
-        hr = NodeObject(child->handle, &held[i]);
-        if (FAILED(hr)) return hr;
-        items[i] = {held[i], child->handle};
+        if (child->com == nullptr) {
+            CComPtr<IKrUITreeViewNode> made;
+            hr = NodeObject(child->handle, &made);
+            if (FAILED(hr)) return hr;
+        }
+        items[i] = {child->com, child->handle};
     }
     MergeSort(items, [&](const SortEntry& a, const SortEntry& b) { return compare(a.node, b.node) > 0; });
     std::vector<KrNodeHandle> display(items.size());

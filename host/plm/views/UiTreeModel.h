@@ -143,8 +143,10 @@ private:
     // Takes a child out of the tree after a refresh of its parent, with what is below it.
     void TakeOut(Node& node);
     void MarkOut(Node& node);
-    // Drops the records of a node out of the tree that nobody holds, and of everything below it.
+    // Drops the records of a node out of the tree that nobody holds, and of everything below it;
+    // during a sort only after it.
     void Drop(Node& node);
+    void DropOrKeep(Node& node);
     // The stored object below which a node's children hang: its own, else its nearest ancestor's.
     kr::store::Id SourceOf(const Node& node);
     kr::store::Database* Db(HRESULT& hr) const;
@@ -156,6 +158,8 @@ private:
     std::unordered_map<KrNodeHandle, Node> m_nodes;  // the records kept, by handle (they do not move)
     KrNodeHandle m_nextHandle = 1;
     Node m_gone;  // what Find answers for a node that went (inTree false)
+    int m_sorting = 0;                  // sorts under way
+    std::vector<KrNodeHandle> m_toDrop;  // nodes that went during a sort
     std::vector<KrNodeHandle> m_selection;
     IKrUITreeView* m_view = nullptr;  // the live view object, not held
     std::map<const kr::store::UiDef*, CComPtr<IKrUIMetaWnd>> m_metaWnds;

@@ -359,5 +359,29 @@ TEST_F(TreeView, AHeldNodeOutOfTheTreeKeepsWhatItShowedAndGoesWithItsLastHolder)
     EXPECT_GT(newId, tubeId);
 }
 
+TEST_F(TreeView, ANodeThatARefreshTakesOutDuringASortGoesAfterTheSort) {
+    std::shared_ptr<KrTreeModel> model = KrTreeModelOf(productTree);
+    auto bikeNode = Node({L"Bike"});
+    ASSERT_EQ(KrChildLabels(productTree, bikeNode).size(), 4u);
+    const size_t before = model->NodeCount();
+    bool refreshed = false;
+    std::vector<std::wstring> compared;
+    auto compare = [&](IKrUITreeViewNode* a, IKrUITreeViewNode* b) {
+        if (!refreshed) {
+            refreshed = true;
+            EXPECT_TRUE(Db().DeleteLink(boltLink).ok());
+            EXPECT_EQ(productTree->refresh(bikeNode, 0), S_OK);
+            EXPECT_EQ(model->NodeCount(), before);
+        }
+        compared.push_back(KrLabelOf(a));
+        compared.push_back(KrLabelOf(b));
+        return 0;
+    };
+    EXPECT_EQ(KrSortChildren(productTree, bikeNode, compare), S_OK);
+    // The bolt still told its label to the compare after it left; it went with the sort.
+    EXPECT_NE(std::find(compared.begin(), compared.end(), L"Bolt"), compared.end());
+    EXPECT_EQ(model->NodeCount(), before - 1);
+}
+
 }  // namespace
 }  // namespace views_test
