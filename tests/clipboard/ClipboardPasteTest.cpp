@@ -17,6 +17,7 @@
 #include "frame/PlatformError.h"
 #include "host/plm/objects/Objects.h"
 #include "host/plm/services/PartCopyCallback.h"
+#include "host/plm/views/UiListModel.h"
 #include "host/plm/views/UiTreeModel.h"
 #include "host/win/resources/ResourceTable.h"
 #include "host/testing/ClassRegistry.h"
@@ -567,6 +568,33 @@ TEST_F(ClipboardPaste, AListCutMovesTheDocumentAndEmptiesTheClipboard) {
     EXPECT_EQ(Children(m_bike2, L"ProductDocument"), std::vector<Id>{m_product.document});
     EXPECT_FALSE(KrReadClipboard().hasData);
     EXPECT_TRUE(ToolBar().empty());
+}
+
+TEST_F(ClipboardPaste, ListCutsBackAndForthLeaveTheListNoBiggerThanOneRoundDid) {
+    // The client's one document list shows the source, then the destination, of each cut.
+    auto move = [&](Id from, Id to) {
+        CComPtr<IKrUIListView> source = KrShowList(L"ListViewDocument", from);
+        ASSERT_TRUE(source);
+        ASSERT_EQ(KrSelectItems(source, {KrFindItem(source, L"Manual")}), S_OK);
+        ASSERT_EQ(KrRunBehavior(KrMakeBehaviorParameter(source), &CClipboardExport::ListCut), S_OK);
+        CComPtr<IKrUIListView> target = KrShowList(L"ListViewDocument", to);
+        ASSERT_EQ(CClipboardExport::ListPaste(KrMakeBehaviorParameter(target)), S_OK);
+        ASSERT_EQ(Children(to, L"ProductDocument"), std::vector<Id>{m_product.document});
+    };
+    auto round = [&] {
+        move(m_product.product, m_bike2);
+        move(m_bike2, m_product.product);
+        ASSERT_EQ(KrItemLabels(KrShowList(L"ListViewDocument", m_product.product)),
+                  std::vector<std::wstring>{L"Manual"});
+    };
+    std::shared_ptr<KrListModel> model = KrListModelOf(KrShowList(L"ListViewDocument", m_product.product));
+    ASSERT_TRUE(model);
+    round();
+    const size_t items = model->RecordCount();
+    for (int i = 0; i < 20 && !HasFatalFailure(); ++i) round();
+    EXPECT_EQ(model->RecordCount(), items);
+    EXPECT_EQ(Children(m_product.product, L"ProductDocument"), std::vector<Id>{m_product.document});
+    EXPECT_TRUE(Children(m_bike2, L"ProductDocument").empty());
 }
 
 TEST_F(ClipboardPaste, ARecycleBinItemPastedOnANodeComesBackThereUnlessTheNodeDoesNotShowIt) {

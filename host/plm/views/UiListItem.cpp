@@ -16,8 +16,12 @@ HRESULT KrListModel::ItemObject(KrItemHandle handle, IKrUIListViewItem** ppItem)
     return S_OK;
 }
 
+// The item object's last reference went: an item out of the list goes with it.
 void KrListModel::ForgetItemObject(KrItemHandle handle, IKrUIListViewItem* pItem) {
-    if (Item* item = Find(handle); item != nullptr && item->com == pItem) item->com = nullptr;
+    auto it = m_records.find(handle);
+    if (it == m_records.end() || it->second.com != pItem) return;
+    it->second.com = nullptr;
+    if (!it->second.inList) m_records.erase(it);
 }
 
 KrUiListItem::KrUiListItem(std::shared_ptr<KrListModel> model, KrItemHandle handle)

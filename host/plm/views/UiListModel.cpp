@@ -18,7 +18,8 @@ KrListModel::~KrListModel() = default;
 HWND KrListModel::Window() const { return m_hwnd != nullptr && IsWindow(m_hwnd) ? m_hwnd : nullptr; }
 
 KrListModel::Item* KrListModel::Find(KrItemHandle item) {
-    return item < m_records.size() ? m_records[item].get() : nullptr;
+    auto it = m_records.find(item);
+    return it != m_records.end() ? &it->second : nullptr;
 }
 
 KrListModel::Item* KrListModel::FindInList(KrItemHandle item) {
@@ -27,10 +28,17 @@ KrListModel::Item* KrListModel::FindInList(KrItemHandle item) {
 }
 
 KrItemHandle KrListModel::Add(const KrUiEntry& entry) {
-    auto item = std::make_unique<Item>();
-    item->entry = entry;
-    m_records.push_back(std::move(item));
-    return m_records.size() - 1;
+    KrItemHandle handle = m_nextHandle++;
+    m_records[handle].entry = entry;
+    return handle;
+}
+
+void KrListModel::TakeOut(KrItemHandle handle) {
+    auto it = m_records.find(handle);
+    if (it == m_records.end()) return;
+    it->second.inList = false;
+    std::erase(m_selection, handle);
+    if (it->second.com == nullptr) m_records.erase(it);
 }
 
 HRESULT KrListModel::Read(std::vector<KrUiEntry>& entries) {
@@ -71,11 +79,8 @@ HRESULT KrListModel::Refresh() {
             items.push_back(Add(entry));
         }
     }
-    for (KrItemHandle gone : old) {
-        Find(gone)->inList = false;
-        std::erase(m_selection, gone);
-    }
     m_items = std::move(items);
+    for (KrItemHandle gone : old) TakeOut(gone);
     return S_OK;
 }
 
@@ -116,9 +121,8 @@ void KrListModel::PutObjectSet(KrItemHandle handle, IKrOtlObjectSet* pSet) {
 HRESULT KrListModel::Remove(KrItemHandle handle) {
     Item* item = FindInList(handle);
     if (item == nullptr) return E_INVALIDARG;
-    item->inList = false;
     std::erase(m_items, handle);
-    std::erase(m_selection, handle);
+    TakeOut(handle);
     return S_OK;
 }
 
@@ -129,6 +133,8 @@ HRESULT KrListModel::TrialItem(std::wstring_view cls, IKrOtlObject* pObject, KrI
     CComPtr<IKrOtlObjectSet> pSet;
     HRESULT hr = KrNewObjectSetOf(pObject, nullptr, &pSet);
     if (FAILED(hr)) return hr;
+    // Out of the list from the start: the caller makes its object at once, and the record goes
+    // with the object's last reference.
     handle = Add({def, KrIdOf(pObject), kNoId});
     Item& item = *Find(handle);
     item.inList = false;

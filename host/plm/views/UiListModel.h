@@ -1,7 +1,9 @@
 // The state of one client list (a document list): the object that owns the list, the items the list
-// definition shows for it, read from the database, and the selection. Like a tree, every item
-// ever made keeps its record, so that an item in someone's hand still tells what it showed, and
-// the COM objects (the view and its items) are made on demand and known only weakly.
+// definition shows for it, read from the database, and the selection. An item that leaves the list
+// (a refresh, remove_item, or a trial item) keeps its record while its object has references, so
+// that an item in someone's hand still tells what it showed; with the last reference the record
+// goes, and its handle is never given again. The COM objects (the view and its items) are made on
+// demand and known only weakly.
 #pragma once
 
 #include <KrPlatform.h>
@@ -10,11 +12,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/plm/views/UiChildren.h"
 
-// An item's number in its list's records (not its position in the list).
+// An item's number in its list's records (not its position in the list), never given twice.
 using KrItemHandle = size_t;
 
 class KrListModel : public std::enable_shared_from_this<KrListModel> {
@@ -24,7 +27,7 @@ public:
         bool inList = true;  // false once a refresh or remove_item took it out, and for a trial item
         CComPtr<IKrOtlObjectSet> objSet;
         bool objSetMade = false;
-        IKrUIListViewItem* com = nullptr;  // the live COM item, not held
+        IKrUIListViewItem* com = nullptr;  // the live COM item, not held; while there, the record stays
     };
 
     KrListModel(std::shared_ptr<const kr::store::Model> model, const kr::store::UiDef& list,
@@ -44,6 +47,7 @@ public:
 
     // The items in list order.
     const std::vector<KrItemHandle>& Items() const { return m_items; }
+    // An item in the list or out of it and still held; null for any other handle.
     Item* Find(KrItemHandle item);
     Item* FindInList(KrItemHandle item);
     HRESULT Label(KrItemHandle item, std::wstring& label);
@@ -56,6 +60,8 @@ public:
     // Shows the set's object at the position (clamped to the list) without reading the database.
     HRESULT Insert(LONG position, std::wstring_view cls, IKrOtlObjectSet* pSet, KrItemHandle& item);
     static constexpr KrItemHandle npos = static_cast<KrItemHandle>(-1);
+    // The item records kept: the items in the list and those out of it still held.
+    size_t RecordCount() const { return m_records.size(); }
 
     // --- Selection: items in the order they were selected.
     const std::vector<KrItemHandle>& Selection() const { return m_selection; }
@@ -77,12 +83,15 @@ public:
 private:
     HRESULT Read(std::vector<KrUiEntry>& entries);
     KrItemHandle Add(const KrUiEntry& entry);
+    // Takes an item out of the list (and the selection); its record goes unless its object is held.
+    void TakeOut(KrItemHandle item);
 
     std::shared_ptr<const kr::store::Model> m_model;
     const kr::store::UiDef* m_list;
     std::uint64_t m_session;
     CComPtr<IKrOtlObjectSet> m_owner;
-    std::vector<std::unique_ptr<Item>> m_records;
+    std::unordered_map<KrItemHandle, Item> m_records;  // by handle (records do not move)
+    KrItemHandle m_nextHandle = 0;
     std::vector<KrItemHandle> m_items;
     std::vector<KrItemHandle> m_selection;
     IKrUIListView* m_view = nullptr;

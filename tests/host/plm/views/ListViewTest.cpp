@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ViewsWorld.h"
+#include "host/plm/views/UiListModel.h"
 
 namespace views_test {
 namespace {
@@ -58,6 +59,60 @@ TEST_F(ListView, SelectionAndItemsAsWindows) {
     CComVariant after;
     list->get_selected_item(&after);
     EXPECT_EQ(ArrayElements<IKrUIListViewItem>(after).size(), 2u);
+}
+
+TEST_F(ListView, AHeldItemOutOfTheListKeepsWhatItShowedAndGoesWithItsLastHolder) {
+    CComPtr<IKrUIListView> list = KrShowList(L"ListViewDocument", tube);
+    std::shared_ptr<KrListModel> model = KrListModelOf(list);
+    ASSERT_TRUE(model);
+    CComPtr<IKrUIListViewItem> spec = KrFindItem(list, L"Tube spec");
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(model->RecordCount(), 2u);
+    const KrItemHandle specHandle = model->HandleOf(spec);
+    EXPECT_EQ(KrShownObjectOf(spec), (KrShownObject{tubeSpec, tubeSpecLink}));
+    ASSERT_EQ(KrSelectItems(list, {spec}), S_OK);
+
+    // The spec leaves the tube while held: it still tells what it showed, but is no item of the
+    // list. The drawing, taken out by remove_item, goes when its caller lets go.
+    ASSERT_TRUE(Db().DeleteLink(tubeSpecLink).ok());
+    ASSERT_EQ(list->refresh(), S_OK);
+    EXPECT_EQ(KrItemLabels(list), (Labels{L"Tube drawing"}));
+    EXPECT_EQ(model->RecordCount(), 2u);
+    EXPECT_EQ(model->HandleOf(spec), specHandle);
+    EXPECT_EQ(KrShownObjectOf(spec), (KrShownObject{tubeSpec, tubeSpecLink}));
+    std::wstring label;
+    EXPECT_EQ(model->Label(specHandle, label), S_OK);
+    EXPECT_EQ(label, L"Tube spec");
+    EXPECT_TRUE(model->Selection().empty());
+    EXPECT_EQ(KrSelectItems(list, {spec}), E_INVALIDARG);
+    EXPECT_EQ(list->remove_item(spec), E_INVALIDARG);
+    {
+        CComPtr<IKrUIListViewItem> drawing = KrFindItem(list, L"Tube drawing");
+        ASSERT_EQ(list->remove_item(drawing), S_OK);
+        EXPECT_EQ(KrShownObjectOf(drawing), (KrShownObject{tubeDrawing, tubeDrawingLink}));
+        EXPECT_EQ(model->RecordCount(), 2u);
+    }
+    EXPECT_EQ(model->RecordCount(), 1u);
+    spec.Release();
+    EXPECT_EQ(model->RecordCount(), 0u);
+    EXPECT_EQ(model->Find(specHandle), nullptr);
+
+    // A trial item goes with its last holder too; the handles that went are not given again.
+    CComPtr<IKrOtlObject> note;
+    ASSERT_EQ(KrNewObject(tubeSpec, &note), S_OK);
+    {
+        CComPtr<IKrUIListViewItem> trial;
+        ASSERT_EQ(list->try_insert_item_by_object(0, note, &trial), S_OK);
+        ASSERT_TRUE(trial);
+        EXPECT_EQ(model->RecordCount(), 1u);
+    }
+    EXPECT_EQ(model->RecordCount(), 0u);
+    Link(L"ProductDocument", tube, tubeSpec, L"ProductWithDocuments", L"DocumentInProduct");
+    ASSERT_EQ(list->refresh(), S_OK);
+    CComPtr<IKrUIListViewItem> again = KrFindItem(list, L"Tube spec");
+    ASSERT_TRUE(again);
+    EXPECT_GT(model->HandleOf(again), specHandle);
+    EXPECT_EQ(model->RecordCount(), 2u);
 }
 
 }  // namespace
