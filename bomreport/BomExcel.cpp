@@ -646,11 +646,9 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             }
         }
         if (ReadsAsNoText(value)) continue;
-        VARIANT row, col;
-        VariantInit(&row);
+        VARIANT row{}, col{};
         row.vt = VT_I4;
         row.lVal = static_cast<LONG>(nRow);
-        VariantInit(&col);
         col.vt = VT_I4;
         col.lVal = column.nColumn;
         RowsRange(pSheet)->SetItem(row, col, value);
@@ -1016,7 +1014,12 @@ HRESULT CBomExcel::GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCsl
 HRESULT CBomExcel::GetListItemHyLink(IKrMetaReportListItem* pListItem, IKrCslReportResultItem* pItem,
                                      VARIANT* pHyperLink, CListLink*& pLink) {
     const wchar_t* op = L"GetXlsListItemHyLink";
-    VariantClear(pHyperLink);
+    if (pHyperLink->vt != VT_EMPTY) VariantClear(pHyperLink);
+    // A column the earlier rows found without a link (no hyperlink flag, and no property or no
+    // script folder) has none in this row either: its object is not needed.
+    if (pLink != nullptr && !pLink->bFlag && pLink->bProperty && !m_strHyperLinkRoot.IsEmpty() &&
+        (pLink->bstrProperty.Length() == 0 || m_nListScriptFolder == 0))
+        return S_OK;
     CComPtr<IKrOtlObject> pObject;
     HRESULT hr = pItem->get_contained_object(&pObject);
     if (FAILED(hr)) {
