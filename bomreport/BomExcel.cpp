@@ -797,7 +797,7 @@ HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pF
         hr = WriteListRow(op, pCurSheet, pDetail, pDetail->nStartRow + static_cast<ULONG>(nRowOffset),
                           nRowNumber, pItem, prep.lstItems, mapWritten);
         if (FAILED(hr)) return hr;
-        mapWritten[strKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pItem));
+        mapWritten[std::move(strKey)].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pItem));
         ++nRowOffset;
     }
     ForgetRowsRange();
@@ -872,7 +872,7 @@ HRESULT CBomExcel::WriteXlsListByLevel(KrExcelWorksheets* pSheets, LOCATION_DETA
             ++nRowNumber;
             ++nRowOffset;
         }
-        mapWritten[strKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pItem));
+        mapWritten[std::move(strKey)].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pItem));
     }
     ForgetRowsRange();
     return S_OK;
