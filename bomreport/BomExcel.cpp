@@ -565,6 +565,8 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
         nDigits /= 10;
     } while (nDigits != 0);
     size_t nItem = 0;
+    CComVariant varLink;                 // emptied for every cell
+    KrExcelRange* pRowsRange = nullptr;  // the sheet's, taken at the first plain column
     for (auto itr = lstItems.begin(); itr != lstItems.end(); ++itr, ++nItem) {
         IDispatch* pKey = (*itr).m_T;
         const CListColumn* pColumn =
@@ -625,11 +627,14 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             XLS_FAIL(op, L"m_pBomCommon->GetResultValue", hr);
             return hr;
         }
-        CComVariant varLink;
-        hr = GetListItemHyLink(pKrMetaReportListItem, pItem, &varLink, column.pLink);
-        if (FAILED(hr)) {
-            XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
-            return hr;
+        if (HasNoListLink(column.pLink)) {
+            if (varLink.vt != VT_EMPTY) varLink.Clear();
+        } else {
+            hr = GetListItemHyLink(pKrMetaReportListItem, pItem, &varLink, column.pLink);
+            if (FAILED(hr)) {
+                XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
+                return hr;
+            }
         }
         if (column.nColumn == 0 || nRow == 0 || nRow > kLastRow) {
             hr = WriteLinkAndValue(op, cellName(), pSheet, &varLink, &value);
@@ -651,7 +656,8 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
         row.lVal = static_cast<LONG>(nRow);
         col.vt = VT_I4;
         col.lVal = column.nColumn;
-        RowsRange(pSheet)->SetItem(row, col, value);
+        if (pRowsRange == nullptr) pRowsRange = RowsRange(pSheet);
+        pRowsRange->SetItem(row, col, value);
     }
     return S_OK;
 }
@@ -1015,11 +1021,7 @@ HRESULT CBomExcel::GetListItemHyLink(IKrMetaReportListItem* pListItem, IKrCslRep
                                      VARIANT* pHyperLink, CListLink*& pLink) {
     const wchar_t* op = L"GetXlsListItemHyLink";
     if (pHyperLink->vt != VT_EMPTY) VariantClear(pHyperLink);
-    // A column the earlier rows found without a link (no hyperlink flag, and no property or no
-    // script folder) has none in this row either: its object is not needed.
-    if (pLink != nullptr && !pLink->bFlag && pLink->bProperty && !m_strHyperLinkRoot.IsEmpty() &&
-        (pLink->bstrProperty.Length() == 0 || m_nListScriptFolder == 0))
-        return S_OK;
+    if (HasNoListLink(pLink)) return S_OK;  // its object is not needed
     CComPtr<IKrOtlObject> pObject;
     HRESULT hr = pItem->get_contained_object(&pObject);
     if (FAILED(hr)) {
