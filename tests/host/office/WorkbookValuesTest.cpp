@@ -149,8 +149,8 @@ TEST_F(WorkbookValuesTest, NewCellsTakeTheFormatOfTheirRowElseOfTheirColumn) {
         format_set_bold(bold);
         lxw_format* boxed = workbook_add_format(wb);
         format_set_border(boxed, LXW_BORDER_THIN);
-        worksheet_set_column(ws, 3, 3, 10, boxed);  // D
-        worksheet_set_row(ws, 2, 15, bold);         // 3
+        worksheet_set_column(ws, 3, 3, 10, boxed);           // column D
+        worksheet_set_row(ws, 2, 15, bold);                  // row 3
         worksheet_write_string(ws, 6, 7, "there", nullptr);  // H7
         ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
     }
@@ -167,9 +167,9 @@ TEST_F(WorkbookValuesTest, NewCellsTakeTheFormatOfTheirRowElseOfTheirColumn) {
         bool bold;
         const char* border;
     };
-    const Case cases[] = {{"A3", true, nullptr}, {"B3", true, nullptr}, {"D3", true, nullptr},
+    const Case cases[] = {{"A3", true, nullptr}, {"B3", true, nullptr},  {"D3", true, nullptr},
                           {"F3", true, nullptr}, {"B7", false, nullptr}, {"C7", false, nullptr},
-                          {"D7", false, "thin"}, {"F7", false, nullptr},  {"J7", false, nullptr},
+                          {"D7", false, "thin"}, {"F7", false, nullptr}, {"J7", false, nullptr},
                           {"D9", false, "thin"}};
     for (const Case& c : cases) {
         ASSERT_TRUE(cells.contains(c.cell)) << c.cell;
