@@ -565,6 +565,8 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
         nDigits /= 10;
     } while (nDigits != 0);
     size_t nItem = 0;
+    CComVariant varLink;                 // emptied for every cell
+    KrExcelRange* pRowsRange = nullptr;  // the sheet's, taken at the first plain column
     for (auto itr = lstItems.begin(); itr != lstItems.end(); ++itr, ++nItem) {
         IDispatch* pKey = (*itr).m_T;
         const CListColumn* pColumn =
@@ -625,11 +627,14 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             XLS_FAIL(op, L"m_pBomCommon->GetResultValue", hr);
             return hr;
         }
-        CComVariant varLink;
-        hr = GetListItemHyLink(pKrMetaReportListItem, pItem, &varLink, column.pLink);
-        if (FAILED(hr)) {
-            XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
-            return hr;
+        if (HasNoListLink(column.pLink)) {
+            if (varLink.vt != VT_EMPTY) varLink.Clear();
+        } else {
+            hr = GetListItemHyLink(pKrMetaReportListItem, pItem, &varLink, column.pLink);
+            if (FAILED(hr)) {
+                XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
+                return hr;
+            }
         }
         if (column.nColumn == 0 || nRow == 0 || nRow > kLastRow) {
             hr = WriteLinkAndValue(op, cellName(), pSheet, &varLink, &value);
@@ -646,14 +651,13 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             }
         }
         if (ReadsAsNoText(value)) continue;
-        VARIANT row, col;
-        VariantInit(&row);
+        VARIANT row{}, col{};
         row.vt = VT_I4;
         row.lVal = static_cast<LONG>(nRow);
-        VariantInit(&col);
         col.vt = VT_I4;
         col.lVal = column.nColumn;
-        RowsRange(pSheet)->SetItem(row, col, value);
+        if (pRowsRange == nullptr) pRowsRange = RowsRange(pSheet);
+        pRowsRange->SetItem(row, col, value);
     }
     return S_OK;
 }
@@ -799,7 +803,7 @@ HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pF
         hr = WriteListRow(op, pCurSheet, pDetail, pDetail->nStartRow + static_cast<ULONG>(nRowOffset),
                           nRowNumber, pItem, prep.lstItems, mapWritten);
         if (FAILED(hr)) return hr;
-        mapWritten[strKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pItem));
+        mapWritten[std::move(strKey)].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pItem));
         ++nRowOffset;
     }
     ForgetRowsRange();
@@ -874,7 +878,7 @@ HRESULT CBomExcel::WriteXlsListByLevel(KrExcelWorksheets* pSheets, LOCATION_DETA
             ++nRowNumber;
             ++nRowOffset;
         }
-        mapWritten[strKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pItem));
+        mapWritten[std::move(strKey)].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pItem));
     }
     ForgetRowsRange();
     return S_OK;
@@ -1016,7 +1020,8 @@ HRESULT CBomExcel::GetXlsListItemHyLink(IKrMetaReportListItem* pListItem, IKrCsl
 HRESULT CBomExcel::GetListItemHyLink(IKrMetaReportListItem* pListItem, IKrCslReportResultItem* pItem,
                                      VARIANT* pHyperLink, CListLink*& pLink) {
     const wchar_t* op = L"GetXlsListItemHyLink";
-    VariantClear(pHyperLink);
+    if (pHyperLink->vt != VT_EMPTY) VariantClear(pHyperLink);
+    if (HasNoListLink(pLink)) return S_OK;  // its object is not needed
     CComPtr<IKrOtlObject> pObject;
     HRESULT hr = pItem->get_contained_object(&pObject);
     if (FAILED(hr)) {

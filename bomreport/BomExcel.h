@@ -138,6 +138,12 @@ private:
         CComBSTR bstrProperty;
     };
     std::unordered_map<IKrMetaReportListItem*, CListLink> m_mapListLink;
+    // Whether the column, as earlier rows found it, gives no cell a link: no hyperlink flag, and no
+    // property or no script folder for the list.
+    bool HasNoListLink(const CListLink* pLink) const {
+        return pLink != nullptr && !pLink->bFlag && pLink->bProperty && !m_strHyperLinkRoot.IsEmpty() &&
+               (pLink->bstrProperty.Length() == 0 || m_nListScriptFolder == 0);
+    }
     // GetXlsListItemHyLink with the item's entry of m_mapListLink found before (null: not yet).
     HRESULT GetListItemHyLink(IKrMetaReportListItem* pListItem, IKrCslReportResultItem* pItem,
                               VARIANT* pHyperLink, CListLink*& pLink);

@@ -217,7 +217,7 @@ Row& SheetData::RowAt(uint32_t r) {
     return *it;
 }
 
-Cell& SheetData::At(uint32_t r, uint32_t col) {
+Cell& SheetData::MakeAt(uint32_t r, uint32_t col) {
     Row& row = RowAt(r);
     std::vector<Cell>& cells = row.cells;
     const bool atEnd = cells.empty() || cells.back().col < col;
@@ -229,10 +229,7 @@ Cell& SheetData::At(uint32_t r, uint32_t col) {
     }
     Cell cell;
     cell.col = static_cast<uint16_t>(col);
-    if (row.styled)
-        cell.style = row.style;
-    else if (col <= m_columnStyle.size())
-        cell.style = m_columnStyle[col - 1];
+    cell.style = NewCellStyle(row, col);
     if (atEnd) return cells.emplace_back(cell);  // cells are mostly written left to right
     return *cells.insert(place, cell);
 }

@@ -51,7 +51,19 @@ public:
     void SetColumnStyles(const pugi::xml_node& cols);
 
     // The cell, made (with the format its row or column gives) when it does not exist yet.
-    Cell& At(uint32_t row, uint32_t col);
+    Cell& At(uint32_t row, uint32_t col) {
+        // Mostly a new cell to the right of the last one of the row written last.
+        if (m_hint < m_rows.size()) {
+            Row& last = m_rows[m_hint];
+            if (last.r == row && !last.cells.empty() && last.cells.back().col < col) {
+                Cell& cell = last.cells.emplace_back();
+                cell.col = static_cast<uint16_t>(col);
+                cell.style = NewCellStyle(last, col);
+                return cell;
+            }
+        }
+        return MakeAt(row, col);
+    }
     const Cell* Find(uint32_t row, uint32_t col) const;
 
     const std::vector<Row>& Rows() const { return m_rows; }
@@ -66,6 +78,11 @@ public:
 
 private:
     Row& RowAt(uint32_t r);
+    Cell& MakeAt(uint32_t row, uint32_t col);
+    uint32_t NewCellStyle(const Row& row, uint32_t col) const {
+        if (row.styled) return row.style;
+        return col <= m_columnStyle.size() ? m_columnStyle[col - 1] : 0;
+    }
     static void SortCells(std::vector<Cell>& cells);
     void SortRows();
 

@@ -22,16 +22,16 @@ size_t Utf16Length(const wchar_t* s, size_t n) {
     return units;
 }
 
-// The text as it is in UTF-8 when it is all ASCII and short enough for a cell (the common case);
-// false, with out left alone, otherwise.
-bool AppendAscii(std::string& out, const wchar_t* s, size_t n) {
-    char buffer[256];
-    if (n > sizeof buffer) return false;
+constexpr size_t kShortText = 256;  // characters a text converted on the stack may have
+
+// The text into out (kShortText bytes) as it is in UTF-8 when it is all ASCII and short (the
+// common case); false otherwise.
+bool ShortAscii(char* out, const wchar_t* s, size_t n) {
+    if (n > kShortText) return false;
     for (size_t i = 0; i < n; ++i) {
         if (static_cast<uint32_t>(s[i]) >= 0x80) return false;
-        buffer[i] = static_cast<char>(s[i]);
+        out[i] = static_cast<char>(s[i]);
     }
-    out.append(buffer, n);
     return true;
 }
 
@@ -89,15 +89,20 @@ void Workbook::SetValue(Sheet& sheet, CellPos pos, const VARIANT& input) {
     switch (vt) {
         case VT_BSTR: {
             UINT length = SysStringLen(value.bstrVal);
-            m_scratch.clear();  // reused from cell to cell
-            if (!AppendAscii(m_scratch, value.bstrVal, length)) {
+            char ascii[kShortText];
+            std::string_view text;
+            if (ShortAscii(ascii, value.bstrVal, length)) {
+                text = std::string_view(ascii, length);
+            } else {
                 if (Utf16Length(value.bstrVal, length) > kMaxCellText)
                     ThrowRefused(L"A cell can hold at most 32767 characters; the text has " +
                                  std::to_wstring(length) + L".");
+                m_scratch.clear();  // reused from cell to cell
                 KrAppendUtf8(m_scratch, std::wstring_view(value.bstrVal, length));
+                text = m_scratch;
             }
             written.kind = CellKind::Shared;
-            written.ref = m_strings.Add(m_scratch);
+            written.ref = m_strings.Add(text);
             break;
         }
         case VT_BOOL:

@@ -1,5 +1,6 @@
 // Cell values through the ExcelAutomation wrappers, read back by openpyxl and from the package.
 #include <pugixml.hpp>
+#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cmath>
@@ -135,6 +136,47 @@ TEST_F(WorkbookValuesTest, ClearingAValueKeepsTheCellsFormat) {
     EXPECT_FALSE(sheet["cells"].contains("B5"));
     EXPECT_EQ(sheet["styles"]["B5"]["border"], "thin");
     EXPECT_FALSE(sheet["styles"].contains("Z99"));
+}
+
+// A cell made by a write takes its row's format where the row has one, else its column's; the
+// cells of a row written left to right, and one written to the left of them afterwards.
+TEST_F(WorkbookValuesTest, NewCellsTakeTheFormatOfTheirRowElseOfTheirColumn) {
+    const std::string styled = folder.Native("styled.xlsx");
+    {
+        lxw_workbook* wb = workbook_new(styled.c_str());
+        lxw_worksheet* ws = workbook_add_worksheet(wb, "BOM");
+        lxw_format* bold = workbook_add_format(wb);
+        format_set_bold(bold);
+        lxw_format* boxed = workbook_add_format(wb);
+        format_set_border(boxed, LXW_BORDER_THIN);
+        worksheet_set_column(ws, 3, 3, 10, boxed);           // column D
+        worksheet_set_row(ws, 2, 15, bold);                  // row 3
+        worksheet_write_string(ws, 6, 7, "there", nullptr);  // H7
+        ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    }
+    {
+        OpenBook book(folder.Windows("styled.xlsx"));
+        auto bom = book.Sheet(1);
+        for (const wchar_t* cell : {L"B3", L"D3", L"F3", L"A3", L"B7", L"D7", L"F7", L"C7", L"J7", L"D9"})
+            WriteCell(*bom, cell, _variant_t(L"v"));
+        book.SaveAndClose();
+    }
+    const json cells = ReadBack(styled)["sheets"][0]["cells"];
+    struct Case {
+        const char* cell;
+        bool bold;
+        const char* border;
+    };
+    const Case cases[] = {{"A3", true, nullptr}, {"B3", true, nullptr},  {"D3", true, nullptr},
+                          {"F3", true, nullptr}, {"B7", false, nullptr}, {"C7", false, nullptr},
+                          {"D7", false, "thin"}, {"F7", false, nullptr}, {"J7", false, nullptr},
+                          {"D9", false, "thin"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(cells.contains(c.cell)) << c.cell;
+        EXPECT_EQ(cells[c.cell]["bold"], c.bold) << c.cell;
+        EXPECT_EQ(cells[c.cell]["border"], c.border ? json(c.border) : json()) << c.cell;
+    }
+    EXPECT_EQ(cells["H7"]["value"], "there");
 }
 
 // Rows go in ascending order and the cells of a row in column order, whatever order they were
