@@ -248,6 +248,7 @@ HRESULT CBomCommon::FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnow
         one.strKey += L"_";
         one.strKey += pszId;
     }
+    KeepObjectClass(&one, pObject, bstrClass);  // the row's values ask for it again
     one.bKey = true;
     pKnown = &one;
     return S_OK;
@@ -506,7 +507,7 @@ HRESULT CBomCommon::GetObjValue(IKrOtlObject* pObject, BSTR bstrProperty, CComVa
 }
 
 HRESULT CBomCommon::GetObjValueHinted(IKrOtlObject* pObject, BSTR bstrProperty, CComVariant& value,
-                                      const CPropertyMeta** ppHint) {
+                                      const CPropertyMeta** ppHint, CKnownItem* pEntry) {
     if (IsEmptyText(bstrProperty)) return S_FALSE;
     COtlObjectRef ObjRef(pObject);
     HRESULT hr = ObjRef.GetPropertyValue(bstrProperty, value);
@@ -515,14 +516,19 @@ HRESULT CBomCommon::GetObjValueHinted(IKrOtlObject* pObject, BSTR bstrProperty, 
         BOM_FAIL(L"GetObjValue", L"ObjRef.GetPropertyValue", hr);
         return hr;
     }
+    BSTR bstrKnown = KnownObjectClass(pEntry, pObject);
     CComBSTR bstrClass;
-    hr = ObjRef.GetClassName(bstrClass);
-    if (FAILED(hr)) {
-        BOM_FAIL(L"GetObjValue", L"ObjRef.GetClassName", hr);
-        return hr;
+    if (bstrKnown == nullptr) {
+        hr = ObjRef.GetClassName(bstrClass);
+        if (FAILED(hr)) {
+            BOM_FAIL(L"GetObjValue", L"ObjRef.GetClassName", hr);
+            return hr;
+        }
+        KeepObjectClass(pEntry, pObject, bstrClass);
+        bstrKnown = bstrClass;
     }
     const CPropertyMeta* pMeta = nullptr;
-    hr = FindPropertyMeta(L"GetObjValue", false, bstrClass, bstrProperty, pMeta, ppHint);
+    hr = FindPropertyMeta(L"GetObjValue", false, bstrKnown, bstrProperty, pMeta, ppHint);
     if (FAILED(hr)) return hr;
     return ResolveValue(L"GetObjValue", {pMeta->prop, pMeta->bRef}, value);
 }
@@ -532,7 +538,7 @@ HRESULT CBomCommon::GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CCom
 }
 
 HRESULT CBomCommon::GetLinkValueHinted(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value,
-                                       const CPropertyMeta** ppHint) {
+                                       const CPropertyMeta** ppHint, CKnownItem* pEntry) {
     if (IsEmptyText(bstrProperty)) return S_FALSE;
     COtlLinkRef LinkRef(pLink);
     CComVariant read;
@@ -543,24 +549,68 @@ HRESULT CBomCommon::GetLinkValueHinted(IKrOtlLink* pLink, CComBSTR& bstrProperty
         return hr;
     }
     read.Detach(&value);  // the value read, without a copy
+    BSTR bstrKnown = KnownLinkClass(pEntry, pLink);
     CComBSTR bstrClass;
-    hr = LinkRef.GetClassName(bstrClass);
-    if (FAILED(hr)) {
-        BOM_FAIL(L"GetLinkValue", L"LinkRef.GetClassName", hr);
-        return hr;
+    if (bstrKnown == nullptr) {
+        hr = LinkRef.GetClassName(bstrClass);
+        if (FAILED(hr)) {
+            BOM_FAIL(L"GetLinkValue", L"LinkRef.GetClassName", hr);
+            return hr;
+        }
+        KeepLinkClass(pEntry, pLink, bstrClass);
+        bstrKnown = bstrClass;
     }
     const CPropertyMeta* pMeta = nullptr;
-    hr = FindPropertyMeta(L"GetLinkValue", true, bstrClass, bstrProperty, pMeta, ppHint);
+    hr = FindPropertyMeta(L"GetLinkValue", true, bstrKnown, bstrProperty, pMeta, ppHint);
     if (FAILED(hr)) return hr;
     return ResolveValue(L"GetLinkValue", {pMeta->prop, pMeta->bRef}, value);
 }
 
+BSTR CBomCommon::KnownObjectClass(const CKnownItem* pEntry, IKrOtlObject* pObject) const {
+    if (pEntry == nullptr || !m_bKeepQuantities || pEntry->nObjectTurn != m_nQuantityTurn) return nullptr;
+    return pEntry->pClassObject.p == pObject ? pEntry->bstrObjectClass : nullptr;
+}
+
+BSTR CBomCommon::KnownLinkClass(const CKnownItem* pEntry, IKrOtlLink* pLink) const {
+    if (pEntry == nullptr || !m_bKeepQuantities || pEntry->nLinkTurn != m_nQuantityTurn) return nullptr;
+    return pEntry->pClassLink.p == pLink ? pEntry->bstrLinkClass : nullptr;
+}
+
+BSTR CBomCommon::SharedClassName(const CComBSTR& bstrClass) {
+    const UINT nLength = bstrClass.Length();
+    for (CComBSTR& one : m_lstClassName)
+        if (one.Length() == nLength && wmemcmp(one.m_str, bstrClass.m_str, nLength) == 0) return one;
+    m_lstClassName.push_back(bstrClass);
+    return m_lstClassName.back();
+}
+
+void CBomCommon::KeepObjectClass(CKnownItem* pEntry, IKrOtlObject* pObject, const CComBSTR& bstrClass) {
+    // An empty name reads as null: such a one is not kept, it is read again.
+    if (pEntry == nullptr || !m_bKeepQuantities || bstrClass.m_str == nullptr) return;
+    pEntry->pClassObject = pObject;
+    pEntry->bstrObjectClass = SharedClassName(bstrClass);
+    pEntry->nObjectTurn = m_nQuantityTurn;
+}
+
+void CBomCommon::KeepLinkClass(CKnownItem* pEntry, IKrOtlLink* pLink, const CComBSTR& bstrClass) {
+    if (pEntry == nullptr || !m_bKeepQuantities || bstrClass.m_str == nullptr) return;
+    pEntry->pClassLink = pLink;
+    pEntry->bstrLinkClass = SharedClassName(bstrClass);
+    pEntry->nLinkTurn = m_nQuantityTurn;
+}
+
 HRESULT CBomCommon::GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty,
-                                        CComVariant& value, const CPropertyMeta** ppHint) {
+                                        CComVariant& value, const CPropertyMeta** ppHint, IKrPropertySet* pInfo) {
     if (IsEmptyText(bstrProperty)) return S_FALSE;
-    COtlLinkRef LinkRef(pLink);
     CComVariant read;
-    HRESULT hr = LinkRef.GetPropertyValue(bstrProperty, read);
+    HRESULT hr = S_OK;
+    if (pInfo != nullptr) {
+        // The set the link's wrapper would ask.
+        hr = pInfo->get_property_value(bstrProperty, &read);
+        if (FAILED(hr)) read.Clear();
+    } else {
+        hr = COtlLinkRef(pLink).GetPropertyValue(bstrProperty, read);
+    }
     if (hr == E_PLM_NO_PROPERTY) return S_OK;
     if (FAILED(hr)) {
         BOM_FAIL(L"GetLinkValue", L"LinkRef.GetPropertyValue", hr);
@@ -831,7 +881,7 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
         }
         if (!pObject || bstrProperty.Length() == 0) return S_OK;
         CComVariant value;
-        hr = GetObjValueHinted(pObject, bstrProperty, value, &column.pObjMeta);
+        hr = GetObjValueHinted(pObject, bstrProperty, value, &column.pObjMeta, &ItemEntry(pItem));
         if (FAILED(hr)) {
             BOM_FAIL(op, L"CBomCommon::GetObjValue", hr);
             return hr;
@@ -868,7 +918,7 @@ HRESULT CBomCommon::GetResultValue(int nRow, IKrCslReportResultItem* pItem, IKrM
         return hr;
     }
     CComVariant value;
-    hr = GetLinkValueHinted(pLink, bstrProperty, value, &column.pLinkMeta);
+    hr = GetLinkValueHinted(pLink, bstrProperty, value, &column.pLinkMeta, &ItemEntry(pItem));
     if (FAILED(hr)) {
         BOM_FAIL(op, L"CBomCommon::GetLinkValue", hr);
         return hr;
@@ -913,21 +963,26 @@ HRESULT Round(CComVariant& value, const CMetaPropertyRef& prop, const wchar_t* o
 
 }  // namespace
 
-HRESULT CBomCommon::FindPrecision(IKrOtlLink* pLink, const wchar_t* op, const CPrecision*& pPrecision) {
+HRESULT CBomCommon::FindPrecision(IKrOtlLink* pLink, const wchar_t* op, const CPrecision*& pPrecision,
+                                  CKnownItem* pEntry) {
     // The root's default link class, or the link's own.
     CComBSTR bstrClass;
+    BSTR bstrKnown = nullptr;
     if (pLink == nullptr) {
         bstrClass = L"PartPartLink";
-    } else {
+        bstrKnown = bstrClass;
+    } else if ((bstrKnown = KnownLinkClass(pEntry, pLink)) == nullptr) {
         HRESULT hr = COtlLinkRef(pLink).GetClassName(bstrClass);
         if (FAILED(hr)) {
             BOM_DIAG(op, L"LinkRef.GetClassName", hr);
             return hr;
         }
+        KeepLinkClass(pEntry, pLink, bstrClass);
+        bstrKnown = bstrClass;
     }
     // The root's default (no link) apart from a link of that class: only it may miss quietly.
     const bool bRoot = pLink == nullptr;
-    const wchar_t* pszClass = bstrClass.m_str ? bstrClass.m_str : L"";
+    const wchar_t* pszClass = bstrKnown ? bstrKnown : L"";
     for (const CPrecision& one : m_lstPrecision) {
         if (one.bRoot == bRoot && wcscmp(one.bstrClass.m_str ? one.bstrClass.m_str : L"", pszClass) == 0) {
             pPrecision = &one;
@@ -935,11 +990,13 @@ HRESULT CBomCommon::FindPrecision(IKrOtlLink* pLink, const wchar_t* op, const CP
         }
     }
     CMetaPropertyRef prop;
-    HRESULT hr = PrecisionProperty(pLink, bstrClass, prop, op);
+    CComBSTR bstrOwn;  // the entry's own copy (the kept text may be the report's shared one)
+    if (bstrKnown != nullptr) bstrOwn.Attach(SysAllocStringLen(bstrKnown, SysStringLen(bstrKnown)));
+    HRESULT hr = PrecisionProperty(pLink, bstrOwn, prop, op);
     if (FAILED(hr)) return hr;
     CPrecision one;
     one.bRoot = bRoot;
-    one.bstrClass.Attach(bstrClass.Detach());
+    one.bstrClass.Attach(bstrOwn.Detach());
     one.prop = prop;
     m_lstPrecision.push_back(one);
     pPrecision = &m_lstPrecision.back();
@@ -971,21 +1028,22 @@ void CBomCommon::KeepQuantities(bool bKeep) {
 }
 
 HRESULT CBomCommon::GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue) {
-    if (!m_bKeepQuantities) return ReadQuantity(pItem, bWhole, pValue);
+    if (!m_bKeepQuantities) return ReadQuantity(pItem, bWhole, pValue, nullptr);
     // The entry stays where it is while others are added (its parent's quantity is read meanwhile).
     CKnownItem& one = ItemEntry(pItem);
     if (one.nTurn[bWhole] == m_nQuantityTurn) {
         VariantClear(pValue);
         return VariantCopy(pValue, &one.value[bWhole]);
     }
-    HRESULT hr = ReadQuantity(pItem, bWhole, pValue);
+    HRESULT hr = ReadQuantity(pItem, bWhole, pValue, &one);
     if (hr == S_OK && m_bKeepQuantities) {
         if (SUCCEEDED(VariantCopy(&one.value[bWhole], pValue))) one.nTurn[bWhole] = m_nQuantityTurn;
     }
     return hr;
 }
 
-HRESULT CBomCommon::ReadQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue) {
+HRESULT CBomCommon::ReadQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue,
+                                 CKnownItem* pEntry) {
     const wchar_t* op = bWhole ? L"GetResultSimpleNum" : L"GetResultSingleSetNum";
     CComPtr<IKrOtlLink> pLink;
     HRESULT hr = pItem->get_contained_link(&pLink);
@@ -994,14 +1052,15 @@ HRESULT CBomCommon::ReadQuantity(IKrCslReportResultItem* pItem, bool bWhole, VAR
         return hr;
     }
     const CPrecision* pPrecision = nullptr;
-    hr = FindPrecision(pLink, op, pPrecision);
+    hr = FindPrecision(pLink, op, pPrecision, pEntry);
     if (FAILED(hr)) return hr;
     const CMetaPropertyRef& prop = pPrecision->prop;
 
     CComVariant value;
+    // The link's property set: the quantity factor below is read from it as well.
+    CComPtr<IKrPropertySet> pPropSet;
     if (pLink) {
         CComPtr<IKrOtlAttribute> pAttr;
-        CComPtr<IKrPropertySet> pPropSet;
         if (SUCCEEDED(pLink->QueryInterface(__uuidof(IKrOtlAttribute), reinterpret_cast<void**>(&pAttr)))) {
             hr = pAttr->get_info(&pPropSet);
             if (FAILED(hr)) {
@@ -1067,7 +1126,7 @@ HRESULT CBomCommon::ReadQuantity(IKrCslReportResultItem* pItem, bool bWhole, VAR
     CComVariant factor(static_cast<LONG>(1));
     if (pLink) {
         hr = GetLinkValueOfClass(pLink, pPrecision->bstrClass, m_bstrAssemblyQuantity, factor,
-                                 &m_pQuantityMeta);
+                                 &m_pQuantityMeta, pPropSet);
         if (FAILED(hr)) {
             BOM_DIAG(op, L"GetLinkValue", hr);
             return hr;
@@ -1152,7 +1211,7 @@ HRESULT CBomCommon::GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT
         return hr;
     }
     const CPrecision* pPrecision = nullptr;
-    hr = FindPrecision(pLink, op, pPrecision);
+    hr = FindPrecision(pLink, op, pPrecision, &ItemEntry(pItem));
     if (FAILED(hr)) return hr;
     hr = Round(sum, pPrecision->prop, op);
     if (FAILED(hr)) return hr;

@@ -93,8 +93,10 @@ private:
                            IUnknown* pArgument, VARIANT* pValue);
     HRESULT GetProductionNumber(const wchar_t* pszOperation, VARIANT* pValue);
     HRESULT GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue);
-    // GetQuantity without the kept quantities (its own parent's through them).
-    HRESULT ReadQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue);
+    struct CKnownItem;
+    // GetQuantity without the kept quantities (its own parent's through them); pEntry: the item's
+    // entry while quantities are kept (else null).
+    HRESULT ReadQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue, CKnownItem* pEntry);
     HRESULT GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue, SameResultMap* pWritten);
     HRESULT GetRelatedOption(long* pOption, CString& strSign);
     // The related option (nOption, strSign) and the part's drawings, for the drawing values.
@@ -140,12 +142,24 @@ private:
     };
     // ppHint: where the caller keeps the entry it was given last (the same column or quantity asks
     // again and again, mostly for the same class); it is looked at first and set to the answer.
+    // pEntry: the entry of the item whose object or link is read (null for none): the class name
+    // found for it in this turn answers, and one read is kept there.
     HRESULT FindPropertyMeta(const wchar_t* pszOp, bool bLink, BSTR bstrClass, BSTR bstrProperty,
                              const CPropertyMeta*& pMeta, const CPropertyMeta** ppHint = nullptr);
     HRESULT GetObjValueHinted(IKrOtlObject* pObject, BSTR bstrProperty, CComVariant& value,
-                              const CPropertyMeta** ppHint);
+                              const CPropertyMeta** ppHint, CKnownItem* pEntry = nullptr);
     HRESULT GetLinkValueHinted(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value,
-                               const CPropertyMeta** ppHint);
+                               const CPropertyMeta** ppHint, CKnownItem* pEntry = nullptr);
+    // The class name of the entry's object or link (pObject / pLink, as its item gives it), as
+    // found in this turn; null when not known (no entry, nothing kept now, another turn).
+    BSTR KnownObjectClass(const CKnownItem* pEntry, IKrOtlObject* pObject) const;
+    BSTR KnownLinkClass(const CKnownItem* pEntry, IKrOtlLink* pLink) const;
+    // Keeps the class name just read in the entry (as the report's one copy of that name).
+    void KeepObjectClass(CKnownItem* pEntry, IKrOtlObject* pObject, const CComBSTR& bstrClass);
+    void KeepLinkClass(CKnownItem* pEntry, IKrOtlLink* pLink, const CComBSTR& bstrClass);
+    // The report's copy of the class name (a report meets only a few), made on first sight.
+    BSTR SharedClassName(const CComBSTR& bstrClass);
+    std::list<CComBSTR> m_lstClassName;
     const CPropertyMeta* m_pQuantityMeta = nullptr;
     std::list<CPropertyMeta> m_lstPropertyMeta;
     // The link quantity's property (its precision) by link class (or for the root, without one).
@@ -155,16 +169,20 @@ private:
         CMetaPropertyRef prop;
     };
     // The kept entry of the link's class (entries stay where they are while the report runs).
-    HRESULT FindPrecision(IKrOtlLink* pLink, const wchar_t* op, const CPrecision*& pPrecision);
-    // GetLinkValue for a link whose class name the caller has just read.
+    HRESULT FindPrecision(IKrOtlLink* pLink, const wchar_t* op, const CPrecision*& pPrecision,
+                          CKnownItem* pEntry = nullptr);
+    // GetLinkValue for a link whose class name the caller has just read; pInfo: the link's
+    // property set when the caller holds it (else the link is asked for it).
     HRESULT GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty, CComVariant& value,
-                                const CPropertyMeta** ppHint = nullptr);
+                                const CPropertyMeta** ppHint = nullptr, IKrPropertySet* pInfo = nullptr);
     std::list<CPrecision> m_lstPrecision;
     // What is known of an item, found with one lookup: the merge key made of class and identity
     // (each item's is asked for by the list, the totals and the map of equal items) and, while
     // KeepQuantities is on, its quantities (for one set and for the whole production): only
     // quantities that were numbers (S_OK), so every failure is met and logged as before. A
     // quantity counts only when kept in the current turn: ForgetQuantities starts a new one.
+    // Likewise the class names of its object and link (a row reads several values of each; only
+    // a script can change a class name, and every script starts a new turn).
     struct CKnownItem {
         CComPtr<IKrCslReportResultItem> pItem;  // keeps the key's item alive
         bool bKey = false;
@@ -172,6 +190,10 @@ private:
         const ResultItemList* pSame = nullptr;  // the key's list in m_mapSameResult, once built
         CComVariant value[2];                   // [1]: for the whole production
         unsigned long long nTurn[2] = {0, 0};   // the turn the quantity was kept in (0: never)
+        CComPtr<IKrOtlObject> pClassObject;     // the object and link the class names are of
+        CComPtr<IKrOtlLink> pClassLink;
+        BSTR bstrObjectClass = nullptr, bstrLinkClass = nullptr;  // in m_lstClassName
+        unsigned long long nObjectTurn = 0, nLinkTurn = 0;
     };
     typedef CKnownItem CKnownKey;
     CKnownItem& ItemEntry(IKrCslReportResultItem* pItem);

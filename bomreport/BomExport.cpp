@@ -108,6 +108,21 @@ HRESULT RunReportScript(const wchar_t* pszMethod, const CString& strFile, const 
 
 void BomClearExpandedReferences() { ExpandedReferences().clear(); }
 
+BomRuleClasses& BomKeptRuleClasses() {
+    static BomRuleClasses kept;
+    return kept;
+}
+
+BomRuleClassesKept::BomRuleClassesKept() : m_bWasOn(BomKeptRuleClasses().bOn) {
+    BomKeptRuleClasses().classes.clear();
+    BomKeptRuleClasses().bOn = true;
+}
+
+BomRuleClassesKept::~BomRuleClassesKept() {
+    BomKeptRuleClasses().classes.clear();
+    BomKeptRuleClasses().bOn = m_bWasOn;
+}
+
 CBomExport::CBomExport() {}
 
 CBomExport::~CBomExport() {}
@@ -233,23 +248,37 @@ HRESULT CBomExport::PropagationRuleForReport(IKrOtlBehaviorPropagationNode* pCur
             EXP_FAIL(op, L"pNextNode->get_executing_class", hr);
             return hr;
         }
-        int bIsPart = 0;
-        hr = CMetaClassRef::IsDescendentOrSelfClass(L"part", bstrNextClass, bIsPart);
-        if (FAILED(hr)) {
-            EXP_FAIL(op, L"CMetaClassRef::IsDescendentOrSelfClass", hr);
-            return hr;
-        }
-        if (bIsPart) {
-            CComBSTR bstrAppPart;
-            hr = CMetaOverrideCfgMgr::Instance()->GetCurrentAppOverrideMetaClass(L"part", L"report", bstrAppPart);
+        // The class's answer as found before in this walk, else found now (and kept for the walk).
+        BomRuleClasses& kept = BomKeptRuleClasses();
+        const UINT nClassLength = bstrNextClass.Length();
+        const std::pair<CComBSTR, bool>* pKnown = nullptr;
+        if (kept.bOn)
+            for (const auto& one : kept.classes)
+                if (one.first.Length() == nClassLength &&
+                    (nClassLength == 0 || wmemcmp(one.first.m_str, bstrNextClass.m_str, nClassLength) == 0))
+                    pKnown = &one;
+        bool bLeftOut = pKnown != nullptr && pKnown->second;
+        if (pKnown == nullptr) {
+            int bIsPart = 0;
+            hr = CMetaClassRef::IsDescendentOrSelfClass(L"part", bstrNextClass, bIsPart);
             if (FAILED(hr)) {
-                EXP_FAIL(op, L"CMetaOverrideCfgMgr::Instance()->GetCurrentAppOverrideMetaClass", hr);
+                EXP_FAIL(op, L"CMetaClassRef::IsDescendentOrSelfClass", hr);
                 return hr;
             }
-            if (CStringHelper::BSTRCompare(bstrNextClass, bstrAppPart, 1) != 0) {
-                pResult->iVal = 2;
-                return S_OK;
+            if (bIsPart) {
+                CComBSTR bstrAppPart;
+                hr = CMetaOverrideCfgMgr::Instance()->GetCurrentAppOverrideMetaClass(L"part", L"report", bstrAppPart);
+                if (FAILED(hr)) {
+                    EXP_FAIL(op, L"CMetaOverrideCfgMgr::Instance()->GetCurrentAppOverrideMetaClass", hr);
+                    return hr;
+                }
+                bLeftOut = CStringHelper::BSTRCompare(bstrNextClass, bstrAppPart, 1) != 0;
             }
+            if (kept.bOn) kept.classes.emplace_back(bstrNextClass, bLeftOut);
+        }
+        if (bLeftOut) {
+            pResult->iVal = 2;
+            return S_OK;
         }
         CComPtr<IKrCslReportEngine> pReportEnginer;
         hr = GetReportEngine(pCurNode, &pReportEnginer);
@@ -565,7 +594,10 @@ HRESULT CBomExport::OutReport(IKrPlmBehaviorParameter* pParam, IKrCslReportEngin
             }
             varParam = pDisp.p;
         }
-        hr = pEnginer->create_report(&varParam);
+        {
+            BomRuleClassesKept kept;
+            hr = pEnginer->create_report(&varParam);
+        }
         BomClearExpandedReferences();
         if (FAILED(hr)) {
             EXP_FAIL(op, L"_pEnginer->create_report", hr);

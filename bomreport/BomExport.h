@@ -8,6 +8,8 @@
 #include <KrPlatform.h>
 
 #include <list>
+#include <utility>
+#include <vector>
 
 class KrExcelWorksheets;
 class KrExcelWorksheet;
@@ -117,3 +119,24 @@ private:
 
 // The keys of objects met as current node behind a reference link in the running report.
 void BomClearExpandedReferences();
+
+// While a report's engine walks the structure (and only then: the model does not change
+// meanwhile), the propagation rule keeps what it found of each next node's class: whether it is a
+// part of another class than the report's part class, which is left out. The engine asks about
+// every node, of a few classes.
+struct BomRuleClasses {
+    bool bOn = false;
+    std::vector<std::pair<CComBSTR, bool>> classes;  // the class name, left out
+};
+BomRuleClasses& BomKeptRuleClasses();
+// Keeps the rule's classes from its making to its end (starting and leaving none).
+class BomRuleClassesKept {
+public:
+    BomRuleClassesKept();
+    ~BomRuleClassesKept();
+    BomRuleClassesKept(const BomRuleClassesKept&) = delete;
+    BomRuleClassesKept& operator=(const BomRuleClassesKept&) = delete;
+
+private:
+    bool m_bWasOn;
+};

@@ -445,7 +445,10 @@ HRESULT CBomExport::OutReportByLevel(IKrPlmBehaviorParameter* pParam, IKrCslRepo
             }
             varParam = pDisp.p;
         }
-        hr = pEnginer->create_report(&varParam);
+        {
+            BomRuleClassesKept kept;
+            hr = pEnginer->create_report(&varParam);
+        }
         if (FAILED(hr)) {
             KIND_FAIL(op, L"_pEnginer->create_report", hr);
             return hr;

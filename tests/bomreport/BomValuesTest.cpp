@@ -184,6 +184,38 @@ TEST_F(BomValuesTest, QuantitiesKeptForTheRowsAreWorkedOutAgainAfterAScript) {
     EXPECT_EQ(Simple(L"X"), 12);
 }
 
+// While the rows are written, the class names of an item's object and link are read once per
+// turn; a script (which may give the object another class) starts a new turn, and once the rows
+// are done every value reads the class again.
+TEST_F(BomValuesTest, AClassNameKeptForTheRowsIsReadAgainAfterAScript) {
+    auto p = Make(L"Product", L"P"), x = Make(L"Part", L"X");
+    Link(p, x, 4.0);
+    Run(p, 1);
+    CComPtr<IKrOtlObject> contained;
+    ASSERT_EQ(Item(L"X")->get_contained_object(&contained), S_OK);
+    CComQIPtr<IKrOtlIdentifier> object(contained);
+    ASSERT_TRUE(object);
+    auto value = [&](int column) {
+        CComVariant v;
+        return m_common.GetResultValue(2, Item(L"X"), Column(column), &v, nullptr);
+    };
+    m_common.KeepQuantities(true);
+    EXPECT_EQ(value(1), S_OK);
+    EXPECT_EQ(value(2), S_OK);
+    // A class the model does not know: its property cannot be looked up.
+    ASSERT_EQ(object->set_class_name(CComBSTR(L"NoSuchClass")), S_OK);
+    EXPECT_EQ(value(1), S_OK) << "kept for the rows";
+    m_common.ForgetQuantities();
+    EXPECT_TRUE(FAILED(value(1))) << "read again after the script";
+    ASSERT_EQ(object->set_class_name(CComBSTR(L"Part")), S_OK);
+    m_common.ForgetQuantities();
+    EXPECT_EQ(value(1), S_OK);
+    m_common.KeepQuantities(false);
+    ASSERT_EQ(object->set_class_name(CComBSTR(L"NoSuchClass")), S_OK);
+    EXPECT_TRUE(FAILED(value(1))) << "nothing kept outside the rows";
+    ASSERT_EQ(object->set_class_name(CComBSTR(L"Part")), S_OK);
+}
+
 TEST_F(BomValuesTest, AQuantityThatIsNoNumberIsLoggedWithItsLinkAndLeavesItsTotalEmpty) {
     auto p = Make(L"Product", L"P"), a = Make(L"Part", L"A"), x = Make(L"Part", L"X");
     auto loose = Link(p, a, std::wstring(L"two"), false, L"LooseLink");

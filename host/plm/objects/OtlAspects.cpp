@@ -40,10 +40,23 @@ HRESULT KrOtlGetInfo(IUnknown* pOtl, IKrPropertySet** ppInfo) {
 
 HRESULT KrOtlGetPropertyValue(IUnknown* pOtl, LPCWSTR pszName, VARIANT& value) {
     VariantClear(&value);
-    CComPtr<IKrPropertySet> info;
-    HRESULT hr = KrOtlGetInfo(pOtl, &info);
-    if (FAILED(hr)) return hr;
-    hr = KrPropertyValueOf(info, pszName ? std::wstring_view(pszName) : std::wstring_view(), &value);
+    const std::wstring_view name = pszName ? std::wstring_view(pszName) : std::wstring_view();
+    // The host's own objects and links lend their set for the read (every value of a report
+    // reads a property): no reference taken and given back.
+    IKrPropertySet* own = nullptr;
+    if (KrOtlObject* object = KrObjectImpl(pOtl))
+        own = object->Info();
+    else if (KrOtlLink* link = KrLinkImpl(pOtl))
+        own = link->Info();
+    HRESULT hr = S_OK;
+    if (own != nullptr) {
+        hr = KrPropertyValueOf(own, name, &value);
+    } else {
+        CComPtr<IKrPropertySet> info;
+        hr = KrOtlGetInfo(pOtl, &info);
+        if (FAILED(hr)) return hr;
+        hr = KrPropertyValueOf(info, name, &value);
+    }
     if (FAILED(hr)) VariantClear(&value);
     return hr;
 }

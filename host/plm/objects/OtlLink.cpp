@@ -155,10 +155,14 @@ void KrOtlLink::Stored(kr::store::Id id) {
 
 HRESULT STDMETHODCALLTYPE KrOtlLink::get_info(IKrPropertySet** ppInfo) {
     if (ppInfo == nullptr) return E_POINTER;
-    if (m_info == nullptr) m_info = KrMakePropertySet(m_identity);
-    m_info->AddRef();
-    *ppInfo = m_info;
+    *ppInfo = Info();
+    (*ppInfo)->AddRef();
     return S_OK;
+}
+
+IKrPropertySet* KrOtlLink::Info() {
+    if (m_info == nullptr) m_info = KrMakePropertySet(m_identity);
+    return m_info;
 }
 
 HRESULT STDMETHODCALLTYPE KrOtlLink::set_info(IKrPropertySet* pInfo) {

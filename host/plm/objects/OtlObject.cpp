@@ -60,10 +60,14 @@ HRESULT STDMETHODCALLTYPE KrOtlObject::set_id(ULONG nId) {
 
 HRESULT STDMETHODCALLTYPE KrOtlObject::get_info(IKrPropertySet** ppInfo) {
     if (ppInfo == nullptr) return E_POINTER;
-    if (m_info == nullptr) m_info = KrMakePropertySet(m_identity);
-    m_info->AddRef();
-    *ppInfo = m_info;
+    *ppInfo = Info();
+    (*ppInfo)->AddRef();
     return S_OK;
+}
+
+IKrPropertySet* KrOtlObject::Info() {
+    if (m_info == nullptr) m_info = KrMakePropertySet(m_identity);
+    return m_info;
 }
 
 HRESULT STDMETHODCALLTYPE KrOtlObject::set_info(IKrPropertySet* pInfo) {

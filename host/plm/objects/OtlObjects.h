@@ -68,6 +68,8 @@ public:
     HRESULT STDMETHODCALLTYPE set_id(ULONG nId) override;
     // IKrOtlAttribute
     HRESULT STDMETHODCALLTYPE get_info(IKrPropertySet** ppInfo) override;
+    // The set get_info gives, without a reference added: a property read needs it only meanwhile.
+    IKrPropertySet* Info();
     HRESULT STDMETHODCALLTYPE set_info(IKrPropertySet* pInfo) override;
     // IKrOtlPersistObject
     HRESULT STDMETHODCALLTYPE is_exist(VARIANT_BOOL* pExist) override;
@@ -111,6 +113,8 @@ public:
     HRESULT STDMETHODCALLTYPE set_id(ULONG nId) override;
     // IKrOtlAttribute
     HRESULT STDMETHODCALLTYPE get_info(IKrPropertySet** ppInfo) override;
+    // The set get_info gives, without a reference added: a property read needs it only meanwhile.
+    IKrPropertySet* Info();
     HRESULT STDMETHODCALLTYPE set_info(IKrPropertySet* pInfo) override;
     // IKrOtlPersistObject
     HRESULT STDMETHODCALLTYPE is_exist(VARIANT_BOOL* pExist) override;
