@@ -450,12 +450,14 @@ bool KrTreeModel::TakeSelectionEnds(const Node& node, kr::store::LinkEndsRecord&
     constexpr size_t kAtOnce = 256;
     const kr::store::Id link = node.entry.link;
     if (link == kNoId || m_selection.size() < 2) return false;
-    kr::store::Database* db = KrCurrentPlatform().Database();
+    KrPlatform& platform = KrCurrentPlatform();
+    kr::store::Database* db = platform.Database();
     if (db == nullptr) return false;
     SelectionEnds& known = m_selectionEnds;
-    if (known.db != db || known.changes != db->ChangeCount()) {
+    if (known.db != db || known.session != platform.Session() || known.changes != db->ChangeCount()) {
         known.byLink.clear();
         known.db = db;
+        known.session = platform.Session();
         known.changes = db->ChangeCount();
     }
     auto it = known.byLink.find(link);

@@ -169,7 +169,7 @@ private:
     // asks for them one after the other), valid while the database is as it was then.
     struct SelectionEnds {
         const kr::store::Database* db = nullptr;
-        std::uint64_t changes = 0;
+        std::uint64_t session = 0, changes = 0;
         std::unordered_map<kr::store::Id, kr::store::LinkEndsRecord> byLink;
     };
     SelectionEnds m_selectionEnds;
