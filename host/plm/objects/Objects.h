@@ -29,6 +29,9 @@ HRESULT KrNewLink(kr::store::Id id, IKrOtlLink** ppLink);
 HRESULT KrNewStoredLink(kr::store::Id id, std::wstring linkClass, IKrOtlLink** ppLink);
 // An object set of the object and the link it hangs by; link kNoId: none. object kNoId: no object.
 HRESULT KrNewObjectSet(kr::store::Id object, kr::store::Id link, IKrOtlObjectSet** ppSet);
+// The same for the object at an end of a live link that the caller has just read with its ends
+// (the database's state unchanged since); read again as KrNewObjectSet does for any other.
+HRESULT KrNewObjectSetOfEnds(kr::store::Id object, kr::store::LinkEndsRecord ends, IKrOtlObjectSet** ppSet);
 // The same from objects already made (either may be null); the set holds references to them.
 HRESULT KrNewObjectSetOf(IKrOtlObject* pObject, IKrOtlLink* pLink, IKrOtlObjectSet** ppSet);
 // An empty property set in memory (related data, option lists, parameters).

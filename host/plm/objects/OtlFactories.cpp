@@ -182,16 +182,8 @@ HRESULT KrNewObjectSet(Id object, Id link, IKrOtlObjectSet** ppSet) {
     // class too. Any other answer is read as before, object first.
     kr::store::Database* db = KrCurrentPlatform().Database();
     if (db != nullptr && object != kNoId && link != kNoId) {
-        if (auto ends = db->GetLinkEnds(link); ends && (ends->link.a == object || ends->link.b == object)) {
-            const std::wstring& cls = ends->link.b == object ? ends->classB : ends->classA;
-            auto identity = NewIdentity(object, cls, false);
-            identity->KnownLive(db->ChangeCount());
-            pObject.Attach(new KrOtlObject(std::move(identity)));
-            auto* pStored = new KrOtlLink(NewIdentity(link, ends->link.linkClass, true));
-            pStored->KeepEnds(std::move(ends).value(), db->ChangeCount());
-            pLink.Attach(pStored);
-            return KrNewObjectSetOf(pObject, pLink, ppSet);
-        }
+        if (auto ends = db->GetLinkEnds(link); ends && (ends->link.a == object || ends->link.b == object))
+            return KrNewObjectSetOfEnds(object, std::move(ends).value(), ppSet);
     }
     if (object != kNoId) {
         HRESULT hr = KrNewObject(object, &pObject);
@@ -201,6 +193,25 @@ HRESULT KrNewObjectSet(Id object, Id link, IKrOtlObjectSet** ppSet) {
         HRESULT hr = KrNewLink(link, &pLink);
         if (FAILED(hr)) return hr;
     }
+    return KrNewObjectSetOf(pObject, pLink, ppSet);
+}
+
+HRESULT KrNewObjectSetOfEnds(Id object, kr::store::LinkEndsRecord ends, IKrOtlObjectSet** ppSet) {
+    if (ppSet == nullptr) return E_POINTER;
+    *ppSet = nullptr;
+    kr::store::Database* db = KrCurrentPlatform().Database();
+    const Id link = ends.link.id;
+    if (db == nullptr || object == kNoId || (ends.link.a != object && ends.link.b != object))
+        return KrNewObjectSet(object, link, ppSet);
+    const std::wstring& cls = ends.link.b == object ? ends.classB : ends.classA;
+    auto identity = NewIdentity(object, cls, false);
+    identity->KnownLive(db->ChangeCount());
+    CComPtr<IKrOtlObject> pObject;
+    pObject.Attach(new KrOtlObject(std::move(identity)));
+    auto* pStored = new KrOtlLink(NewIdentity(link, ends.link.linkClass, true));
+    pStored->KeepEnds(std::move(ends), db->ChangeCount());
+    CComPtr<IKrOtlLink> pLink;
+    pLink.Attach(pStored);
     return KrNewObjectSetOf(pObject, pLink, ppSet);
 }
 

@@ -145,6 +145,10 @@ public:
     // GetLink of a live link, with the classes of its ends, in one reading (while a read memo is
     // held, without a query for a link read with the links of its end A).
     Result<LinkEndsRecord> GetLinkEnds(Id id) const;
+    // GetLinkEnds of several links in one reading: per identity, in their order, the record of a
+    // live link, none for any other (and for every one while a read memo is held, whose readings
+    // GetLinkEnds answers better one by one).
+    Result<std::vector<std::optional<LinkEndsRecord>>> LiveLinkEnds(std::span<const Id> ids) const;
     // Whether GetLink would find the link live (false also when it cannot tell).
     bool IsLiveLink(Id id) const;
     Status LiveLink(Id id) const;  // as IsLiveLink, with NotFound or the failure of the read

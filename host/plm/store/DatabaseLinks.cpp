@@ -218,6 +218,28 @@ Result<LinkEndsRecord> Database::GetLinkEnds(Id id) const {
     return Status(Code::NotFound, "link " + Describe(id) + " does not exist");
 }
 
+Result<std::vector<std::optional<LinkEndsRecord>>> Database::LiveLinkEnds(std::span<const Id> ids) const {
+    std::vector<std::optional<LinkEndsRecord>> ends(ids.size());
+    if (ids.empty() || m->Memo()) return ends;
+    const std::wstring list = IdArray(ids);
+    Query q(*m, "SELECT " KR_LINK_COLUMNS
+                ", oa.class, ob.class, j.key FROM json_each(?1) j JOIN links l ON l.id = j.value"
+                " JOIN objects oa ON oa.id = l.a JOIN objects ob ON ob.id = l.b"
+                " WHERE l.recycled + oa.recycled + ob.recycled = 0");
+    q.Bind(std::wstring_view(list));
+    while (q.Step()) {
+        const std::int64_t at = q.Int(11);
+        if (at < 0 || static_cast<size_t>(at) >= ends.size()) continue;
+        LinkEndsRecord r;
+        r.link = ReadLink(q);
+        r.classA = q.Text(9);
+        r.classB = q.Text(10);
+        ends[static_cast<size_t>(at)] = std::move(r);
+    }
+    if (!q.status()) return q.status();
+    return ends;
+}
+
 bool Database::IsLiveLink(Id id) const { return LiveLink(id).ok(); }
 
 Status Database::LiveLink(Id id) const {

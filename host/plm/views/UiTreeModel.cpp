@@ -429,7 +429,9 @@ HRESULT KrTreeModel::ObjectSet(KrNodeHandle handle, IKrOtlObjectSet** ppSet) {
         const kr::store::UiDef& def = *node->entry.def;
         HRESULT hr = S_OK;
         CComPtr<IKrOtlObjectSet> pSet;
-        if (node->entry.object != kNoId) {
+        if (kr::store::LinkEndsRecord ends; node->entry.object != kNoId && TakeSelectionEnds(*node, ends)) {
+            hr = KrNewObjectSetOfEnds(node->entry.object, std::move(ends), &pSet);
+        } else if (node->entry.object != kNoId) {
             hr = KrNewObjectSet(node->entry.object, node->entry.link, &pSet);
         } else if (def.placeholder && !def.className.empty()) {
             // A placeholder stands for no stored object: it shows a transient one of its class.
@@ -442,6 +444,46 @@ HRESULT KrTreeModel::ObjectSet(KrNodeHandle handle, IKrOtlObjectSet** ppSet) {
         node->objSetMade = true;
     }
     return node->objSet.CopyTo(ppSet);
+}
+
+bool KrTreeModel::TakeSelectionEnds(const Node& node, kr::store::LinkEndsRecord& ends) {
+    constexpr size_t kAtOnce = 256;
+    const kr::store::Id link = node.entry.link;
+    if (link == kNoId || m_selection.size() < 2) return false;
+    KrPlatform& platform = KrCurrentPlatform();
+    kr::store::Database* db = platform.Database();
+    if (db == nullptr) return false;
+    SelectionEnds& known = m_selectionEnds;
+    if (known.db != db || known.session != platform.Session() || known.changes != db->ChangeCount()) {
+        known.byLink.clear();
+        known.db = db;
+        known.session = platform.Session();
+        known.changes = db->ChangeCount();
+    }
+    auto it = known.byLink.find(link);
+    if (it == known.byLink.end()) {
+        auto at = std::find(m_selection.begin(), m_selection.end(), node.handle);
+        if (at == m_selection.end()) return false;
+        std::vector<kr::store::Id> links;
+        for (; at != m_selection.end() && links.size() < kAtOnce; ++at) {
+            const Node* other = Record(*at);
+            if (other != nullptr && other->inTree && !other->objSetMade && other->entry.object != kNoId &&
+                other->entry.link != kNoId)
+                links.push_back(other->entry.link);
+        }
+        if (links.size() < 2) return false;
+        auto read = db->LiveLinkEnds(links);
+        // Whatever the reading could not give is read one by one, as without it.
+        if (!read) return false;
+        known.byLink.clear();
+        for (auto& one : *read)
+            if (one) known.byLink.emplace(one->link.id, std::move(*one));
+        it = known.byLink.find(link);
+        if (it == known.byLink.end()) return false;
+    }
+    ends = std::move(it->second);
+    known.byLink.erase(it);
+    return true;
 }
 
 void KrTreeModel::PutObjectSet(KrNodeHandle handle, IKrOtlObjectSet* pSet) {

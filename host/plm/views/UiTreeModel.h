@@ -165,6 +165,17 @@ private:
     std::map<const kr::store::UiDef*, CComPtr<IKrUIMetaWnd>> m_metaWnds;
     HWND m_hwnd = nullptr;
     bool m_useJournal = true;
+    // The links of selected nodes read together for their object sets (a check of the selection
+    // asks for them one after the other), valid while the database is as it was then.
+    struct SelectionEnds {
+        const kr::store::Database* db = nullptr;
+        std::uint64_t session = 0, changes = 0;
+        std::unordered_map<kr::store::Id, kr::store::LinkEndsRecord> byLink;
+    };
+    SelectionEnds m_selectionEnds;
+    // The link's record from SelectionEnds (read now for the selected nodes from this one on that
+    // have no object set yet, when it holds none of theirs); false when there is none to give.
+    bool TakeSelectionEnds(const Node& node, kr::store::LinkEndsRecord& ends);
 };
 
 // The model behind a node or view object of any tree; null for other objects.

@@ -106,6 +106,24 @@ TEST_F(LinkTest, LinkedObjectsComeWithTheirClassFromEitherEndByRole) {
     EXPECT_EQ(ends.classB, L"drawing");
     Need(db.DeleteToRecycleBin(drawing, toDrawing));
     EXPECT_EQ(db.GetLinkEnds(toDrawing).code(), Code::NotFound);
+
+    // Several at once, by position: only live links answer, as GetLinkEnds would.
+    const Id asked[] = {toP1, toDrawing, toP2, p1, 12345, toP1};
+    const auto several = Need(db.LiveLinkEnds(asked));
+    ASSERT_EQ(several.size(), std::size(asked));
+    const LinkEndsRecord one = Need(db.GetLinkEnds(toP1));
+    for (size_t i : {size_t{0}, size_t{5}}) {
+        ASSERT_TRUE(several[i]) << i;
+        EXPECT_EQ(several[i]->link.id, toP1);
+        EXPECT_EQ(several[i]->link.linkClass, one.link.linkClass);
+        EXPECT_EQ(std::pair(several[i]->link.a, several[i]->link.b), std::pair(one.link.a, one.link.b));
+        EXPECT_EQ(std::pair(several[i]->link.roleA, several[i]->link.roleB), std::pair(one.link.roleA, one.link.roleB));
+        EXPECT_EQ(several[i]->link.order, one.link.order);
+        EXPECT_EQ(several[i]->link.modified, one.link.modified);
+        EXPECT_EQ(std::pair(several[i]->classA, several[i]->classB), std::pair(one.classA, one.classB));
+    }
+    for (size_t i : {size_t{1}, size_t{2}, size_t{3}, size_t{4}}) EXPECT_FALSE(several[i]) << i;
+    EXPECT_TRUE(Need(db.LiveLinkEnds({})).empty());
 }
 
 TEST_F(LinkTest, ParentsAndLookupsByRole) {

@@ -1,6 +1,8 @@
 // The client's trees: what they show, when they read it, the order they show it in, the selection.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <UiObjectAccess.h>
 
 #include "ViewsWorld.h"
@@ -224,6 +226,48 @@ TEST_F(TreeView, NodeShowsItsObjectAndTheLinkItHangsBy) {
     identifier->get_class_name(&cls);
     EXPECT_EQ(id, 0u);
     EXPECT_EQ(std::wstring(cls.m_str), L"FolderOfProduct");
+}
+
+TEST_F(TreeView, SelectedNodesShowTheirObjectsAsTheDatabaseIsWhenAsked) {
+    auto idOf = [](IUnknown* p) {
+        ULONG id = 0;
+        if (CComQIPtr<IKrOtlIdentifier> identifier{p}) identifier->get_id(&id);
+        return static_cast<Id>(id);
+    };
+    // The object, the link and the link's end A that the node's object set gives.
+    struct Shown {
+        Id object = 0, link = 0, endA = 0;
+        HRESULT endHr = E_FAIL;
+    };
+    auto shown = [&](IKrUITreeViewNode* node) {
+        Shown s;
+        CComPtr<IKrOtlObjectSet> set;
+        EXPECT_EQ(CComQIPtr<IKrUIWnd>(node)->get_obj_set(&set), S_OK);
+        if (!set) return s;
+        CComPtr<IKrOtlObject> object;
+        CComPtr<IKrOtlLink> link;
+        set->to_object(&object);
+        set->to_link(&link);
+        s.object = idOf(object);
+        s.link = idOf(link);
+        CComPtr<IKrOtlNode> end;
+        if (link) s.endHr = link->get_nodeA(&end);
+        s.endA = idOf(end);
+        return s;
+    };
+    auto frameNode = Node({L"Bike", L"Frame"});
+    auto wheelNode = Node({L"Bike", L"Wheel"});
+    auto boltNode = Node({L"Bike", L"Bolt"});
+    ASSERT_EQ(KrSelectNodes(productTree, {frameNode, wheelNode, boltNode}), S_OK);
+    const Shown f = shown(frameNode);
+    EXPECT_EQ(std::tuple(f.object, f.link, f.endA, f.endHr), std::tuple(frame, frameLink, bike, S_OK));
+    // What changes after the first node was asked shows in the nodes asked later.
+    ASSERT_TRUE(Db().DeleteToRecycleBin(wheel, wheelLink));
+    const Shown w = shown(wheelNode);
+    EXPECT_EQ(std::tuple(w.object, w.link), std::tuple(wheel, wheelLink));
+    EXPECT_TRUE(FAILED(w.endHr)) << std::hex << w.endHr;
+    const Shown b = shown(boltNode);
+    EXPECT_EQ(std::tuple(b.object, b.link, b.endA, b.endHr), std::tuple(bolt, boltLink, bike, S_OK));
 }
 
 TEST_F(TreeView, NodesKnowTheirTreeParentAndDefinition) {
