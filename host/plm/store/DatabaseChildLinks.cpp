@@ -12,29 +12,10 @@ bool ChildOrder(const LinkEndsRecord& x, const LinkEndsRecord& y) {
     return x.link.order != y.link.order ? x.link.order < y.link.order : x.link.id < y.link.id;
 }
 
-// A column's texts that repeat from row to row, each distinct one converted once and then shared
-// by every record that has it.
-class SharedTexts {
-public:
-    SharedText At(const Query& q, int column) {
-        const std::string_view utf8 = q.Utf8(column);
-        for (const auto& kept : m_kept)
-            if (kept.first == utf8) return kept.second;
-        SharedText text(FromUtf8(utf8));
-        if (m_kept.size() < kKept) m_kept.emplace_back(std::string(utf8), text);
-        return text;
-    }
-
-private:
-    static constexpr size_t kKept = 8;
-    std::vector<std::pair<std::string, SharedText>> m_kept;
-};
-
 // The columns of KR_LINK_COLUMNS and the classes of the ends that follow them: the texts of a
 // level repeat from link to link (a few link classes, roles and classes).
 struct LevelTexts {
-    RepeatedTexts linkClass, roleA, roleB;
-    SharedTexts classA, classB;
+    SharedTexts linkClass, roleA, roleB, classA, classB;
 };
 
 void ReadLinkInto(const Query& q, LevelTexts& texts, LinkRecord& r) {

@@ -58,18 +58,6 @@ struct ObjectRecord {
     Id recycleEntry = kNoId;  // the entry that holds it while it is in the recycle bin
 };
 
-struct LinkRecord {
-    Id id = kNoId;
-    std::wstring linkClass;
-    Id a = kNoId;
-    std::wstring roleA;
-    Id b = kNoId;
-    std::wstring roleB;
-    std::int64_t order = 0;  // position among the links that leave the same object A
-    Date created{};
-    Date modified{};
-};
-
 // A text that many records share and nobody changes (the class of the objects at a link's end):
 // a copy costs no copy of the text. It reads as the std::wstring it holds.
 class SharedText {
@@ -88,6 +76,8 @@ public:
 
     friend bool operator==(const SharedText& x, const SharedText& y) { return x.str() == y.str(); }
     friend bool operator==(const SharedText& x, std::wstring_view y) { return x.str() == y; }
+    friend bool operator==(const SharedText& x, const std::wstring& y) { return x.str() == y; }
+    friend bool operator==(const SharedText& x, const wchar_t* y) { return x.str() == y; }
     friend std::wstring operator+(std::wstring x, const SharedText& y) { return std::move(x) += y.str(); }
     friend std::wstring operator+(const wchar_t* x, const SharedText& y) { return x + y.str(); }
     friend std::wstring operator+(const SharedText& x, const std::wstring& y) { return x.str() + y; }
@@ -99,6 +89,18 @@ private:
         return empty;
     }
     std::shared_ptr<const std::wstring> m_text;
+};
+
+struct LinkRecord {
+    Id id = kNoId;
+    SharedText linkClass;
+    Id a = kNoId;
+    SharedText roleA;
+    Id b = kNoId;
+    SharedText roleB;
+    std::int64_t order = 0;  // position among the links that leave the same object A
+    Date created{};
+    Date modified{};
 };
 
 // A link with the classes of the objects at its ends.
