@@ -2,6 +2,8 @@
 // by class id (a new object, object set, property set; the object and link factories).
 #include <atlbase.h>
 
+#include <unordered_map>
+
 #include "host/com/ClassRegistry.h"
 #include "host/plm/objects/Objects.h"
 #include "host/plm/objects/OtlObjects.h"
@@ -13,7 +15,17 @@ namespace {
 using kr::store::Id;
 using kr::store::kNoId;
 
-std::shared_ptr<KrIdentity> NewIdentity(Id id, std::wstring className, bool link) {
+// A class name read by itself, as the identities of one thread share it: class names are few.
+kr::store::SharedText ClassText(std::wstring name) {
+    if (name.empty()) return {};
+    thread_local std::unordered_map<std::wstring, kr::store::SharedText> kept;
+    if (auto it = kept.find(name); it != kept.end()) return it->second;
+    kr::store::SharedText text(std::move(name));
+    if (kept.size() < 256) kept.emplace(text.str(), text);
+    return text;
+}
+
+std::shared_ptr<KrIdentity> NewIdentity(Id id, kr::store::SharedText className, bool link) {
     auto identity = std::make_shared<KrIdentity>();
     identity->session = KrCurrentPlatform().Session();
     identity->id = id;
@@ -74,7 +86,7 @@ public:
         const std::wstring_view cls = Text(bstrLinkClassName);
         const kr::store::Model* model = KrCurrentPlatform().Model();
         if (cls.empty() || (model && !model->FindLinkClass(cls))) return E_INVALIDARG;
-        *ppLink = new KrOtlLink(NewIdentity(kNoId, std::wstring(cls), true));
+        *ppLink = new KrOtlLink(NewIdentity(kNoId, ClassText(std::wstring(cls)), true));
         return S_OK;
     }
 
@@ -130,11 +142,11 @@ HRESULT KrNewObject(Id id, IKrOtlObject** ppObject) {
     std::wstring cls;
     HRESULT hr = Lookup(id, kr::store::Kind::Object, cls);
     if (FAILED(hr)) return hr;
-    *ppObject = new KrOtlObject(NewIdentity(id, std::move(cls), false));
+    *ppObject = new KrOtlObject(NewIdentity(id, ClassText(std::move(cls)), false));
     return S_OK;
 }
 
-HRESULT KrNewStoredObject(Id id, std::wstring className, IKrOtlObject** ppObject) {
+HRESULT KrNewStoredObject(Id id, kr::store::SharedText className, IKrOtlObject** ppObject) {
     if (ppObject == nullptr) return E_POINTER;
     *ppObject = new KrOtlObject(NewIdentity(id, std::move(className), false));
     return S_OK;
@@ -142,7 +154,7 @@ HRESULT KrNewStoredObject(Id id, std::wstring className, IKrOtlObject** ppObject
 
 HRESULT KrNewTransientObject(std::wstring_view className, IKrOtlObject** ppObject) {
     if (ppObject == nullptr) return E_POINTER;
-    *ppObject = new KrOtlObject(NewIdentity(kNoId, std::wstring(className), false));
+    *ppObject = new KrOtlObject(NewIdentity(kNoId, ClassText(std::wstring(className)), false));
     return S_OK;
 }
 
@@ -163,11 +175,11 @@ HRESULT KrNewLink(Id id, IKrOtlLink** ppLink) {
     std::wstring cls;
     HRESULT hr = Lookup(id, kr::store::Kind::Link, cls);
     if (FAILED(hr)) return hr;
-    *ppLink = new KrOtlLink(NewIdentity(id, std::move(cls), true));
+    *ppLink = new KrOtlLink(NewIdentity(id, ClassText(std::move(cls)), true));
     return S_OK;
 }
 
-HRESULT KrNewStoredLink(Id id, std::wstring linkClass, IKrOtlLink** ppLink) {
+HRESULT KrNewStoredLink(Id id, kr::store::SharedText linkClass, IKrOtlLink** ppLink) {
     if (ppLink == nullptr) return E_POINTER;
     *ppLink = new KrOtlLink(NewIdentity(id, std::move(linkClass), true));
     return S_OK;
@@ -203,7 +215,7 @@ HRESULT KrNewObjectSetOfEnds(Id object, kr::store::LinkEndsRecord ends, IKrOtlOb
     const Id link = ends.link.id;
     if (db == nullptr || object == kNoId || (ends.link.a != object && ends.link.b != object))
         return KrNewObjectSet(object, link, ppSet);
-    const std::wstring& cls = ends.link.b == object ? ends.classB : ends.classA;
+    const kr::store::SharedText& cls = ends.link.b == object ? ends.classB : ends.classA;
     auto identity = NewIdentity(object, cls, false);
     identity->KnownLive(db->ChangeCount());
     CComPtr<IKrOtlObject> pObject;

@@ -23,7 +23,7 @@
 struct KrIdentity {
     std::uint64_t session = 0;
     kr::store::Id id = kr::store::kNoId;
-    std::wstring className;
+    kr::store::SharedText className;  // (shared with the records it was read with)
     bool link = false;
 
     // The database of the session when this names stored data of the open session; else null.

@@ -15,7 +15,7 @@ bool ChildOrder(const LinkEndsRecord& x, const LinkEndsRecord& y) {
 // The columns of KR_LINK_COLUMNS and the classes of the ends that follow them: the texts of a
 // level repeat from link to link (a few link classes, roles and classes).
 struct LevelTexts {
-    RepeatedTexts linkClass, roleA, roleB, classA, classB;
+    SharedTexts linkClass, roleA, roleB, classA, classB;
 };
 
 void ReadLinkInto(const Query& q, LevelTexts& texts, LinkRecord& r) {
@@ -121,13 +121,17 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
     size_t linkCount = 0;
     {
         Query q(*this, "SELECT " KR_LINK_COLUMNS
-                       ", j.key FROM json_each(?1) j JOIN links l ON l.a = j.value WHERE l.recycled = 0");
+                       " FROM json_each(?1) j JOIN links l ON l.a = j.value WHERE l.recycled = 0");
         q.Bind(std::wstring_view(IdArray(unknown)));
         LevelTexts texts;
+        size_t at = 0;  // in unknown: the rows come by end A, as asked (sorted)
         while (q.Step()) {
-            const std::int64_t at = q.Int(9);
-            if (at < 0 || static_cast<size_t>(at) >= read.size()) continue;
-            ReadLinkInto(q, texts, read[static_cast<size_t>(at)].emplace_back().link);
+            const Id a = q.IdAt(2);
+            if (at >= unknown.size() || unknown[at] != a) {
+                at = static_cast<size_t>(std::lower_bound(unknown.begin(), unknown.end(), a) - unknown.begin());
+                if (at >= unknown.size() || unknown[at] != a) continue;
+            }
+            ReadLinkInto(q, texts, read[at].emplace_back().link);
             ++linkCount;
         }
         if (!q.status()) return q.status();
@@ -194,7 +198,7 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         };
         std::vector<Row> rows;
         rows.reserve(owners.size() * 2);
-        RepeatedTexts classes;
+        SharedTexts classes;
         MemoNames names(memo);
         size_t next = 0;  // in owners
         // A run may hold identities that were not asked for: their rows are passed over.

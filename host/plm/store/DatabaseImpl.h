@@ -19,6 +19,34 @@
 
 namespace kr::store {
 
+class Query;
+
+// The texts of a column that repeat from row to row, each distinct one converted once and then
+// shared by every record that has it (the texts of a reading that are kept are few).
+class SharedTexts {
+public:
+    SharedText At(const Query& q, int column);
+
+private:
+    static constexpr size_t kKept = 8;
+    std::vector<std::pair<std::string, SharedText>> m_kept;
+};
+
+// The link classes and roles that records of links read one by one share: few texts, which every
+// reading of the connection finds again.
+class LinkTextPool {
+public:
+    SharedText At(const Query& q, int column);
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    static constexpr size_t kKept = 256;  // a column of ever new texts is converted row by row beyond
+    std::unordered_map<std::string, SharedText, Hash, std::equal_to<>> m_kept;
+};
+
 // A Status for an SQLite failure, with the connection's message.
 Status SqliteStatus(sqlite3* db, int rc, std::string_view doing);
 
@@ -97,6 +125,8 @@ struct Database::Impl {
     // Reads remembered while a reader holds the memo (BeginReadMemo); changes under way (opDepth)
     // read their own writes, never the memo.
     ReadMemo memo;
+    // The texts of links read one by one.
+    LinkTextPool linkTexts;
     // The memo when it is held and can be trusted, emptied first when the data changed since it
     // was filled; null otherwise.
     ReadMemo* Memo() {
@@ -274,6 +304,9 @@ private:
     bool m_longText = false;  // a text too long to be left bound after this use
     unsigned m_effects = 0;   // the statement's effect flags (DatabaseQuery.cpp)
     Status m_status;
+
+public:
+    Database::Impl& impl() const { return m_impl; }
 };
 
 // The savepoint around one changing operation: released by Commit, rolled back otherwise.

@@ -39,7 +39,7 @@ struct ReadMemo {
         bool propertiesRead = false;
         std::vector<KnownProperty> properties;  // every property, in the order they were first set
         bool classRead = false;  // an object's class, as a level read it for the ends B of its links
-        std::wstring className;
+        SharedText className;  // (shared with the records of the links that end at it)
         // A live link read with the links of its end A: where it is among them (kNoId: it was not).
         Id levelOf = kNoId;
         std::uint32_t levelIndex = 0;

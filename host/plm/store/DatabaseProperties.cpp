@@ -1,5 +1,6 @@
 // Properties of objects and attributes of links.
 #include <algorithm>
+#include <cwchar>
 #include <utility>
 
 #include "host/plm/store/DatabaseImpl.h"
@@ -18,8 +19,11 @@ const Value* Database::RememberedLiveProperty(Id owner, bool link, std::wstring_
         if (auto recycled = m->objectRecycled.find(owner); recycled != m->objectRecycled.end() && recycled->second)
             return nullptr;
     }
+    // (Readers mostly spell a name as it was stored.)
     for (const ReadMemo::KnownProperty& p : known->properties)
-        if (p.name->size() == name.size() && SameName(*p.name, name)) return &p.value;
+        if (p.name->size() == name.size() &&
+            (std::wmemcmp(p.name->data(), name.data(), name.size()) == 0 || SameName(*p.name, name)))
+            return &p.value;
     return nullptr;
 }
 

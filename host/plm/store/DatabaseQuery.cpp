@@ -250,6 +250,23 @@ const std::wstring& RepeatedTexts::At(const Query& q, int column) {
     return m_other;
 }
 
+SharedText SharedTexts::At(const Query& q, int column) {
+    const std::string_view utf8 = q.Utf8(column);
+    for (const auto& kept : m_kept)
+        if (kept.first == utf8) return kept.second;
+    SharedText text(FromUtf8(utf8));
+    if (m_kept.size() < kKept) m_kept.emplace_back(std::string(utf8), text);
+    return text;
+}
+
+SharedText LinkTextPool::At(const Query& q, int column) {
+    const std::string_view utf8 = q.Utf8(column);
+    if (auto kept = m_kept.find(utf8); kept != m_kept.end()) return kept->second;
+    SharedText text(FromUtf8(utf8));
+    if (m_kept.size() < kKept) m_kept.emplace(std::string(utf8), text);
+    return text;
+}
+
 RawValue Query::RawAt(int column) {
     if (!m_stmt || !m_status.ok()) return RawValue();
     RawValue copy(sqlite3_value_dup(sqlite3_column_value(m_stmt, column)));
@@ -307,11 +324,12 @@ ObjectRecord ReadObject(const Query& q) {
 LinkRecord ReadLink(const Query& q) {
     LinkRecord r;
     r.id = q.IdAt(0);
-    r.linkClass = q.Text(1);
+    LinkTextPool& texts = q.impl().linkTexts;
+    r.linkClass = texts.At(q, 1);
     r.a = q.IdAt(2);
-    r.roleA = q.Text(3);
+    r.roleA = texts.At(q, 3);
     r.b = q.IdAt(4);
-    r.roleB = q.Text(5);
+    r.roleB = texts.At(q, 5);
     r.order = q.Int(6);
     r.created = FromMillis(q.Int(7));
     r.modified = FromMillis(q.Int(8));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,13 +58,46 @@ struct ObjectRecord {
     Id recycleEntry = kNoId;  // the entry that holds it while it is in the recycle bin
 };
 
+// A text that many records share and nobody changes (the class of the objects at a link's end):
+// a copy costs no copy of the text. It reads as the std::wstring it holds.
+class SharedText {
+public:
+    SharedText() = default;
+    SharedText(std::wstring text)
+        : m_text(text.empty() ? nullptr : std::make_shared<const std::wstring>(std::move(text))) {}
+    SharedText(const wchar_t* text) : SharedText(std::wstring(text)) {}
+
+    const std::wstring& str() const { return m_text ? *m_text : Empty(); }
+    operator const std::wstring&() const { return str(); }
+    operator std::wstring_view() const { return str(); }
+    bool empty() const { return str().empty(); }
+    size_t size() const { return str().size(); }
+    const wchar_t* c_str() const { return str().c_str(); }
+
+    friend bool operator==(const SharedText& x, const SharedText& y) { return x.str() == y.str(); }
+    friend bool operator==(const SharedText& x, std::wstring_view y) { return x.str() == y; }
+    friend bool operator==(const SharedText& x, const std::wstring& y) { return x.str() == y; }
+    friend bool operator==(const SharedText& x, const wchar_t* y) { return x.str() == y; }
+    friend std::wstring operator+(std::wstring x, const SharedText& y) { return std::move(x) += y.str(); }
+    friend std::wstring operator+(const wchar_t* x, const SharedText& y) { return x + y.str(); }
+    friend std::wstring operator+(const SharedText& x, const std::wstring& y) { return x.str() + y; }
+    friend std::wstring operator+(const SharedText& x, const wchar_t* y) { return x.str() + y; }
+
+private:
+    static const std::wstring& Empty() {
+        static const std::wstring empty;
+        return empty;
+    }
+    std::shared_ptr<const std::wstring> m_text;
+};
+
 struct LinkRecord {
     Id id = kNoId;
-    std::wstring linkClass;
+    SharedText linkClass;
     Id a = kNoId;
-    std::wstring roleA;
+    SharedText roleA;
     Id b = kNoId;
-    std::wstring roleB;
+    SharedText roleB;
     std::int64_t order = 0;  // position among the links that leave the same object A
     Date created{};
     Date modified{};
@@ -72,7 +106,7 @@ struct LinkRecord {
 // A link with the classes of the objects at its ends.
 struct LinkEndsRecord {
     LinkRecord link;
-    std::wstring classA, classB;
+    SharedText classA, classB;
 };
 
 // The links that leave one object, as a walk down a structure reads them (shared, never changed).

@@ -372,5 +372,42 @@ TEST(ReadMemoTest, LastEndForgets) {
     EXPECT_GT(db.StatementCount(), statements);
 }
 
+// Records share the texts of their links and classes: each still reads as its own link stored it,
+// also where texts differ only in case and where a level has more of them than a reading keeps.
+TEST(ReadMemoTest, SharedTextsKeepEachRecordsOwnSpelling) {
+    Database db = MemoryDatabase();
+    const Id root = Need(db.CreateObject(L"Assembly"));
+    std::vector<std::wstring> expected;
+    for (int i = 0; i < 12; ++i) {
+        const std::wstring cls = i % 2 ? L"PART" : L"Part" + std::to_wstring(i);
+        const std::wstring linkClass = i % 3 ? L"AssemblyStructure" : L"assemblystructure";
+        const std::wstring roleA = i % 2 ? L"parent" : L"Parent" + std::to_wstring(i);
+        const Id b = Need(db.CreateObject(cls));
+        Need(db.CreateLink({linkClass, root, roleA, b, L"Child"}));
+        expected.push_back(linkClass + L" " + roleA + L" Child Assembly " + cls);
+    }
+    auto show = [](const LinkRecord& l, const std::wstring& classA, const std::wstring& classB) {
+        return l.linkClass + L" " + l.roleA + L" " + l.roleB + L" " + classA + L" " + classB;
+    };
+    auto reads = [&] {
+        std::vector<std::wstring> level, single;
+        const LinkEndsList links = Need(db.ChildLinkEnds(std::vector<Id>{root}))[0];
+        for (const LinkEndsRecord& e : *links) {
+            level.push_back(show(e.link, e.classA, e.classB));
+            const LinkEndsRecord ends = Need(db.GetLinkEnds(e.link.id));
+            const LinkRecord link = Need(db.GetLink(e.link.id));
+            single.push_back(show(link, ends.classA, ends.classB));
+        }
+        EXPECT_EQ(level, expected);
+        EXPECT_EQ(single, expected);
+    };
+    reads();
+    {
+        ReadMemoScope memo(db);
+        reads();
+        reads();
+    }
+}
+
 }  // namespace
 }  // namespace kr::store
