@@ -627,14 +627,10 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             XLS_FAIL(op, L"m_pBomCommon->GetResultValue", hr);
             return hr;
         }
-        if (HasNoListLink(column.pLink)) {
-            if (varLink.vt != VT_EMPTY) varLink.Clear();
-        } else {
-            hr = GetListItemHyLink(pKrMetaReportListItem, pItem, &varLink, column.pLink);
-            if (FAILED(hr)) {
-                XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
-                return hr;
-            }
+        hr = GetListItemHyLink(pKrMetaReportListItem, pItem, &varLink, column.pLink);
+        if (FAILED(hr)) {
+            XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
+            return hr;
         }
         if (column.nColumn == 0 || nRow == 0 || nRow > kLastRow) {
             hr = WriteLinkAndValue(op, cellName(), pSheet, &varLink, &value);
@@ -1054,8 +1050,7 @@ HRESULT CBomExcel::GetListItemHyLink(IKrMetaReportListItem* pListItem, IKrCslRep
     }
     // Without the hyperlink flag the link comes from a script only: none where the column has no
     // property or the list's scripts have no folder, which the first such cell found out.
-    if (!link.bFlag && !m_strHyperLinkRoot.IsEmpty() && (link.bstrProperty.Length() == 0 || m_nListScriptFolder == 0))
-        return S_OK;
+    if (HasNoListLink(&link)) return S_OK;
     static const CComBSTR kNoProperty;
     return GetItemHyLink(op, L"\\ListObj\\", pObject, link.bFlag,
                          link.bFlag ? kNoProperty : link.bstrProperty, pItem, pHyperLink);

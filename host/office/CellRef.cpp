@@ -52,15 +52,20 @@ std::optional<CellPos> Cell(std::basic_string_view<Char> s) {
 std::optional<uint32_t> ColumnFromLetters(std::wstring_view letters) { return Letters(letters); }
 std::optional<uint32_t> ColumnFromLetters(std::string_view letters) { return Letters(letters); }
 
-void AppendColumnLetters(std::string& out, uint32_t col) {
-    char buffer[4];
+char* PutColumnLetters(char* out, uint32_t col) {
+    char letters[4];
     int n = 0;
     while (col > 0 && n < 4) {
-        uint32_t rem = (col - 1) % 26;
-        buffer[n++] = static_cast<char>('A' + rem);
+        letters[n++] = static_cast<char>('A' + (col - 1) % 26);
         col = (col - 1) / 26;
     }
-    while (n > 0) out += buffer[--n];
+    while (n > 0) *out++ = letters[--n];
+    return out;
+}
+
+void AppendColumnLetters(std::string& out, uint32_t col) {
+    char buffer[4];
+    out.append(buffer, PutColumnLetters(buffer, col));
 }
 
 std::wstring ColumnLetters(uint32_t col) {

@@ -28,6 +28,8 @@ std::optional<uint32_t> ColumnFromLetters(std::wstring_view letters);
 std::optional<uint32_t> ColumnFromLetters(std::string_view letters);
 // 28 -> "AB".
 void AppendColumnLetters(std::string& out, uint32_t col);
+// The same letters written at out, which has room for 4 characters; the end of them.
+char* PutColumnLetters(char* out, uint32_t col);
 std::wstring ColumnLetters(uint32_t col);
 
 // "B2", "$B$2", "b2" (also with surrounding blanks).

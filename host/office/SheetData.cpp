@@ -230,7 +230,6 @@ Cell& SheetData::MakeAt(uint32_t r, uint32_t col) {
     Cell cell;
     cell.col = static_cast<uint16_t>(col);
     cell.style = NewCellStyle(row, col);
-    if (atEnd) return cells.emplace_back(cell);  // cells are mostly written left to right
     return *cells.insert(place, cell);
 }
 
@@ -277,17 +276,6 @@ char* Put(char* w, std::string_view text) {
 }
 
 char* PutUnsigned(char* w, unsigned long long value) { return std::to_chars(w, w + 20, value).ptr; }
-
-char* PutColumnLetters(char* w, uint32_t col) {
-    char letters[4];
-    int n = 0;
-    while (col > 0 && n < 4) {
-        letters[n++] = static_cast<char>('A' + (col - 1) % 26);
-        col = (col - 1) / 26;
-    }
-    while (n > 0) *w++ = letters[--n];
-    return w;
-}
 
 }  // namespace
 

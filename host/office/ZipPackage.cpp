@@ -228,13 +228,18 @@ private:
                     std::lock_guard lock(m_mutex);
                     return !m_stop;
                 }
-                std::string deflated;
-                const bool deflatedWhole = DeflateWhole(m_firstInput, m_level, deflated);
+                // One last block with no dictionary: the whole input as one deflate stream, as
+                // libzip's deflate writes it.
+                Block whole;
+                whole.input = std::move(m_firstInput);
+                m_firstInput.clear();
+                whole.last = true;
+                const bool deflatedWhole = Compress(&whole, m_level);
                 std::lock_guard lock(m_mutex);
                 if (m_stop) return false;
                 if (!deflatedWhole) throw std::runtime_error("the part could not be deflated");
-                m_smallInput = std::move(m_firstInput);
-                m_smallDeflated = std::move(deflated);
+                m_smallInput = std::move(whole.input);
+                m_smallDeflated = std::move(whole.output);
                 m_smallReady = true;
                 m_producedCrc = crc;
                 m_producedSize = size;
@@ -365,20 +370,7 @@ private:
 
     // The next piece of input into m_current; false at the end. Throws nothing: a failure of the
     // producer sets m_error.
-    bool NextInput() {
-        std::unique_lock lock(m_mutex);
-        m_ready.wait(lock, [this] { return m_failed || m_produced || !m_queue.empty(); });
-        if (!m_queue.empty()) {
-            m_current = std::move(m_queue.front());
-            m_queue.pop_front();
-            m_room.notify_one();
-            return true;
-        }
-        if (m_failed) zip_error_set(&m_error, ZIP_ER_INTERNAL, 0);
-        m_crc = m_producedCrc;
-        m_size = m_producedSize;
-        return false;
-    }
+    bool NextInput() { return TakeInput(true) == 1; }
 
     zip_int64_t Read(Bytef* out, zip_uint64_t len) {
         if (!m_started) {
@@ -425,22 +417,6 @@ private:
         return true;
     }
 
-    // The whole input as one deflate stream, as libzip's deflate writes it; false on failure.
-    static bool DeflateWhole(const std::string& input, int level, std::string& out) {
-        z_stream z{};
-        if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
-            return false;
-        out.resize(deflateBound(&z, input.size()) + 16);
-        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-        z.avail_in = static_cast<uInt>(input.size());
-        z.next_out = reinterpret_cast<Bytef*>(out.data());
-        z.avail_out = static_cast<uInt>(out.size());
-        const bool ok = deflate(&z, Z_FINISH) == Z_STREAM_END;
-        out.resize(out.size() - z.avail_out);
-        deflateEnd(&z);
-        return ok;
-    }
-
     static bool Compress(Block* block, int level) {
         z_stream z{};
         if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) != Z_OK)
@@ -462,10 +438,11 @@ private:
         return ok;
     }
 
-    // The next piece of input into m_current without waiting for one: 1 a piece, 0 the end, -1 a
-    // failure of the producer (m_error set), 2 none yet.
-    int TakeInput() {
-        std::lock_guard lock(m_mutex);
+    // The next piece of input into m_current, waiting for one when wait is set: 1 a piece, 0 the
+    // end, -1 a failure of the producer (m_error set), 2 none yet (only without wait).
+    int TakeInput(bool wait) {
+        std::unique_lock lock(m_mutex);
+        if (wait) m_ready.wait(lock, [this] { return m_failed || m_produced || !m_queue.empty(); });
         if (!m_queue.empty()) {
             m_current = std::move(m_queue.front());
             m_queue.pop_front();
@@ -488,10 +465,10 @@ private:
         while (!m_allSubmitted && m_blocks.size() < kWorkers) {
             bool ended = false;
             while (m_pending.size() < kBlock) {
-                int got = TakeInput();
+                int got = TakeInput(false);
                 if (got == 2) {
                     if (!wait || !m_blocks.empty()) return true;
-                    got = NextInput() ? 1 : zip_error_code_zip(&m_error) != ZIP_ER_OK ? -1 : 0;
+                    got = TakeInput(true);
                 }
                 if (got < 0) return false;
                 if (got == 0) {
