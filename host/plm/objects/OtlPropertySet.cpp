@@ -321,7 +321,8 @@ bool KrHostPropertyValue(IKrPropertySet* pSet, std::wstring_view name, VARIANT* 
 }
 
 HRESULT KrPropertyValueOf(IKrPropertySet* pSet, std::wstring_view name, VARIANT* pValue) {
-    if (KrPropertySet* set = KrImplOf<KrPropertySet>(pSet)) return set->Value(name, pValue);
+    HRESULT hr = S_OK;
+    if (KrHostPropertyValue(pSet, name, pValue, hr)) return hr;
     CComBSTR bstrName(static_cast<int>(name.size()), name.data());
     return pSet->get_property_value(bstrName, pValue);
 }

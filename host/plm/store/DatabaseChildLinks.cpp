@@ -55,20 +55,14 @@ std::wstring RunArray(std::span<const Id> sorted) {
     std::wstring list;
     list.reserve(16 + sorted.size() / 4);
     list += L'[';
-    auto number = [&list](Id v) {
-        wchar_t digits[10];
-        int n = 0;
-        for (; n == 0 || v != 0; v /= 10) digits[n++] = static_cast<wchar_t>(L'0' + v % 10);
-        while (n > 0) list += digits[--n];
-    };
     for (size_t i = 0; i < sorted.size();) {
         size_t last = i;
         while (last + 1 < sorted.size() && sorted[last + 1] == sorted[last] + 1) ++last;
         if (i) list += L',';
         list += L'[';
-        number(sorted[i]);
+        AppendId(list, sorted[i]);
         list += L',';
-        number(sorted[last]);
+        AppendId(list, sorted[last]);
         list += L']';
         i = last + 1;
     }

@@ -116,19 +116,13 @@ Result<Id> CopyLink(Database::Impl& impl, const LinkRecord& link, Id a, Id b) {
 Result<CopyResult> Database::CopyObject(Id source, const CopyOptions& options) {
     OpScope op(*m, options.levelUndoesFailure ? OpScope::Undo::ByLevel : OpScope::Undo::Savepoint);
     if (!op.ok()) return op.status();
-    // Whether the source is live is known inside a transaction once asked; otherwise the reading
-    // of its row answers it too.
+    // The reading of the source's row tells whether it is live, and is what its copy is made of.
     SourceRow first;
-    SourceRow* read = nullptr;
-    if (m->KnowsObject(source)) {
-        if (auto s = m->RequireObject(source, Visibility::Live, "object"); !s) return s;
-    } else {
-        if (auto s = ReadSource(*m, source, first); !s) return s;
-        if (!first.found) return Status(Code::NotFound, "object " + Describe(source) + " does not exist");
-        if (first.recycled) return Status(Code::NotFound, "object " + Describe(source) + " is in the recycle bin");
-        m->RememberLiveObject(source);
-        read = &first;
-    }
+    if (auto s = ReadSource(*m, source, first); !s) return s;
+    if (!first.found) return Status(Code::NotFound, "object " + Describe(source) + " does not exist");
+    if (first.recycled) return Status(Code::NotFound, "object " + Describe(source) + " is in the recycle bin");
+    m->RememberLiveObject(source);
+    SourceRow* read = &first;
     CopyResult result;
     // Each original is copied once, however often the structure uses it, so a part used in two
     // assemblies of the copy stays one part used twice.

@@ -208,11 +208,6 @@ struct Database::Impl {
     Result<Id> AddLink(const NewLink& link, bool cycleChecked);
     // An object this transaction has just stored is live (remembered as RequireObject would).
     void RememberLiveObject(Id id);
-    // RequireObject would answer from what this transaction remembers, without a statement.
-    bool KnowsObject(Id id) const {
-        return !levels.empty() && !transactionLost && objectRecycledLevel == levels.front() &&
-               objectRecycled.find(id) != objectRecycled.end();
-    }
     Status InsertProperty(Id owner, const Property& property);
     // The live links that leave each of the objects (every class, in order), with the classes of
     // their ends, in one statement: one list per object, in the order given.
@@ -330,6 +325,9 @@ public:
     const Status& status() const { return m_status; }
     bool ok() const { return m_status.ok(); }
     Status Commit();
+    // The change has a savepoint of its own (always outside a transaction), which a failure rolls
+    // back: nothing to take back by hand.
+    bool HasSavepoint() const { return m_savepoint; }
     // What takes back the rows written so far (ByHand; without a savepoint only).
     void SetUndo(std::function<Status()> undo) { m_undo = std::move(undo); }
 
@@ -360,24 +358,15 @@ ObjectRecord ReadObject(const Query& q);
     " WHERE l.recycled = 0 AND oa.recycled = 0 AND ob.recycled = 0 "
 LinkRecord ReadLink(const Query& q);
 
-// The texts of a column that repeat from row to row (class names, roles, property names),
-// converted once per distinct text of a reading; a column of mostly different texts is converted
-// row by row once the first few were all different.
-class RepeatedTexts {
-public:
-    const std::wstring& At(const Query& q, int column);
-
-private:
-    struct Entry {
-        std::string utf8;
-        std::wstring text;
-    };
-    static constexpr size_t kKept = 8;  // distinct texts kept per column
-    std::vector<Entry> m_kept;
-    std::wstring m_other;
-};
-
 std::string Describe(Id id);  // "object 12" style text for messages
+
+// An identity's decimal digits, appended to a list.
+inline void AppendId(std::wstring& list, Id id) {
+    wchar_t digits[10];
+    int n = 0;
+    for (Id v = id; n == 0 || v != 0; v /= 10) digits[n++] = static_cast<wchar_t>(L'0' + v % 10);
+    while (n > 0) list += digits[--n];
+}
 
 // The identities as one JSON array: one statement, whatever their number.
 inline std::wstring IdArray(std::span<const Id> ids) {
@@ -386,10 +375,7 @@ inline std::wstring IdArray(std::span<const Id> ids) {
     list += L'[';
     for (size_t i = 0; i < ids.size(); ++i) {
         if (i) list += L',';
-        wchar_t digits[10];
-        int n = 0;
-        for (Id v = ids[i]; n == 0 || v != 0; v /= 10) digits[n++] = static_cast<wchar_t>(L'0' + v % 10);
-        while (n > 0) list += digits[--n];
+        AppendId(list, ids[i]);
     }
     list += L']';
     return list;

@@ -409,7 +409,7 @@ Status Database::SetLinkOrder(Id link, std::int64_t order) {
 }
 
 Status Database::DeleteLink(Id link) {
-    // The link's row is read before it goes: only a live link goes, and inside a transaction the
+    // Inside a transaction the link's row is read before it goes: only a live link goes, and the
     // row is stored again when its attributes cannot be deleted after it (instead of a savepoint,
     // which would keep a copy of every page the deletion touches).
     struct Row {
@@ -419,6 +419,23 @@ Status Database::DeleteLink(Id link) {
     Row row;  // (outlives the change, whose undo reads it)
     OpScope op(*m, OpScope::Undo::ByHand);
     if (!op.ok()) return op.status();
+    if (op.HasSavepoint()) {
+        // Outside a transaction the savepoint takes a failure back: one guarded statement, and
+        // when nothing went, the reading of the link says why.
+        Query q(*m,
+                "DELETE FROM links WHERE id = ?1 AND recycled = 0"
+                " AND (SELECT recycled FROM objects WHERE id = links.a) = 0"
+                " AND (SELECT recycled FROM objects WHERE id = links.b) = 0");
+        q.Journaled().Bind(std::int64_t{link});
+        if (auto s = q.Run(); !s) return s;
+        if (sqlite3_changes(m->db) == 0) {
+            if (auto live = LiveLink(link); !live) return live;
+            return Status(Code::Database, "link " + Describe(link) + " was not deleted");
+        }
+        m->NoteLinkRemoved(link, kNoId, kNoId);
+        if (auto s = m->DeleteOwnerProperties(link); !s) return s;
+        return op.Commit();
+    }
     {
         Query q(*m,
                 "SELECT l.class, l.a, l.role_a, l.b, l.role_b, l.ord, l.created, l.modified,"

@@ -237,19 +237,6 @@ std::string_view Query::Utf8(int column) const {
     return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, column)));
 }
 
-const std::wstring& RepeatedTexts::At(const Query& q, int column) {
-    const std::string_view utf8 = q.Utf8(column);
-    for (const Entry& e : m_kept)
-        if (e.utf8 == utf8) return e.text;
-    if (m_kept.size() < kKept) {
-        m_kept.reserve(kKept);  // (what was handed out stays where it is)
-        m_kept.push_back({std::string(utf8), FromUtf8(utf8)});
-        return m_kept.back().text;
-    }
-    m_other = FromUtf8(utf8);
-    return m_other;
-}
-
 SharedText SharedTexts::At(const Query& q, int column) {
     const std::string_view utf8 = q.Utf8(column);
     for (const auto& kept : m_kept)
