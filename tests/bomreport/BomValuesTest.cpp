@@ -57,6 +57,13 @@ protected:
         EXPECT_EQ(VariantChangeType(&v, &v, 0, VT_R8), S_OK);
         return v.dblVal;
     }
+    // The total over equal items, asked with nothing written before it.
+    double Total(const std::wstring& name) {
+        SameResultMap written;
+        CComVariant v;
+        EXPECT_EQ(m_common.GetResultTotalNum(Item(name), &v, &written), S_OK);
+        return CVariantHelper::VariantToDouble(v);
+    }
     CComPtr<IKrMetaReportListItem> Column(int index) {
         CComPtr<IKrMetaReportTemplate> tmpl;
         m_engine->get_template(&tmpl);
@@ -134,12 +141,7 @@ TEST_F(BomValuesTest, QuantitiesReadAfterTheRowsAndAChangeAreTheNewOnes) {
     const kr::store::Id upper = Link(p, a, 2.0);
     Link(a, x, 3.0);
     Run(p, 1);
-    auto total = [&] {
-        SameResultMap written;
-        CComVariant v;
-        EXPECT_EQ(m_common.GetResultTotalNum(Item(L"X"), &v, &written), S_OK);
-        return CVariantHelper::VariantToDouble(v);
-    };
+    auto total = [&] { return Total(L"X"); };
     kr::store::Database& db = *KrCurrentPlatform().Database();
     m_common.KeepQuantities(true);
     EXPECT_EQ(Simple(L"X"), 6);
@@ -162,12 +164,7 @@ TEST_F(BomValuesTest, QuantitiesKeptForTheRowsAreWorkedOutAgainAfterAScript) {
     const kr::store::Id upper = Link(p, a, 2.0);
     Link(a, x, 3.0);
     Run(p, 1);
-    auto total = [&] {
-        SameResultMap written;
-        CComVariant v;
-        EXPECT_EQ(m_common.GetResultTotalNum(Item(L"X"), &v, &written), S_OK);
-        return CVariantHelper::VariantToDouble(v);
-    };
+    auto total = [&] { return Total(L"X"); };
     kr::store::Database& db = *KrCurrentPlatform().Database();
     m_common.KeepQuantities(true);
     EXPECT_EQ(Simple(L"X"), 6);
