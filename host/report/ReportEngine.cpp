@@ -24,6 +24,7 @@
 #include "host/com/DispatchHelper.h"
 #include "host/com/ComObject.h"
 #include "host/plm/objects/Objects.h"
+#include "host/plm/objects/WrapperPool.h"
 #include "host/plm/session/PlatformCodes.h"
 #include "host/plm/session/Platform.h"
 #include "host/plm/store/StoreText.h"
@@ -118,15 +119,15 @@ public:
     ULONG AddRef() { return ++m_refs; }
     ULONG Release();
     KrReportResultItem* Add(IKrOtlObject* pObject, IKrOtlLink* pLink, KrReportResultItem* pPrev);
+    // The walk's thousands of items and of the object and link wrappers made for them are cut from
+    // large chunks of storage, side by side as the report reads them, and mostly go together with
+    // the tree; a wrapper someone still holds keeps its chunk.
+    KrWrapperPool* Pool() { return &m_pool; }
 
 private:
     ~KrResultTree();
     std::atomic<ULONG> m_refs{1};
-    // The items are made in blocks of storage, a walk's thousands of them with few allocations,
-    // and go with their blocks.
-    static constexpr size_t kBlockItems = 256;
-    std::vector<void*> m_blocks;
-    size_t m_usedInLast = kBlockItems;  // items made in the last block
+    KrWrapperPool m_pool;  // (goes after the items)
     std::vector<KrReportResultItem*> m_items;
 };
 
@@ -229,23 +230,18 @@ ULONG KrResultTree::Release() {
 }
 
 KrResultTree::~KrResultTree() {
-    for (KrReportResultItem* item : m_items) item->Destroy();
-    for (void* block : m_blocks) ::operator delete (block, std::align_val_t{alignof(KrReportResultItem)});
+    for (KrReportResultItem* item : m_items) {
+        item->Destroy();
+        KrWrapperPool::Give(item);
+    }
 }
 
 KrReportResultItem* KrResultTree::Add(IKrOtlObject* pObject, IKrOtlLink* pLink, KrReportResultItem* pPrev) {
+    static_assert(alignof(KrReportResultItem) <= alignof(std::max_align_t));
     // (Room first, so that nothing is left half made when there is no memory.)
     if (m_items.size() == m_items.capacity()) m_items.reserve(std::max<size_t>(64, 2 * m_items.size()));
-    if (m_usedInLast == kBlockItems) {
-        if (m_blocks.size() == m_blocks.capacity())
-            m_blocks.reserve(std::max<size_t>(8, 2 * m_blocks.size()));
-        m_blocks.push_back(::operator new (kBlockItems * sizeof(KrReportResultItem),
-                                           std::align_val_t{alignof(KrReportResultItem)}));
-        m_usedInLast = 0;
-    }
-    void* at = static_cast<std::byte*>(m_blocks.back()) + m_usedInLast * sizeof(KrReportResultItem);
-    auto* item = new (at) KrReportResultItem(this, pObject, pLink, pPrev);
-    ++m_usedInLast;
+    auto* item = new (KrWrapperPool::Take(&m_pool, sizeof(KrReportResultItem)))
+        KrReportResultItem(this, pObject, pLink, pPrev);
     m_items.push_back(item);
     return item;
 }
@@ -515,8 +511,9 @@ private:
                 CComPtr<IKrOtlLink> link;
                 const kr::store::Id childId = record.link.b;
                 if (db->ChangeCount() == step.readAt) {
-                    hr = KrNewStoredObject(childId, record.classB, &object);
-                    if (SUCCEEDED(hr)) hr = KrNewStoredLink(record.link.id, record.link.linkClass, &link);
+                    hr = KrNewStoredObject(childId, record.classB, &object, tree->Pool());
+                    if (SUCCEEDED(hr))
+                        hr = KrNewStoredLink(record.link.id, record.link.linkClass, &link, tree->Pool());
                 } else {
                     hr = KrNewObject(childId, &object);
                     if (SUCCEEDED(hr)) hr = KrNewLink(record.link.id, &link);

@@ -152,4 +152,69 @@ TEST_F(PropagationRuleTest, AnEngineMissingFromTheContextIsAFailureNotACall) {
     EXPECT_TRUE(FAILED(engine->create_report(&none)));
 }
 
+// The walk's items and the objects and links it made for them share their storage and mostly go
+// with the engine: what a caller still holds stays valid after the engine went, each part as long
+// as it is held (an object's property set longer than its object).
+TEST_F(PropagationRuleTest, WhatTheWalkMadeStaysValidAfterTheEngineGoes) {
+    auto p = Make(L"Product", L"P"), a = Make(L"Part", L"A"), x = Make(L"Part", L"X");
+    Link(p, a, 1);
+    const kr::store::Id ax = Link(a, x, 3);
+    WriteTemplate("Plain", "<report-template/>");
+    CComPtr<IKrCslReportResultItem> item;
+    CComPtr<IKrOtlObject> object;
+    CComPtr<IKrOtlLink> link;
+    CComPtr<IKrPropertySet> objectInfo, linkInfo;
+    {
+        CComPtr<IKrCslReportEngine> engine = Engine(p, L"Plain");
+        CComVariant none;
+        ASSERT_EQ(engine->create_report(&none), S_OK);
+        ASSERT_EQ(Names(engine), (NameList{L"P", L"A", L"X"}));
+        CComPtr<IKrCslReportResultSet> set;
+        ASSERT_EQ(engine->get_result_set(&set), S_OK);
+        ASSERT_EQ(set->get_result_item(2, &item), S_OK);
+        ASSERT_EQ(item->get_contained_object(&object), S_OK);
+        ASSERT_EQ(item->get_contained_link(&link), S_OK);
+        CComQIPtr<IKrOtlAttribute> objectAttribute(object), linkAttribute(link);
+        ASSERT_TRUE(objectAttribute && linkAttribute);
+        ASSERT_EQ(objectAttribute->get_info(&objectInfo), S_OK);
+        ASSERT_EQ(linkAttribute->get_info(&linkInfo), S_OK);
+        // A second walk of the same engine replaces the first one's items.
+        ASSERT_EQ(engine->create_report(&none), S_OK);
+    }
+    auto text = [](IKrPropertySet* info, const wchar_t* name) {
+        CComVariant value;
+        EXPECT_EQ(info->get_property_value(CComBSTR(name), &value), S_OK) << name;
+        EXPECT_EQ(value.ChangeType(VT_BSTR), S_OK) << name;
+        return value.vt == VT_BSTR ? std::wstring(value.bstrVal) : std::wstring();
+    };
+    // The item still knows its previous item and what it holds.
+    CComPtr<IKrCslReportResultItem> prev;
+    ASSERT_EQ(item->get_prev_result_item(&prev), S_OK);
+    CComPtr<IKrOtlObject> prevObject;
+    ASSERT_EQ(prev->get_contained_object(&prevObject), S_OK);
+    EXPECT_EQ(KrIdOf(prevObject), a);
+    prev.Release();
+    prevObject.Release();
+    item.Release();
+    EXPECT_EQ(KrIdOf(object), x);
+    EXPECT_EQ(KrIdOf(link), ax);
+    CComQIPtr<IKrOtlIdentifier> identifier(object);
+    CComBSTR cls;
+    ASSERT_EQ(identifier->get_class_name(&cls), S_OK);
+    EXPECT_EQ(std::wstring(cls), L"Part");
+    CComPtr<IKrOtlNode> end;
+    ASSERT_EQ(link->get_nodeB(&end), S_OK);
+    EXPECT_EQ(KrIdOf(end), x);
+    CComVariant mark(L"kept");
+    ASSERT_EQ(objectInfo->define_property(CComBSTR(L"*Mark"), &mark), S_OK);
+    // Without their object and link the property sets still read the stored data.
+    object.Release();
+    identifier.Release();
+    end.Release();
+    link.Release();
+    EXPECT_EQ(text(objectInfo, L"Name"), L"X");
+    EXPECT_EQ(text(objectInfo, L"*Mark"), L"kept");
+    EXPECT_EQ(text(linkInfo, L"AssemblyQuantity"), L"3");
+}
+
 }  // namespace

@@ -18,15 +18,20 @@
 // database names no object with it, E_INVALIDARG for the identity of a link, E_UNEXPECTED
 // without an open session.
 HRESULT KrNewObject(kr::store::Id id, IKrOtlObject** ppObject);
-// The same for an object whose stored class the caller has just read with it.
-HRESULT KrNewStoredObject(kr::store::Id id, kr::store::SharedText className, IKrOtlObject** ppObject);
+class KrWrapperPool;
+
+// The same for an object whose stored class the caller has just read with it; made in the pool
+// when one is given (host/plm/objects/WrapperPool.h).
+HRESULT KrNewStoredObject(kr::store::Id id, kr::store::SharedText className, IKrOtlObject** ppObject,
+                          KrWrapperPool* pool = nullptr);
 // An object that is not stored (identity 0) of the class: what a placeholder node shows, and what
 // CLSID_KrOtlObject makes. Its properties live in memory only.
 HRESULT KrNewTransientObject(std::wstring_view className, IKrOtlObject** ppObject);
 // The link with that identity (also one hidden with a deleted object); errors as KrNewObject.
 HRESULT KrNewLink(kr::store::Id id, IKrOtlLink** ppLink);
 // The same for a live link of the class that the caller has just read.
-HRESULT KrNewStoredLink(kr::store::Id id, kr::store::SharedText linkClass, IKrOtlLink** ppLink);
+HRESULT KrNewStoredLink(kr::store::Id id, kr::store::SharedText linkClass, IKrOtlLink** ppLink,
+                        KrWrapperPool* pool = nullptr);
 // An object set of the object and the link it hangs by; link kNoId: none. object kNoId: no object.
 HRESULT KrNewObjectSet(kr::store::Id object, kr::store::Id link, IKrOtlObjectSet** ppSet);
 // The same for the object at an end of a live link that the caller has just read with its ends

@@ -25,15 +25,6 @@ kr::store::SharedText ClassText(std::wstring name) {
     return text;
 }
 
-std::shared_ptr<KrIdentity> NewIdentity(Id id, kr::store::SharedText className, bool link) {
-    auto identity = std::make_shared<KrIdentity>();
-    identity->session = KrCurrentPlatform().Session();
-    identity->id = id;
-    identity->className = std::move(className);
-    identity->link = link;
-    return identity;
-}
-
 // The identity's kind and class in the open database. The record of the wanted kind is read
 // first; only when there is none does the kind of the identity decide the answer.
 HRESULT Lookup(Id id, kr::store::Kind wanted, std::wstring& className) {
@@ -86,7 +77,7 @@ public:
         const std::wstring_view cls = Text(bstrLinkClassName);
         const kr::store::Model* model = KrCurrentPlatform().Model();
         if (cls.empty() || (model && !model->FindLinkClass(cls))) return E_INVALIDARG;
-        *ppLink = new KrOtlLink(NewIdentity(kNoId, ClassText(std::wstring(cls)), true));
+        *ppLink = KrMakeLinkWrapper(kNoId, ClassText(std::wstring(cls)), nullptr);
         return S_OK;
     }
 
@@ -142,19 +133,19 @@ HRESULT KrNewObject(Id id, IKrOtlObject** ppObject) {
     std::wstring cls;
     HRESULT hr = Lookup(id, kr::store::Kind::Object, cls);
     if (FAILED(hr)) return hr;
-    *ppObject = new KrOtlObject(NewIdentity(id, ClassText(std::move(cls)), false));
+    *ppObject = KrMakeObjectWrapper(id, ClassText(std::move(cls)), nullptr);
     return S_OK;
 }
 
-HRESULT KrNewStoredObject(Id id, kr::store::SharedText className, IKrOtlObject** ppObject) {
+HRESULT KrNewStoredObject(Id id, kr::store::SharedText className, IKrOtlObject** ppObject, KrWrapperPool* pool) {
     if (ppObject == nullptr) return E_POINTER;
-    *ppObject = new KrOtlObject(NewIdentity(id, std::move(className), false));
+    *ppObject = KrMakeObjectWrapper(id, std::move(className), pool);
     return S_OK;
 }
 
 HRESULT KrNewTransientObject(std::wstring_view className, IKrOtlObject** ppObject) {
     if (ppObject == nullptr) return E_POINTER;
-    *ppObject = new KrOtlObject(NewIdentity(kNoId, ClassText(std::wstring(className)), false));
+    *ppObject = KrMakeObjectWrapper(kNoId, ClassText(std::wstring(className)), nullptr);
     return S_OK;
 }
 
@@ -165,7 +156,7 @@ HRESULT KrNewLink(Id id, IKrOtlLink** ppLink) {
     if (kr::store::Database* db = KrCurrentPlatform().Database(); db != nullptr && id != kNoId) {
         auto ends = db->GetLinkEnds(id);
         if (ends) {
-            auto* link = new KrOtlLink(NewIdentity(id, ends->link.linkClass, true));
+            auto* link = KrMakeLinkWrapper(id, ends->link.linkClass, nullptr);
             link->KeepEnds(std::move(ends).value(), db->ChangeCount());
             *ppLink = link;
             return S_OK;
@@ -175,13 +166,13 @@ HRESULT KrNewLink(Id id, IKrOtlLink** ppLink) {
     std::wstring cls;
     HRESULT hr = Lookup(id, kr::store::Kind::Link, cls);
     if (FAILED(hr)) return hr;
-    *ppLink = new KrOtlLink(NewIdentity(id, ClassText(std::move(cls)), true));
+    *ppLink = KrMakeLinkWrapper(id, ClassText(std::move(cls)), nullptr);
     return S_OK;
 }
 
-HRESULT KrNewStoredLink(Id id, kr::store::SharedText linkClass, IKrOtlLink** ppLink) {
+HRESULT KrNewStoredLink(Id id, kr::store::SharedText linkClass, IKrOtlLink** ppLink, KrWrapperPool* pool) {
     if (ppLink == nullptr) return E_POINTER;
-    *ppLink = new KrOtlLink(NewIdentity(id, std::move(linkClass), true));
+    *ppLink = KrMakeLinkWrapper(id, std::move(linkClass), pool);
     return S_OK;
 }
 
@@ -216,11 +207,11 @@ HRESULT KrNewObjectSetOfEnds(Id object, kr::store::LinkEndsRecord ends, IKrOtlOb
     if (db == nullptr || object == kNoId || (ends.link.a != object && ends.link.b != object))
         return KrNewObjectSet(object, link, ppSet);
     const kr::store::SharedText& cls = ends.link.b == object ? ends.classB : ends.classA;
-    auto identity = NewIdentity(object, cls, false);
-    identity->KnownLive(db->ChangeCount());
+    KrOtlObject* pEnd = KrMakeObjectWrapper(object, cls, nullptr);
+    pEnd->KnownLive(db->ChangeCount());
     CComPtr<IKrOtlObject> pObject;
-    pObject.Attach(new KrOtlObject(std::move(identity)));
-    auto* pStored = new KrOtlLink(NewIdentity(link, ends.link.linkClass, true));
+    pObject.Attach(pEnd);
+    auto* pStored = KrMakeLinkWrapper(link, ends.link.linkClass, nullptr);
     pStored->KeepEnds(std::move(ends), db->ChangeCount());
     CComPtr<IKrOtlLink> pLink;
     pLink.Attach(pStored);

@@ -3,6 +3,8 @@
 #include "host/plm/session/Platform.h"
 #include "host/plm/session/PlatformCodes.h"
 
+#include <cstddef>
+#include <new>
 #include <type_traits>
 #include <typeinfo>
 
@@ -29,3 +31,50 @@ bool KrIdentity::IsKnownLive() const {
 KrOtlObject* KrObjectImpl(IUnknown* p) { return KrImplOf<KrOtlObject>(p); }
 KrOtlLink* KrLinkImpl(IUnknown* p) { return KrImplOf<KrOtlLink>(p); }
 KrOtlObjectSet* KrObjectSetImpl(IUnknown* p) { return KrImplOf<KrOtlObjectSet>(p); }
+
+void KrIdentity::Drop() {
+    if (--holds != 0) return;
+    this->~KrIdentity();
+    KrWrapperPool::Give(this);
+}
+
+namespace {
+
+constexpr std::size_t kAlign = alignof(std::max_align_t);
+constexpr std::size_t Round(std::size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
+
+// A piece: the identity, the wrapper's tag and the wrapper, the set's tag and the set's room.
+template <class Wrapper>
+struct PieceLayout {
+    static constexpr std::size_t wrapper = Round(sizeof(KrIdentity)) + sizeof(KrPieceTag);
+    static constexpr std::size_t set = wrapper + Round(sizeof(Wrapper)) + sizeof(KrPieceTag);
+    static constexpr std::size_t size = set + kKrPropertySetRoom;
+    static_assert(sizeof(KrPieceTag) % kAlign == 0 && alignof(Wrapper) <= kAlign);
+};
+
+}  // namespace
+
+// (One maker for both kinds; its instances are the friends the identity names.)
+template <class Wrapper>
+Wrapper* KrIdentity::MakeWrapper(kr::store::Id id, kr::store::SharedText className, KrWrapperPool* pool) {
+    using Layout = PieceLayout<Wrapper>;
+    const std::uint64_t session = KrCurrentPlatform().Session();
+    auto* piece = static_cast<std::byte*>(KrWrapperPool::Take(pool, Layout::size));
+    auto* identity = ::new (piece) KrIdentity;
+    identity->session = session;
+    identity->id = id;
+    identity->className = std::move(className);
+    identity->link = std::is_same_v<Wrapper, KrOtlLink>;
+    identity->holds = 1;  // the wrapper's
+    identity->setRoom = piece + Layout::set;
+    *KrPieceTag::Of(piece + Layout::wrapper) = KrPieceTag{identity, true};
+    return ::new (piece + Layout::wrapper) Wrapper(identity);
+}
+
+KrOtlObject* KrMakeObjectWrapper(kr::store::Id id, kr::store::SharedText className, KrWrapperPool* pool) {
+    return KrIdentity::MakeWrapper<KrOtlObject>(id, std::move(className), pool);
+}
+
+KrOtlLink* KrMakeLinkWrapper(kr::store::Id id, kr::store::SharedText linkClass, KrWrapperPool* pool) {
+    return KrIdentity::MakeWrapper<KrOtlLink>(id, std::move(linkClass), pool);
+}

@@ -7,7 +7,7 @@
 
 using kr::store::End;
 
-KrOtlLink::KrOtlLink(std::shared_ptr<KrIdentity> identity) : m_identity(std::move(identity)) {}
+KrOtlLink::KrOtlLink(KrIdentity* identity) : m_identity(identity) {}
 
 KrOtlLink::~KrOtlLink() {
     if (m_info) m_info->Release();

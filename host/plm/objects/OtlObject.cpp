@@ -3,7 +3,7 @@
 #include "host/plm/session/Platform.h"
 #include "host/plm/session/PlatformCodes.h"
 
-KrOtlObject::KrOtlObject(std::shared_ptr<KrIdentity> identity) : m_identity(std::move(identity)) {}
+KrOtlObject::KrOtlObject(KrIdentity* identity) : m_identity(identity) {}
 
 KrOtlObject::~KrOtlObject() {
     if (m_info) m_info->Release();

@@ -15,11 +15,19 @@
 #include <vector>
 
 #include "host/com/ComObject.h"
+#include "host/plm/objects/WrapperPool.h"
 #include "host/plm/store/Database.h"
+
+class KrOtlObject;
+class KrOtlLink;
 
 // What a stored object or link is: its identity in one session of the platform, and the class name
 // the object carries in memory (the database's class until someone sets another for a trial).
 // Shared by an object and its property set, so that set_id moves both.
+//
+// The identity, its wrapper and room for the wrapper's property set are made in one piece (from a
+// KrWrapperPool, or alone on the heap), which goes when the last that holds the identity goes: the
+// wrapper, and every property set over it.
 struct KrIdentity {
     std::uint64_t session = 0;
     kr::store::Id id = kr::store::kNoId;
@@ -44,16 +52,49 @@ struct KrIdentity {
     void ForgetLive() { liveId = kr::store::kNoId; }
     bool IsKnownLive() const;
 
+    void Hold() { ++holds; }
+    // The last hold ends the identity and gives its piece back.
+    void Drop();
+    // The room for the first property set over the identity, in its piece; null once taken.
+    void* TakeSetRoom() { return std::exchange(setRoom, nullptr); }
+
+    // (KrMakeObjectWrapper, KrMakeLinkWrapper)
+    template <class Wrapper>
+    static Wrapper* MakeWrapper(kr::store::Id id, kr::store::SharedText className, KrWrapperPool* pool);
+
 private:
+
     kr::store::Id liveId = kr::store::kNoId;
     std::uint64_t liveSession = 0, liveChanges = 0;
+    unsigned holds = 0;
+    void* setRoom = nullptr;
 };
+
+// What stands just before a wrapper or a property set in memory: the identity it holds (dropped
+// after the object went) and whether the object lives in that identity's piece (else alone).
+struct alignas(std::max_align_t) KrPieceTag {
+    KrIdentity* identity = nullptr;
+    bool inPiece = false;
+    static KrPieceTag* Of(void* object) { return static_cast<KrPieceTag*>(object) - 1; }
+};
+
+// The room a property set takes in its owner's piece.
+inline constexpr std::size_t kKrPropertySetRoom = 48;
+
+// A new wrapper of the identity in the current session (kNoId: an object or link in memory) with
+// its class, holding its identity, made in one piece with it: from the pool, or from the heap
+// when the pool is null. Throws std::bad_alloc.
+KrOtlObject* KrMakeObjectWrapper(kr::store::Id id, kr::store::SharedText className, KrWrapperPool* pool);
+KrOtlLink* KrMakeLinkWrapper(kr::store::Id id, kr::store::SharedText linkClass, KrWrapperPool* pool);
 
 class KrOtlObject final : public KrComObject<IKrOtlObject, IKrOtlNode, IKrOtlIdentifier, IKrOtlAttribute,
                                              IKrOtlPersistObject, IKrOtlRevisionObject> {
 public:
-    explicit KrOtlObject(std::shared_ptr<KrIdentity> identity);
+    // Made by its maker only, in the piece of its identity, which it holds.
+    explicit KrOtlObject(KrIdentity* identity);
     ~KrOtlObject() override;
+    static void* operator new(std::size_t) = delete;
+    static void operator delete(void* p) { KrPieceTag::Of(p)->identity->Drop(); }
 
     const KrIdentity& Identity() const { return *m_identity; }
     // Reads the object again: S_OK and the database's class name when it is live.
@@ -78,15 +119,18 @@ public:
     HRESULT STDMETHODCALLTYPE get_revision_master(IKrOtlObject** ppMaster) override;
 
 private:
-    std::shared_ptr<KrIdentity> m_identity;
+    KrIdentity* m_identity;
     IKrPropertySet* m_info = nullptr;  // made on first use
 };
 
 class KrOtlLink final
     : public KrComObject<IKrOtlLink, IKrOtlNode, IKrOtlIdentifier, IKrOtlAttribute, IKrOtlPersistObject> {
 public:
-    explicit KrOtlLink(std::shared_ptr<KrIdentity> identity);
+    // Made by its maker only, in the piece of its identity, which it holds.
+    explicit KrOtlLink(KrIdentity* identity);
     ~KrOtlLink() override;
+    static void* operator new(std::size_t) = delete;
+    static void operator delete(void* p) { KrPieceTag::Of(p)->identity->Drop(); }
 
     const KrIdentity& Identity() const { return *m_identity; }
     // The roles of the two ends: the stored ones, or for a link in memory those set with SetRoles,
@@ -124,7 +168,7 @@ private:
     HRESULT GetNode(kr::store::End end, IKrOtlNode** ppNode);
     HRESULT PutNode(kr::store::End end, IKrOtlNode* pNode);
 
-    std::shared_ptr<KrIdentity> m_identity;
+    KrIdentity* m_identity;
     IKrPropertySet* m_info = nullptr;
     // Ends and roles of a link that is not stored.
     IKrOtlNode* m_nodeA = nullptr;
@@ -180,8 +224,8 @@ KrOtlLink* KrLinkImpl(IUnknown* p);
 KrOtlObjectSet* KrObjectSetImpl(IUnknown* p);
 
 // A property set over stored data (the object's or link's properties, "*" names in memory), or in
-// memory only when owner is null.
-IKrPropertySet* KrMakePropertySet(std::shared_ptr<KrIdentity> owner);
+// memory only when owner is null. The set holds its owner (in the owner's piece when there is room).
+IKrPropertySet* KrMakePropertySet(KrIdentity* owner);
 // The set's get_property_value, without making a BSTR of the name for a set of this host.
 HRESULT KrPropertyValueOf(IKrPropertySet* pSet, std::wstring_view name, VARIANT* pValue);
 // Defines every property of the source on the target, in the source's order.

@@ -5,6 +5,7 @@
 // property; the property "state" of an object is its lifecycle state, as a lookup value.
 #include <atlbase.h>
 
+#include <new>
 #include <optional>
 #include <typeinfo>
 #include <vector>
@@ -25,7 +26,14 @@ std::wstring_view NameOf(BSTR b) { return b ? std::wstring_view(b, SysStringLen(
 
 class KrPropertySet final : public KrComObject<IKrPropertySet> {
 public:
-    explicit KrPropertySet(std::shared_ptr<KrIdentity> owner) : m_owner(std::move(owner)) {}
+    // Made by KrMakePropertySet only, behind a tag that names the owner it holds.
+    explicit KrPropertySet(KrIdentity* owner) : m_owner(owner) {}
+    static void* operator new(std::size_t) = delete;
+    static void operator delete(void* p) {
+        const KrPieceTag tag = *KrPieceTag::Of(p);
+        if (!tag.inPiece) ::operator delete(KrPieceTag::Of(p));
+        if (tag.identity) tag.identity->Drop();
+    }
 
     // Scripts (procedures given a property set as a parameter) read and define its properties.
     static const KrDispatchTable<KrPropertySet>& DispatchTable() {
@@ -291,14 +299,22 @@ private:
         out->parray = array;
     }
 
-    std::shared_ptr<KrIdentity> m_owner;
+    KrIdentity* m_owner;
     std::vector<Entry> m_memory;
 };
 
 }  // namespace
 
-IKrPropertySet* KrMakePropertySet(std::shared_ptr<KrIdentity> owner) {
-    return new KrPropertySet(std::move(owner));
+static_assert(sizeof(KrPropertySet) <= kKrPropertySetRoom && alignof(KrPropertySet) <= alignof(KrPieceTag));
+
+IKrPropertySet* KrMakePropertySet(KrIdentity* owner) {
+    // The first set over an owner takes the room in the owner's piece; any other stands alone.
+    void* room = owner ? owner->TakeSetRoom() : nullptr;
+    const bool inPiece = room != nullptr;
+    if (!inPiece) room = static_cast<KrPieceTag*>(::operator new(sizeof(KrPieceTag) + sizeof(KrPropertySet))) + 1;
+    *KrPieceTag::Of(room) = KrPieceTag{owner, inPiece};
+    if (owner) owner->Hold();
+    return ::new (room) KrPropertySet(owner);
 }
 
 HRESULT KrHostPropertyValues(IKrPropertySet* pSet, std::vector<std::pair<std::wstring, CComVariant>>& out) {
