@@ -13,7 +13,6 @@
 #include <VariantAid.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -119,16 +118,21 @@ public:
     ULONG AddRef() { return ++m_refs; }
     ULONG Release();
     KrReportResultItem* Add(IKrOtlObject* pObject, IKrOtlLink* pLink, KrReportResultItem* pPrev);
-    // The walk's thousands of items and of the object and link wrappers made for them are cut from
-    // large chunks of storage, side by side as the report reads them, and mostly go together with
-    // the tree; a wrapper someone still holds keeps its chunk.
+    // The object and link wrappers made for the walk's thousands of items are cut from large
+    // chunks of storage and mostly go together with the tree; a wrapper someone still holds keeps
+    // its chunk.
     KrWrapperPool* Pool() { return &m_pool; }
 
 private:
     ~KrResultTree();
-    std::atomic<ULONG> m_refs{1};
+    // (A plain count, as every object of the host's one apartment has: ComObject.h.)
+    ULONG m_refs = 1;
     KrWrapperPool m_pool;  // (goes after the items)
-    std::vector<KrReportResultItem*> m_items;
+    // The items are made in blocks of storage, side by side in the order the report reads them,
+    // and go with their blocks; all blocks but the last are full.
+    static constexpr size_t kBlockItems = 256;
+    std::vector<void*> m_blocks;
+    size_t m_usedInLast = kBlockItems;  // items made in the last block
 };
 
 class KrReportResultItem final : public KrComObject<IKrCslReportResultItem> {
@@ -230,19 +234,26 @@ ULONG KrResultTree::Release() {
 }
 
 KrResultTree::~KrResultTree() {
-    for (KrReportResultItem* item : m_items) {
-        item->Destroy();
-        KrWrapperPool::Give(item);
+    for (size_t b = 0; b < m_blocks.size(); ++b) {
+        auto* items = static_cast<KrReportResultItem*>(m_blocks[b]);
+        const size_t used = b + 1 == m_blocks.size() ? m_usedInLast : kBlockItems;
+        for (size_t i = 0; i < used; ++i) items[i].Destroy();
+        ::operator delete (m_blocks[b], std::align_val_t{alignof(KrReportResultItem)});
     }
 }
 
 KrReportResultItem* KrResultTree::Add(IKrOtlObject* pObject, IKrOtlLink* pLink, KrReportResultItem* pPrev) {
-    static_assert(alignof(KrReportResultItem) <= alignof(std::max_align_t));
     // (Room first, so that nothing is left half made when there is no memory.)
-    if (m_items.size() == m_items.capacity()) m_items.reserve(std::max<size_t>(64, 2 * m_items.size()));
-    auto* item = new (KrWrapperPool::Take(&m_pool, sizeof(KrReportResultItem)))
-        KrReportResultItem(this, pObject, pLink, pPrev);
-    m_items.push_back(item);
+    if (m_usedInLast == kBlockItems) {
+        if (m_blocks.size() == m_blocks.capacity())
+            m_blocks.reserve(std::max<size_t>(8, 2 * m_blocks.size()));
+        m_blocks.push_back(::operator new (kBlockItems * sizeof(KrReportResultItem),
+                                           std::align_val_t{alignof(KrReportResultItem)}));
+        m_usedInLast = 0;
+    }
+    void* at = static_cast<std::byte*>(m_blocks.back()) + m_usedInLast * sizeof(KrReportResultItem);
+    auto* item = new (at) KrReportResultItem(this, pObject, pLink, pPrev);
+    ++m_usedInLast;
     return item;
 }
 
@@ -321,6 +332,12 @@ public:
         return HandOut(m_context.p, pp);
     }
     bool Flag() const { return m_flag; }
+    // The node, held by nobody else, stands for another object and link of the same walk.
+    void Reset(IKrOtlObject* pObject, IKrOtlLink* pLink) {
+        m_object = pObject;
+        m_link = pLink;
+        m_flag = false;
+    }
 
 private:
     // Procedures of the propagation control read the nodes by these names.
@@ -458,7 +475,7 @@ private:
         // the item's turn (a rule or filter may change it).
         struct Step {
             KrReportResultItem* item;
-            CComPtr<IKrOtlBehaviorPropagationNode> node;
+            CComPtr<KrPropagationNode> node;
             bool listed;
             kr::store::Id id = kr::store::kNoId;
             kr::store::LinkEndsList below;  // null: not read yet
@@ -481,16 +498,34 @@ private:
             }
             return S_OK;
         };
+        // A node that nobody holds any more once its turn is over stands for one of the next (a walk
+        // asks about every link).
+        std::vector<CComPtr<KrPropagationNode>> spare;
+        auto newNode = [&](IKrOtlObject* pObject, IKrOtlLink* pLink) {
+            CComPtr<KrPropagationNode> node;
+            if (spare.empty()) {
+                node.Attach(new KrPropagationNode(pObject, pLink, context));
+            } else {
+                node = std::move(spare.back());
+                spare.pop_back();
+                node->Reset(pObject, pLink);
+            }
+            return node;
+        };
+        auto endNode = [&](CComPtr<KrPropagationNode>& node) {
+            if (node && node->RefCount() == 1 && spare.size() < 1024) {
+                node->Reset(nullptr, nullptr);
+                if (spare.size() == spare.capacity()) spare.reserve(std::max<size_t>(64, 2 * spare.size()));
+                spare.push_back(std::move(node));
+            }
+            node.Release();
+        };
         KrReportResultItem* rootItem = tree->Add(root, nullptr, nullptr);
         bool keep = true;
         hr = KrReportFiltersKeep(m_filters, rootItem, keep);
         if (FAILED(hr)) return hr;
         std::vector<Step> stack;
-        {
-            CComPtr<IKrOtlBehaviorPropagationNode> node;
-            node.Attach(new KrPropagationNode(root, nullptr, context));
-            stack.push_back({rootItem, node, keep, KrIdOf(root)});
-        }
+        stack.push_back({rootItem, newNode(root, nullptr), keep, KrIdOf(root)});
         // Depth first, each item listed when it is taken from the stack: the children of a node are
         // pushed last first, so that they come out in link order, each with everything below it
         // before the next.
@@ -519,14 +554,16 @@ private:
                     if (SUCCEEDED(hr)) hr = KrNewLink(record.link.id, &link);
                 }
                 if (FAILED(hr)) return hr;
-                CComPtr<KrPropagationNode> next;
-                next.Attach(new KrPropagationNode(object, link, context));
+                CComPtr<KrPropagationNode> next = newNode(object, link);
                 CComVariant answer(static_cast<SHORT>(0));
                 if (const KrReportPropagationRule& rule = Rule()) {
                     hr = rule(step.node, next, &answer);
                     if (FAILED(hr)) return hr;
                 }
-                if (answer.vt == VT_I2 && answer.iVal == 2) continue;
+                if (answer.vt == VT_I2 && answer.iVal == 2) {
+                    endNode(next);
+                    continue;
+                }
                 KrReportResultItem* item = tree->Add(object, link, step.item);
                 step.item->AddNext(item);
                 keep = true;
@@ -534,11 +571,12 @@ private:
                     hr = KrReportFiltersKeep(m_filters, item, keep);
                     if (FAILED(hr)) return hr;
                 }
-                children.push_back({item, CComPtr<IKrOtlBehaviorPropagationNode>(next.p), keep, childId});
+                children.push_back({item, std::move(next), keep, childId});
             }
             hr = readBelow(children);
             if (FAILED(hr)) return hr;
             for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(std::move(*it));
+            endNode(step.node);
         }
         m_resultSet = set;
         if (m_tree) m_tree->Release();

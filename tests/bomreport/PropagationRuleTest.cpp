@@ -217,4 +217,38 @@ TEST_F(PropagationRuleTest, WhatTheWalkMadeStaysValidAfterTheEngineGoes) {
     EXPECT_EQ(text(linkInfo, L"AssemblyQuantity"), L"3");
 }
 
+// The walk takes a node again only when nobody holds it: nodes the rule kept still stand for the
+// objects and links they were asked about.
+TEST_F(PropagationRuleTest, NodesTheRuleKeepsStayTheirOwn) {
+    auto p = Make(L"Product", L"P"), a = Make(L"Part", L"A"), b = Make(L"Part", L"B"), x = Make(L"Part", L"X"),
+         y = Make(L"Part", L"Y");
+    Link(p, a, 1);
+    Link(p, b, 1);
+    const kr::store::Id ax = Link(a, x, 1), by = Link(b, y, 1);
+    std::vector<CComPtr<IKrOtlBehaviorPropagationNode>> kept;
+    KrReportPropagationRuleScope rule([&](IKrOtlBehaviorPropagationNode* cur, IKrOtlBehaviorPropagationNode* next,
+                                          VARIANT* result) {
+        CComPtr<IKrOtlObject> object;
+        next->get_executing_object(&object);
+        // Every other node is kept: the ones between are free to be taken again.
+        if (KrIdOf(object) == x || KrIdOf(object) == y) kept.emplace_back(next);
+        return m_export.PropagationRuleForReport(cur, next, result);
+    });
+    WriteTemplate("Plain", "<report-template/>");
+    CComPtr<IKrCslReportEngine> engine = Engine(p, L"Plain");
+    CComVariant none;
+    ASSERT_EQ(engine->create_report(&none), S_OK);
+    EXPECT_EQ(Names(engine), (NameList{L"P", L"A", L"X", L"B", L"Y"}));
+    ASSERT_EQ(kept.size(), 2u);
+    const kr::store::Id objects[] = {x, y}, links[] = {ax, by};
+    for (size_t i = 0; i < kept.size(); ++i) {
+        CComPtr<IKrOtlObject> object;
+        CComPtr<IKrOtlLink> link;
+        ASSERT_EQ(kept[i]->get_executing_object(&object), S_OK);
+        ASSERT_EQ(kept[i]->get_propagating_path(&link), S_OK);
+        EXPECT_EQ(KrIdOf(object), objects[i]) << i;
+        EXPECT_EQ(KrIdOf(link), links[i]) << i;
+    }
+}
+
 }  // namespace
