@@ -24,6 +24,7 @@ public:
 
 private:
     struct Chunk;
+    static void Free(Chunk* chunk);
     static constexpr std::size_t kChunkBytes = 60 * 1024;  // (below the heap's mapping threshold)
     std::vector<Chunk*> m_chunks;
     std::size_t m_usedInLast = 0;
