@@ -11,8 +11,16 @@ KrOtlLink::KrOtlLink(KrIdentity* identity) : m_identity(identity) {}
 
 KrOtlLink::~KrOtlLink() {
     if (m_info) m_info->Release();
-    if (m_nodeA) m_nodeA->Release();
-    if (m_nodeB) m_nodeB->Release();
+}
+
+KrOtlLink::More::~More() {
+    if (nodeA) nodeA->Release();
+    if (nodeB) nodeB->Release();
+}
+
+KrOtlLink::More& KrOtlLink::Extra() {
+    if (!m_more) m_more = std::make_unique<More>();
+    return *m_more;
 }
 
 HRESULT KrOtlLink::Roles(std::wstring& roleA, std::wstring& roleB) const {
@@ -26,8 +34,8 @@ HRESULT KrOtlLink::Roles(std::wstring& roleA, std::wstring& roleB) const {
         roleB = rec->roleB;
         return S_OK;
     }
-    roleA = m_roleA;
-    roleB = m_roleB;
+    roleA = m_more ? m_more->roleA : std::wstring();
+    roleB = m_more ? m_more->roleB : std::wstring();
     const kr::store::Model* model = KrCurrentPlatform().Model();
     const kr::store::LinkClassDef* def = model ? model->FindLinkClass(m_identity->className) : nullptr;
     if (def && roleA.empty()) roleA = def->a.role;
@@ -36,14 +44,16 @@ HRESULT KrOtlLink::Roles(std::wstring& roleA, std::wstring& roleB) const {
 }
 
 void KrOtlLink::SetRoles(std::wstring roleA, std::wstring roleB) {
-    m_roleA = std::move(roleA);
-    m_roleB = std::move(roleB);
+    More& more = Extra();
+    more.roleA = std::move(roleA);
+    more.roleB = std::move(roleB);
 }
 
 void KrOtlLink::KeepEnds(kr::store::LinkEndsRecord ends, std::uint64_t changes) {
-    m_ends = std::move(ends);
-    m_endsSession = m_identity->session;
-    m_endsChanges = changes;
+    More& more = Extra();
+    more.ends = std::move(ends);
+    more.endsSession = m_identity->session;
+    more.endsChanges = changes;
     m_identity->KnownLive(changes);
 }
 
@@ -57,8 +67,8 @@ HRESULT KrOtlLink::Ends(kr::store::Id& a, kr::store::Id& b) const {
         b = rec->b;
         return S_OK;
     }
-    a = KrIdOf(m_nodeA);
-    b = KrIdOf(m_nodeB);
+    a = m_more ? KrIdOf(m_more->nodeA) : kr::store::kNoId;
+    b = m_more ? KrIdOf(m_more->nodeB) : kr::store::kNoId;
     return S_OK;
 }
 
@@ -66,7 +76,7 @@ HRESULT KrOtlLink::GetNode(End end, IKrOtlNode** ppNode) {
     if (ppNode == nullptr) return E_POINTER;
     *ppNode = nullptr;
     if (m_identity->id == kr::store::kNoId) {
-        IKrOtlNode* node = end == End::A ? m_nodeA : m_nodeB;
+        IKrOtlNode* node = !m_more ? nullptr : end == End::A ? m_more->nodeA : m_more->nodeB;
         if (node) node->AddRef();
         *ppNode = node;
         return S_OK;
@@ -75,18 +85,20 @@ HRESULT KrOtlLink::GetNode(End end, IKrOtlNode** ppNode) {
     kr::store::Database* db = m_identity->Db();
     if (db == nullptr) return KR_E_OBJECT_GONE;
     const std::uint64_t session = KrCurrentPlatform().Session(), changes = db->ChangeCount();
-    if (!m_ends || m_ends->link.id != m_identity->id || m_endsSession != session || m_endsChanges != changes) {
-        m_ends.reset();
+    More& more = Extra();
+    std::optional<kr::store::LinkEndsRecord>& ends = more.ends;
+    if (!ends || ends->link.id != m_identity->id || more.endsSession != session || more.endsChanges != changes) {
+        ends.reset();
         auto rec = db->GetLinkEnds(m_identity->id);
         if (!rec) return KR_E_OBJECT_GONE;
-        m_ends = std::move(rec).value();
-        m_endsSession = session;
-        m_endsChanges = changes;
+        ends = std::move(rec).value();
+        more.endsSession = session;
+        more.endsChanges = changes;
         m_identity->KnownLive(changes);
     }
     IKrOtlObject* object = nullptr;
-    HRESULT hr = end == End::A ? KrNewStoredObject(m_ends->link.a, m_ends->classA, &object)
-                               : KrNewStoredObject(m_ends->link.b, m_ends->classB, &object);
+    HRESULT hr = end == End::A ? KrNewStoredObject(ends->link.a, ends->classA, &object)
+                               : KrNewStoredObject(ends->link.b, ends->classB, &object);
     if (FAILED(hr)) return hr;
     // The end of a live link is live.
     if (KrOtlObject* impl = KrObjectImpl(object)) impl->KnownLive(changes);
@@ -97,7 +109,7 @@ HRESULT KrOtlLink::GetNode(End end, IKrOtlNode** ppNode) {
 
 HRESULT KrOtlLink::PutNode(End end, IKrOtlNode* pNode) {
     if (m_identity->id == kr::store::kNoId) {
-        IKrOtlNode*& slot = end == End::A ? m_nodeA : m_nodeB;
+        IKrOtlNode*& slot = end == End::A ? Extra().nodeA : Extra().nodeB;
         if (pNode) pNode->AddRef();
         if (slot) slot->Release();
         slot = pNode;

@@ -170,14 +170,21 @@ private:
 
     KrIdentity* m_identity;
     IKrPropertySet* m_info = nullptr;
-    // Ends and roles of a link that is not stored.
-    IKrOtlNode* m_nodeA = nullptr;
-    IKrOtlNode* m_nodeB = nullptr;
-    std::wstring m_roleA, m_roleB;
-    // The stored link's ends with their classes as last read, kept while the database has not
-    // changed (the two ends are mostly asked for one after the other).
-    std::optional<kr::store::LinkEndsRecord> m_ends;
-    std::uint64_t m_endsSession = 0, m_endsChanges = 0;
+    // What few links need, made when first needed: a report's walk makes thousands of links
+    // that never do.
+    struct More {
+        // Ends and roles of a link that is not stored.
+        IKrOtlNode* nodeA = nullptr;
+        IKrOtlNode* nodeB = nullptr;
+        std::wstring roleA, roleB;
+        // The stored link's ends with their classes as last read, kept while the database has not
+        // changed (the two ends are mostly asked for one after the other).
+        std::optional<kr::store::LinkEndsRecord> ends;
+        std::uint64_t endsSession = 0, endsChanges = 0;
+        ~More();
+    };
+    More& Extra();
+    std::unique_ptr<More> m_more;
 };
 
 // An object set: an object, the link by which it hangs, and related data. Sets that stand for a
