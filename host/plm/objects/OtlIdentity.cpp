@@ -54,7 +54,7 @@ struct PieceLayout {
 
 }  // namespace
 
-// (One maker for both kinds; its instances are the friends the identity names.)
+// One maker for both kinds of wrapper.
 template <class Wrapper>
 Wrapper* KrIdentity::MakeWrapper(kr::store::Id id, kr::store::SharedText className, KrWrapperPool* pool) {
     using Layout = PieceLayout<Wrapper>;

@@ -58,12 +58,11 @@ struct KrIdentity {
     // The room for the first property set over the identity, in its piece; null once taken.
     void* TakeSetRoom() { return std::exchange(setRoom, nullptr); }
 
-    // (KrMakeObjectWrapper, KrMakeLinkWrapper)
+    // The maker of KrMakeObjectWrapper and KrMakeLinkWrapper.
     template <class Wrapper>
     static Wrapper* MakeWrapper(kr::store::Id id, kr::store::SharedText className, KrWrapperPool* pool);
 
 private:
-
     kr::store::Id liveId = kr::store::kNoId;
     std::uint64_t liveSession = 0, liveChanges = 0;
     unsigned holds = 0;
