@@ -143,7 +143,7 @@ private:
     static constexpr size_t kWindow = 32 * 1024;
     static constexpr size_t kWorkers = 6;
     // Blocks deflated but not yet read by libzip, besides those under way.
-    static constexpr size_t kMaxWaiting = 6;
+    static constexpr size_t kMaxWaiting = 2;
     // The pieces of a source that makes them apart are made on this many threads, at most kAhead
     // pieces beyond the one handed on.
     static constexpr size_t kPieceWorkers = 3;
@@ -251,6 +251,8 @@ private:
             m_firstInput.clear();
             m_firstHanded = true;
         } else {
+            // Room for a block and a piece of the usual size, rather than twice the block.
+            if (m_building.empty()) m_building.reserve(kBlock + kBlock / 4);
             m_building += piece;
         }
         // A block takes pieces until it has at least a block's worth; the last one takes what is
