@@ -627,10 +627,13 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             XLS_FAIL(op, L"m_pBomCommon->GetResultValue", hr);
             return hr;
         }
-        hr = GetListItemHyLink(pKrMetaReportListItem, pItem, &varLink, column.pLink);
-        if (FAILED(hr)) {
-            XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
-            return hr;
+        // A column that earlier rows found to give no links is not asked again.
+        if (varLink.vt != VT_EMPTY || !HasNoListLink(column.pLink)) {
+            hr = GetListItemHyLink(pKrMetaReportListItem, pItem, &varLink, column.pLink);
+            if (FAILED(hr)) {
+                XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
+                return hr;
+            }
         }
         if (column.nColumn == 0 || nRow == 0 || nRow > kLastRow) {
             hr = WriteLinkAndValue(op, cellName(), pSheet, &varLink, &value);

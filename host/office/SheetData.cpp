@@ -34,6 +34,18 @@ bool PlainAttribute(std::string_view name) { return name == "r" || name == "s" |
 
 std::string_view ErrorText(CellError error) { return kErrors[static_cast<size_t>(error)]; }
 
+SheetData::SheetData(const SheetData& other)
+    : m_rows(other.m_rows), m_columnStyle(other.m_columnStyle), m_hint(other.m_hint) {}
+
+SheetData& SheetData::operator=(const SheetData& other) {
+    if (this != &other) {
+        m_rows = other.m_rows;
+        m_columnStyle = other.m_columnStyle;
+        m_hint = other.m_hint;
+    }
+    return *this;
+}
+
 void SheetData::SetColumnStyles(const pugi::xml_node& cols) {
     m_columnStyle.clear();
     for (pugi::xml_node col : cols.children()) {
@@ -165,7 +177,7 @@ bool SheetData::Load(const pugi::xml_node& sheetData, StringPool& pool, std::str
     return true;
 }
 
-void SheetData::SortCells(std::vector<Cell>& cells) {
+void SheetData::SortCells(std::pmr::vector<Cell>& cells) {
     // The last of several cells at one place wins, as it did when they were read one by one.
     std::stable_sort(cells.begin(), cells.end(), [](const Cell& a, const Cell& b) { return a.col < b.col; });
     size_t out = 0;
@@ -201,8 +213,7 @@ Row& SheetData::RowAt(uint32_t r) {
     if (m_rows.empty() || m_rows.back().r < r) {
         // A new row at the end is most likely as long as the one before it.
         size_t expected = m_rows.empty() ? 0 : m_rows.back().cells.size();
-        m_rows.push_back(Row{});
-        m_rows.back().r = r;
+        m_rows.push_back(Row{r, 0, 0, false, std::pmr::vector<Cell>(m_cellStore.get())});
         m_rows.back().cells.reserve(expected);
         m_hint = m_rows.size() - 1;
         return m_rows.back();
@@ -219,7 +230,7 @@ Row& SheetData::RowAt(uint32_t r) {
 
 Cell& SheetData::MakeAt(uint32_t r, uint32_t col) {
     Row& row = RowAt(r);
-    std::vector<Cell>& cells = row.cells;
+    auto& cells = row.cells;
     const bool atEnd = cells.empty() || cells.back().col < col;
     auto place = cells.end();
     if (!atEnd) {

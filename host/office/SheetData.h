@@ -6,6 +6,8 @@
 #include <pugixml.hpp>
 
 #include <cstdint>
+#include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,11 +41,16 @@ struct Row {
     uint32_t attrs = 0;  // raw pool index + 1 of the row's other attributes (" ht=\"20\""); 0: none
     uint32_t style = 0;  // the format a new cell of the row takes (the row's own format)
     bool styled = false;
-    std::vector<Cell> cells;
+    std::pmr::vector<Cell> cells;
 };
 
 class SheetData {
 public:
+    SheetData() = default;
+    // A copy's cells are its own (the cells of rows it adds come from its own store).
+    SheetData(const SheetData& other);
+    SheetData& operator=(const SheetData& other);
+
     // Reads a sheetData element; raw XML goes into pool. Columns styled in <cols> give the format
     // of new cells in them.
     // false, with the reason in problem, when a row or cell lies outside the sheet.
@@ -83,9 +90,13 @@ private:
         if (row.styled) return row.style;
         return col <= m_columnStyle.size() ? m_columnStyle[col - 1] : 0;
     }
-    static void SortCells(std::vector<Cell>& cells);
+    static void SortCells(std::pmr::vector<Cell>& cells);
     void SortRows();
 
+    // Where the cells of rows added at the end come from: one allocation for many rows rather
+    // than one a row (what a row no longer uses is given back with the sheet).
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> m_cellStore =
+        std::make_unique<std::pmr::monotonic_buffer_resource>(size_t{64} * 1024);
     std::vector<Row> m_rows;
     std::vector<uint32_t> m_columnStyle;  // by column - 1; 0 when unstyled
     size_t m_hint = 0;                    // index of the row used last: writes go row by row

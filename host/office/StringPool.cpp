@@ -39,17 +39,17 @@ const char* StringPool::Store(std::string_view text) {
 }
 
 uint32_t StringPool::Append(std::string_view text) {
-    m_entries.push_back(Entry{Store(text), static_cast<uint32_t>(text.size()), 0});
+    m_entries.push_back(Entry{Store(text), static_cast<uint32_t>(text.size())});
     return static_cast<uint32_t>(m_entries.size() - 1);
 }
 
 void StringPool::Grow() {
-    std::vector<uint32_t> slots(m_slots.empty() ? 1024 : m_slots.size() * 2, 0);
+    std::vector<Slot> slots(m_slots.empty() ? 1024 : m_slots.size() * 2, Slot{0, 0});
     size_t mask = slots.size() - 1;
-    for (uint32_t slot : m_slots) {
-        if (!slot) continue;
-        size_t i = m_entries[slot - 1].hash & mask;
-        while (slots[i]) i = (i + 1) & mask;
+    for (const Slot& slot : m_slots) {
+        if (!slot.entry) continue;
+        size_t i = slot.hash & mask;
+        while (slots[i].entry) i = (i + 1) & mask;
         slots[i] = slot;
     }
     m_slots.swap(slots);
@@ -60,14 +60,15 @@ uint32_t StringPool::Intern(std::string_view text) {
     uint32_t h = Hash(text);
     size_t mask = m_slots.size() - 1;
     size_t i = h & mask;
-    while (uint32_t slot = m_slots[i]) {
-        const Entry& e = m_entries[slot - 1];
-        if (e.hash == h && e.size == text.size() && std::memcmp(e.data, text.data(), text.size()) == 0)
-            return slot - 1;
+    while (const uint32_t entry = m_slots[i].entry) {
+        if (m_slots[i].hash == h) {
+            const Entry& e = m_entries[entry - 1];
+            if (e.size == text.size() && std::memcmp(e.data, text.data(), text.size()) == 0) return entry - 1;
+        }
         i = (i + 1) & mask;
     }
-    m_entries.push_back(Entry{Store(text), static_cast<uint32_t>(text.size()), h});
-    m_slots[i] = static_cast<uint32_t>(m_entries.size());
+    m_entries.push_back(Entry{Store(text), static_cast<uint32_t>(text.size())});
+    m_slots[i] = Slot{h, static_cast<uint32_t>(m_entries.size())};
     ++m_interned;
     return static_cast<uint32_t>(m_entries.size() - 1);
 }

@@ -23,7 +23,12 @@ private:
     struct Entry {
         const char* data;
         uint32_t size;
+    };
+    // A place of the index: an entry's hash beside it, so that a probe of another text is told
+    // apart without reading its entry.
+    struct Slot {
         uint32_t hash;
+        uint32_t entry;  // entry index + 1, 0 for free
     };
     const char* Store(std::string_view text);
     void Grow();
@@ -33,7 +38,7 @@ private:
     char* m_current = nullptr;
     size_t m_blockUsed = 0;
     std::vector<Entry> m_entries;
-    std::vector<uint32_t> m_slots;  // entry index + 1, 0 for free; only interned entries are in it
+    std::vector<Slot> m_slots;  // only interned entries are in it
     uint32_t m_interned = 0;
 };
 

@@ -137,12 +137,13 @@ public:
 private:
     // libzip reads its input in pieces of this size; a part within one piece may be stored.
     static constexpr size_t kLibzipPiece = 8192;
-    static constexpr size_t kMaxQueued = 4;
     // A large part is deflated in blocks of about this size, on up to kWorkers threads at once;
     // each block starts with the deflate window (32 KiB) of the one before.
     static constexpr size_t kBlock = 256 * 1024;
     static constexpr size_t kWindow = 32 * 1024;
     static constexpr size_t kWorkers = 6;
+    // Blocks deflated but not yet read by libzip, besides those under way.
+    static constexpr size_t kMaxWaiting = 2;
     // The pieces of a source that makes them apart are made on this many threads, at most kAhead
     // pieces beyond the one handed on.
     static constexpr size_t kPieceWorkers = 3;
@@ -170,17 +171,17 @@ private:
     }
 
     bool Launch() {
-        m_current.clear();
         m_finished = m_stored = m_started = false;
         m_small.clear();
         m_smallPos = 0;
         m_size = m_compSize = 0;
         m_crc = 0;
         m_parallel = m_allSubmitted = false;
-        m_pending.clear();
+        m_building.clear();
         m_lastTail.clear();
-        m_queue.clear();
-        m_produced = m_failed = m_stop = false;
+        m_blocks.clear();
+        m_underWay = 0;
+        m_failed = m_stop = false;
         m_firstInput.clear();
         m_firstHanded = m_smallReady = false;
         m_smallInput.clear();
@@ -243,22 +244,61 @@ private:
                 m_smallReady = true;
                 m_producedCrc = crc;
                 m_producedSize = size;
-                m_produced = true;
                 m_ready.notify_all();
                 return true;
             }
-            piece = std::move(m_firstInput);
+            m_building = std::move(m_firstInput);
             m_firstInput.clear();
             m_firstHanded = true;
+        } else {
+            // Room for a block and a piece of the usual size, rather than twice the block.
+            if (m_building.empty()) m_building.reserve(kBlock + kBlock / 4);
+            m_building += piece;
         }
+        // A block takes pieces until it has at least a block's worth; the last one takes what is
+        // left (nothing, when the input ended with a full block).
+        if (m_building.size() >= kBlock && !StartBlock(false, crc, size)) return false;
+        return !last || StartBlock(true, crc, size);
+    }
+
+    // Starts deflating the input gathered (m_building) as the next block, once fewer than
+    // kWorkers are under way and libzip has not fallen too far behind; false when the reader
+    // stopped. The last block also gives the part's checksum and size.
+    bool StartBlock(bool last, uLong crc, zip_uint64_t size) {
+        auto block = std::make_unique<Block>();
+        block->input = std::move(m_building);
+        m_building.clear();
+        block->last = last;
+        block->dictionary = std::move(m_lastTail);
+        const size_t keep = std::min(block->input.size(), kWindow);
+        m_lastTail.assign(block->input, block->input.size() - keep, keep);
         std::unique_lock lock(m_mutex);
-        m_room.wait(lock, [this] { return m_stop || m_queue.size() < kMaxQueued; });
+        m_room.wait(lock, [this] {
+            return m_stop || (m_underWay < kWorkers && m_blocks.size() < kWorkers + kMaxWaiting);
+        });
         if (m_stop) return false;
-        if (!piece.empty()) m_queue.push_back(std::move(piece));
+        Block* b = block.get();
+        block->done = std::async(std::launch::async, [this, b] {
+            bool ok = false;
+            try {
+                ok = Compress(b, m_level);
+            } catch (...) {
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                b->finished = true;
+                --m_underWay;
+            }
+            m_ready.notify_all();
+            m_room.notify_all();
+            return ok;
+        });
+        ++m_underWay;
+        m_blocks.push_back(std::move(block));
         if (last) {
             m_producedCrc = crc;
             m_producedSize = size;
-            m_produced = true;
+            m_allSubmitted = true;
         }
         m_ready.notify_all();
         return true;
@@ -358,19 +398,16 @@ private:
     }
 
     void StopProducer() {
-        m_blocks.clear();  // waits for the blocks under way
-        if (!m_producer.joinable()) return;
-        {
-            std::lock_guard lock(m_mutex);
-            m_stop = true;
-            m_room.notify_all();
+        if (m_producer.joinable()) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_stop = true;
+                m_room.notify_all();
+            }
+            m_producer.join();
         }
-        m_producer.join();
+        m_blocks.clear();  // waits for the blocks under way
     }
-
-    // The next piece of input into m_current; false at the end. Throws nothing: a failure of the
-    // producer sets m_error.
-    bool NextInput() { return TakeInput(true) == 1; }
 
     zip_int64_t Read(Bytef* out, zip_uint64_t len) {
         if (!m_started) {
@@ -386,34 +423,30 @@ private:
 
     // A part that ends within one block comes deflated whole as one stream; where libzip may
     // store the part, one that ends within libzip's first piece is stored when deflate did not
-    // make it smaller (and it fits the first read of len bytes). A longer part starts with its
-    // first block's input in one piece.
+    // make it smaller (and it fits the first read of len bytes). A longer part comes in blocks.
     bool TakeFirstBlock(zip_uint64_t len) {
-        {
-            std::unique_lock lock(m_mutex);
-            m_ready.wait(lock, [this] { return m_failed || m_smallReady || !m_queue.empty(); });
-            if (m_smallReady) {
-                m_crc = m_producedCrc;
-                m_size = m_producedSize;
-                m_finished = true;
-                const std::string& input = m_smallInput;
-                if (m_canStore && input.size() <= kLibzipPiece && input.size() <= m_smallDeflated.size() &&
-                    m_smallDeflated.size() <= len) {
-                    m_stored = true;
-                    m_small = std::move(m_smallInput);
-                } else {
-                    m_small = std::move(m_smallDeflated);
-                }
-                m_compSize = m_small.size();
-                return true;
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [this] { return m_failed || m_smallReady || !m_blocks.empty(); });
+        if (m_smallReady) {
+            m_crc = m_producedCrc;
+            m_size = m_producedSize;
+            m_finished = true;
+            const std::string& input = m_smallInput;
+            if (m_canStore && input.size() <= kLibzipPiece && input.size() <= m_smallDeflated.size() &&
+                m_smallDeflated.size() <= len) {
+                m_stored = true;
+                m_small = std::move(m_smallInput);
+            } else {
+                m_small = std::move(m_smallDeflated);
             }
+            m_compSize = m_small.size();
+            return true;
         }
-        if (!NextInput()) {
+        if (m_blocks.empty()) {
             zip_error_set(&m_error, ZIP_ER_INTERNAL, 0);
             return false;
         }
         m_parallel = true;
-        m_pending = std::move(m_current);
         return true;
     }
 
@@ -438,111 +471,59 @@ private:
         return ok;
     }
 
-    // The next piece of input into m_current, waiting for one when wait is set: 1 a piece, 0 the
-    // end, -1 a failure of the producer (m_error set), 2 none yet (only without wait).
-    int TakeInput(bool wait) {
-        std::unique_lock lock(m_mutex);
-        if (wait) m_ready.wait(lock, [this] { return m_failed || m_produced || !m_queue.empty(); });
-        if (!m_queue.empty()) {
-            m_current = std::move(m_queue.front());
-            m_queue.pop_front();
-            m_room.notify_one();
-            return 1;
-        }
-        if (!m_failed && !m_produced) return 2;
-        if (m_failed) {
-            zip_error_set(&m_error, ZIP_ER_INTERNAL, 0);
-            return -1;
-        }
-        m_crc = m_producedCrc;
-        m_size = m_producedSize;
-        return 0;
-    }
-
-    // Starts blocks while fewer than kWorkers are under way, each as soon as its input is there;
-    // waits for input only when wait is set and no block is under way. False on failure.
-    bool Submit(bool wait) {
-        while (!m_allSubmitted && m_blocks.size() < kWorkers) {
-            bool ended = false;
-            while (m_pending.size() < kBlock) {
-                int got = TakeInput(false);
-                if (got == 2) {
-                    if (!wait || !m_blocks.empty()) return true;
-                    got = TakeInput(true);
-                }
-                if (got < 0) return false;
-                if (got == 0) {
-                    ended = true;
-                    break;
-                }
-                m_pending += m_current;
-            }
-            auto block = std::make_unique<Block>();
-            block->input = std::move(m_pending);
-            m_pending.clear();
-            block->last = ended;
-            block->dictionary = std::move(m_lastTail);
-            size_t keep = std::min(block->input.size(), kWindow);
-            m_lastTail.assign(block->input, block->input.size() - keep, keep);
-            try {
-                Block* b = block.get();
-                block->done = std::async(std::launch::async, [this, b] {
-                    bool ok = Compress(b, m_level);
-                    {
-                        std::lock_guard lock(m_mutex);
-                        b->finished = true;
-                    }
-                    m_ready.notify_all();
-                    return ok;
-                });
-            } catch (...) {
-                zip_error_set(&m_error, ZIP_ER_MEMORY, 0);
-                return false;
-            }
-            m_blocks.push_back(std::move(block));
-            m_allSubmitted = ended;
-        }
-        return true;
-    }
-
+    // The deflated blocks in order, each as soon as it is done.
     zip_int64_t ReadBlocks(Bytef* out, zip_uint64_t len) {
         zip_uint64_t written = 0;
         while (written < len) {
-            if (!Submit(true)) return -1;
-            if (m_blocks.empty()) break;
-            Block& block = *m_blocks.front();
-            if (!block.taken) {
-                // While the first block is deflated, the next ones start as their input comes.
-                for (;;) {
-                    {
-                        std::unique_lock lock(m_mutex);
-                        m_ready.wait(lock, [&] {
-                            return block.finished ||
-                                   (!m_allSubmitted && m_blocks.size() < kWorkers &&
-                                    (!m_queue.empty() || m_produced || m_failed));
-                        });
-                        if (block.finished) break;
-                    }
-                    if (!Submit(false)) return -1;
+            Block* block = nullptr;
+            {
+                std::unique_lock lock(m_mutex);
+                m_ready.wait(lock, [this] {
+                    return m_failed || (m_blocks.empty() ? m_allSubmitted : m_blocks.front()->finished);
+                });
+                if (!m_blocks.empty() && m_blocks.front()->finished) {
+                    block = m_blocks.front().get();
+                } else if (m_blocks.empty() && m_allSubmitted) {
+                    m_crc = m_producedCrc;
+                    m_size = m_producedSize;
+                    m_finished = true;
+                    break;
+                } else {
+                    zip_error_set(&m_error, ZIP_ER_INTERNAL, 0);
+                    return -1;
                 }
+            }
+            if (!block->taken) {
                 bool ok = false;
                 try {
-                    ok = block.done.get();
+                    ok = block->done.get();
                 } catch (...) {
                 }
                 if (!ok) {
                     zip_error_set(&m_error, ZIP_ER_ZLIB, 0);
                     return -1;
                 }
-                block.taken = true;
+                block->taken = true;
             }
-            size_t n = std::min<size_t>(len - written, block.output.size() - block.pos);
-            std::memcpy(out + written, block.output.data() + block.pos, n);
-            block.pos += n;
+            size_t n = std::min<size_t>(len - written, block->output.size() - block->pos);
+            std::memcpy(out + written, block->output.data() + block->pos, n);
+            block->pos += n;
             written += n;
-            if (block.pos == block.output.size()) m_blocks.pop_front();
+            if (block->pos == block->output.size()) {
+                std::unique_ptr<Block> done;
+                {
+                    std::lock_guard lock(m_mutex);
+                    done = std::move(m_blocks.front());
+                    m_blocks.pop_front();
+                    if (m_blocks.empty() && m_allSubmitted) {
+                        m_crc = m_producedCrc;
+                        m_size = m_producedSize;
+                        m_finished = true;
+                    }
+                }
+                m_room.notify_all();
+            }
         }
-        if (m_blocks.empty() && m_allSubmitted) m_finished = true;
         m_compSize += written;
         return static_cast<zip_int64_t>(written);
     }
@@ -554,7 +535,6 @@ private:
 
     bool m_early = false;  // started before libzip opened the source
     DeflatedSource* m_next = nullptr;
-    std::string m_current;
     bool m_started = false, m_finished = false, m_stored = false;
     std::string m_small;  // a small part's whole bytes as written
     size_t m_smallPos = 0;
@@ -564,20 +544,23 @@ private:
     std::thread m_producer;
     std::mutex m_mutex;
     std::condition_variable m_ready, m_room;
-    std::deque<std::string> m_queue;
     uLong m_producedCrc = 0;
     zip_uint64_t m_producedSize = 0;
 
     bool m_parallel = false;
-    bool m_allSubmitted = false;
-    std::string m_pending;   // input for the next block
-    std::string m_lastTail;  // the end of the block submitted last
+    // Under the mutex: the blocks started and not yet read (in order), how many of them are
+    // being deflated, whether the last one is among them.
     std::deque<std::unique_ptr<Block>> m_blocks;
-    bool m_produced = false, m_failed = false, m_stop = false;
+    size_t m_underWay = 0;
+    bool m_allSubmitted = false;
+    bool m_failed = false, m_stop = false;
 
-    // The producer's: the input kept back up to one block, and whether it was handed on.
+    // The producer's: the input kept back up to one block, and whether it was handed on; the
+    // input of the next block, and the end of the block started last.
     std::string m_firstInput;
     bool m_firstHanded = false;
+    std::string m_building;
+    std::string m_lastTail;
     // Under the mutex: a part that ended within one block, whole and deflated.
     bool m_smallReady = false;
     std::string m_smallInput, m_smallDeflated;

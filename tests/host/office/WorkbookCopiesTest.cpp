@@ -126,6 +126,47 @@ TEST_F(WorkbookCopiesTest, EveryCopyMadeBeforeASaveKeepsWhatWasWrittenIntoIt) {
     ExpectUnique(saved.sheetIds, "sheet ids");
 }
 
+// Rows written below the template's into a sheet that is then copied and deleted: the copy keeps
+// them, takes more rows (in order, and one back above), and the rows of both read back.
+TEST_F(WorkbookCopiesTest, ACopyKeepsItsRowsWhenItsSourceGoes) {
+    MakeTemplate(Out());
+    auto text = [](const wchar_t* what, int r) { return what + std::to_wstring(r); };
+    {
+        OpenBook book(OutW());
+        auto bom = book.Sheet(L"BOM");
+        auto notes = book.Sheet(L"Notes");
+        for (int r = 100; r < 400; ++r) {
+            WriteCell(*bom, (L"B" + std::to_wstring(r)).c_str(), _variant_t(text(L"first ", r).c_str()));
+            WriteCell(*bom, (L"D" + std::to_wstring(r)).c_str(), _variant_t(r));
+        }
+        CopyBefore(*bom, *notes);  // BOM (2)
+        auto copy = book.Sheet(L"BOM (2)");
+        CopyBefore(*bom, *notes);  // BOM (3), the first again, once its copy is made
+        bom->Delete();
+        for (int r = 400; r < 600; ++r)
+            WriteCell(*copy, (L"C" + std::to_wstring(r)).c_str(), _variant_t(text(L"more ", r).c_str()));
+        WriteCell(*copy, L"E150", _variant_t(L"between"));
+        WriteCell(*copy, L"A99", _variant_t(L"above"));
+        book.SaveAndClose();
+    }
+    json book = ReadBack(Out());
+    const json& copy = SheetNamed(book, "BOM (2)")["cells"];
+    const json& third = SheetNamed(book, "BOM (3)")["cells"];
+    for (int r = 100; r < 400; r += 37) {
+        SCOPED_TRACE(r);
+        const std::string b = "B" + std::to_string(r), d = "D" + std::to_string(r);
+        EXPECT_EQ(copy[b]["value"], "first " + std::to_string(r));
+        EXPECT_EQ(copy[d]["value"], r);
+        EXPECT_EQ(third[b]["value"], "first " + std::to_string(r));
+        EXPECT_FALSE(third.contains("C" + std::to_string(r + 300)));
+    }
+    EXPECT_EQ(copy["C599"]["value"], "more 599");
+    EXPECT_EQ(copy["E150"]["value"], "between");
+    EXPECT_EQ(copy["B150"]["value"], "first 150");
+    EXPECT_EQ(copy["A99"]["value"], "above");
+    EXPECT_EQ(SheetNames(book), (std::vector<std::string>{"BOM (2)", "BOM (3)", "Notes"}));
+}
+
 // A name of the whole workbook that refers to the copied sheet is given to each copy as its own,
 // referring to the copy; deleting the original leaves the copies' names as they are.
 TEST_F(WorkbookCopiesTest, WorkbookNamesOfACopiedSheetBecomeTheCopiesOwn) {

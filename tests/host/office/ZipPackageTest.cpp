@@ -3,6 +3,7 @@
 // a larger one, deflated in blocks, about as small.
 #include <gtest/gtest.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <random>
 #include <stdexcept>
@@ -260,6 +261,62 @@ TEST(ZipPackageTest, PiecesMadeApartAreWrittenAsTheSamePiecesMadeInOrder) {
         EXPECT_EQ(entries[1].bytes, c.bytes);
         EXPECT_EQ(entries[1].crc, entries[0].crc);
         EXPECT_TRUE(entries[1].raw == entries[0].raw);
+    }
+    // The blocks of a large part follow its pieces, however many threads deflate them: each takes
+    // whole pieces until it holds at least 256 KiB (the first more than that), is primed with the
+    // 32 KiB before it and ends with a sync flush; the last one takes what is left (nothing, after
+    // a full block) and ends the stream. Written out here with zlib alone.
+    auto blocks = [](const std::string& text, size_t piece) {
+        constexpr size_t kBlock = 256 * 1024, kWindow = 32 * 1024;
+        std::vector<std::string> inputs(1);
+        bool first = true;
+        for (size_t at = 0; at < text.size(); at += piece) {
+            inputs.back() += text.substr(at, piece);
+            if (inputs.back().size() > kBlock || (!first && inputs.back().size() >= kBlock)) {
+                inputs.emplace_back();
+                first = false;
+            }
+        }
+        std::string raw;
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            z_stream z{};
+            deflateInit2(&z, 2, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY);
+            if (i > 0) {
+                const std::string& before = inputs[i - 1];
+                const size_t keep = std::min(before.size(), kWindow);
+                deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(before.data() + before.size() - keep),
+                                     static_cast<uInt>(keep));
+            }
+            std::string out(deflateBound(&z, inputs[i].size()) + 64, '\0');
+            z.next_in = reinterpret_cast<Bytef*>(inputs[i].data());
+            z.avail_in = static_cast<uInt>(inputs[i].size());
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = static_cast<uInt>(out.size());
+            deflate(&z, i + 1 == inputs.size() ? Z_FINISH : Z_SYNC_FLUSH);
+            raw.append(out.data(), out.size() - z.avail_out);
+            deflateEnd(&z);
+        }
+        return raw;
+    };
+    for (const Case& c : {Case{"pieces of unequal blocks", Rows(2'000'000), 100'003},
+                          Case{"blocks of whole pieces", Rows(1'100'000).substr(0, 1024 * 1024), 256 * 1024},
+                          Case{"many small pieces", Rows(3'000'000), 45'000}}) {
+        for (bool separable : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (separable ? ", made apart" : ", made in order"));
+            const std::string path = folder.Native("blocks.zip");
+            MakePackage(path);
+            ZipPackage package(path, L"package.zip");
+            std::string bytes = c.bytes;
+            size_t piece = c.piece;
+            if (separable)
+                package.PutStream("old.xml", [bytes, piece] { return std::make_unique<SeparablePieces>(bytes, piece); });
+            else
+                package.PutStream("old.xml", [bytes, piece] { return std::make_unique<Pieces>(bytes, piece); });
+            package.Commit();
+            Entry entry = EntryOf(path, "old.xml");
+            EXPECT_EQ(entry.bytes, c.bytes);
+            EXPECT_TRUE(entry.raw == blocks(c.bytes, c.piece)) << entry.raw.size() << " bytes";
+        }
     }
     // A piece that cannot be made fails the save, wherever it is, in a part of one block or more.
     const std::string path = folder.Native("package.zip");
