@@ -190,8 +190,18 @@ HRESULT CBomCommon::KeyOf(IKrCslReportResultItem* pItem, CString& strScratch, co
 CBomCommon::CKnownItem& CBomCommon::ItemEntry(IKrCslReportResultItem* pItem) {
     for (CKnownItem* pRecent : m_pRecentItem)
         if (pRecent != nullptr && pRecent->pItem.p == pItem) return *pRecent;
-    CKnownItem& one = m_mapItem.try_emplace(pItem).first->second;
-    if (!one.pItem) one.pItem = pItem;
+    const uint64_t nKey = reinterpret_cast<uintptr_t>(pItem);
+    CKnownItem* pOne = nullptr;
+    if (CKnownItem** ppKnown = m_itemIndex.Find(nKey)) {
+        pOne = *ppKnown;
+    } else {
+        if (m_nItems % kItemBlock == 0) m_vecItemBlock.emplace_back(new CKnownItem[kItemBlock]);
+        pOne = &m_vecItemBlock.back()[m_nItems % kItemBlock];
+        ++m_nItems;
+        pOne->pItem = pItem;
+        m_itemIndex.Add(nKey, pOne);
+    }
+    CKnownItem& one = *pOne;
     m_pRecentItem[1] = m_pRecentItem[0];
     m_pRecentItem[0] = &one;
     return one;
@@ -237,6 +247,14 @@ HRESULT CBomCommon::FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnow
     // per item of a large list.
     const wchar_t* pszClass = bstrClass.m_str ? bstrClass.m_str : L"";
     const size_t nClass = wcslen(pszClass);
+    uint64_t nClassCode = 1;
+    {
+        const std::wstring_view text(pszClass, nClass);
+        auto known = m_lstKeyClass.begin();
+        for (; known != m_lstKeyClass.end() && *known != text; ++known) ++nClassCode;
+        if (known == m_lstKeyClass.end()) m_lstKeyClass.emplace_back(text);
+    }
+    one.nKeyCode = nClassCode << 32 | nId;
     wchar_t szKey[160];
     if (nClass < 128) {
         wmemcpy(szKey, pszClass, nClass);
@@ -256,6 +274,7 @@ HRESULT CBomCommon::FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnow
 
 HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pItem,
                                    const ResultItemList*& pList) {
+    // The keys the script makes: a map of their texts, built once over the result set.
     pList = nullptr;
     HRESULT hr = S_OK;
     if (m_mapSameResult.empty()) {
@@ -271,10 +290,7 @@ HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pI
             BOM_DIAG(op, L"pResultSet->get_result_item_count", hr);
             return hr;
         }
-        if (nCount > 0) {
-            m_mapSameResult.reserve(static_cast<size_t>(nCount));
-            m_mapItem.reserve(m_mapItem.size() + static_cast<size_t>(nCount));  // an entry per item
-        }
+        if (nCount > 0) m_mapSameResult.reserve(static_cast<size_t>(nCount));
         for (LONG i = 0; i < nCount; ++i) {
             CComPtr<IKrCslReportResultItem> pOne;
             hr = pResultSet->get_result_item(i, &pOne);
@@ -289,32 +305,15 @@ HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pI
                 BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
                 return hr;
             }
-            ResultItemList& lstSame = m_mapSameResult[*pKey];
-            lstSame.push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pOne));
-            // A key made of class and identity is the item's for the run: so is its list.
-            if (!m_bSameResultScript) ItemEntry(pOne).pSame = &lstSame;
+            m_mapSameResult[*pKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pOne));
         }
     }
     CString strScratch;
     const CString* pKey = nullptr;
-    if (!m_bSameResultScript) {
-        CKnownKey* pKnown = nullptr;
-        hr = FindItemKey(pItem, pKnown);
-        if (FAILED(hr)) {
-            BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
-            return hr;
-        }
-        if (pKnown->pSame != nullptr) {
-            pList = pKnown->pSame;
-            return S_OK;
-        }
-        pKey = &pKnown->strKey;
-    } else {
-        hr = KeyOf(pItem, strScratch, pKey);
-        if (FAILED(hr)) {
-            BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
-            return hr;
-        }
+    hr = KeyOf(pItem, strScratch, pKey);
+    if (FAILED(hr)) {
+        BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
+        return hr;
     }
     // An item whose key is not in the map (one from elsewhere) gets no list.
     auto found = m_mapSameResult.find(*pKey);
@@ -322,12 +321,107 @@ HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pI
     return S_OK;
 }
 
+HRESULT CBomCommon::BuildSameGroups(const wchar_t* op) {
+    CComPtr<IKrCslReportResultSet> pResultSet;
+    HRESULT hr = m_pReportEngine->get_result_set(&pResultSet);
+    if (FAILED(hr)) {
+        BOM_DIAG(op, L"m_pReportEngine->get_result_set", hr);
+        return hr;
+    }
+    LONG nCount = 0;
+    hr = pResultSet->get_result_item_count(&nCount);
+    if (FAILED(hr)) {
+        BOM_DIAG(op, L"pResultSet->get_result_item_count", hr);
+        return hr;
+    }
+    std::vector<CKnownItem*> vecEntered;  // in the order of the result set
+    if (nCount > 0) {
+        m_itemIndex.Reserve(m_nItems + static_cast<size_t>(nCount));  // an entry per item
+        vecEntered.reserve(static_cast<size_t>(nCount));
+    }
+    for (LONG i = 0; i < nCount; ++i) {
+        CComPtr<IKrCslReportResultItem> pOne;
+        hr = pResultSet->get_result_item(i, &pOne);
+        if (FAILED(hr)) {
+            BOM_DIAG(op, L"pResultSet->get_result_item", hr);
+            break;
+        }
+        CKnownKey* pKnown = nullptr;
+        hr = FindItemKey(pOne, pKnown);
+        if (FAILED(hr)) {
+            BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
+            break;
+        }
+        uint32_t nSame = 0;
+        if (const uint32_t* pSame = m_sameIndex.Find(pKnown->nKeyCode)) {
+            nSame = *pSame;
+        } else {
+            nSame = static_cast<uint32_t>(m_vecSame.size());
+            m_sameIndex.Add(pKnown->nKeyCode, nSame);
+            m_vecSame.emplace_back();
+        }
+        ++m_vecSame[nSame].nCount;
+        pKnown->nSame = nSame;
+        vecEntered.push_back(pKnown);
+    }
+    // The items entered before a failure stay the groups of the run, as they are.
+    uint32_t nFirst = 0;
+    for (CSameGroup& group : m_vecSame) {
+        group.nFirst = nFirst;
+        nFirst += group.nCount;
+        group.nCount = 0;
+    }
+    m_vecSameItem.resize(vecEntered.size());
+    for (CKnownItem* pKnown : vecEntered) {
+        CSameGroup& group = m_vecSame[pKnown->nSame];
+        m_vecSameItem[group.nFirst + group.nCount++] = pKnown;
+    }
+    m_bSameBuilt = !vecEntered.empty();
+    return hr;
+}
+
+HRESULT CBomCommon::FindSameGroup(const wchar_t* op, CKnownItem& known, const CSameGroup*& pGroup) {
+    pGroup = nullptr;
+    if (!m_bSameBuilt) {
+        HRESULT hr = BuildSameGroups(op);
+        if (FAILED(hr)) return hr;
+    }
+    // An item from elsewhere finds the group of its key, if an item of the result set has it.
+    if (known.nSame == kNoSame) {
+        const uint32_t* pSame = m_sameIndex.Find(known.nKeyCode);
+        if (pSame == nullptr) return S_OK;
+        known.nSame = *pSame;
+    }
+    pGroup = &m_vecSame[known.nSame];
+    return S_OK;
+}
+
 HRESULT CBomCommon::GetSameResult(IKrCslReportResultItem* pItem, ResultItemList& lst) {
-    const ResultItemList* pList = nullptr;
-    HRESULT hr = FindSameResult(L"GetSameResult", pItem, pList);
+    const wchar_t* op = L"GetSameResult";
+    if (m_bSameResultScript) {
+        const ResultItemList* pList = nullptr;
+        HRESULT hr = FindSameResult(op, pItem, pList);
+        if (FAILED(hr)) return hr;
+        if (pList != nullptr)
+            for (auto& one : *pList) lst.push_back(one);
+        return S_OK;
+    }
+    if (!m_bSameBuilt) {
+        HRESULT hr = BuildSameGroups(op);
+        if (FAILED(hr)) return hr;
+    }
+    CKnownKey* pKnown = nullptr;
+    HRESULT hr = FindItemKey(pItem, pKnown);
+    if (FAILED(hr)) {
+        BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
+        return hr;
+    }
+    const CSameGroup* pGroup = nullptr;
+    hr = FindSameGroup(op, *pKnown, pGroup);
     if (FAILED(hr)) return hr;
-    if (pList != nullptr)
-        for (auto& one : *pList) lst.push_back(one);
+    if (pGroup != nullptr)
+        for (uint32_t i = 0; i < pGroup->nCount; ++i)
+            lst.push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(m_vecSameItem[pGroup->nFirst + i]->pItem));
     return S_OK;
 }
 
@@ -1029,13 +1123,17 @@ void CBomCommon::KeepQuantities(bool bKeep) {
 
 HRESULT CBomCommon::GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue) {
     if (!m_bKeepQuantities) return ReadQuantity(pItem, bWhole, pValue, nullptr);
+    return GetQuantityOf(ItemEntry(pItem), bWhole, pValue);
+}
+
+HRESULT CBomCommon::GetQuantityOf(CKnownItem& one, bool bWhole, VARIANT* pValue) {
+    if (!m_bKeepQuantities) return ReadQuantity(one.pItem, bWhole, pValue, nullptr);
     // The entry stays where it is while others are added (its parent's quantity is read meanwhile).
-    CKnownItem& one = ItemEntry(pItem);
     if (one.nTurn[bWhole] == m_nQuantityTurn) {
         VariantClear(pValue);
         return VariantCopy(pValue, &one.value[bWhole]);
     }
-    HRESULT hr = ReadQuantity(pItem, bWhole, pValue, &one);
+    HRESULT hr = ReadQuantity(one.pItem, bWhole, pValue, &one);
     if (hr == S_OK && m_bKeepQuantities) {
         if (SUCCEEDED(VariantCopy(&one.value[bWhole], pValue))) one.nTurn[bWhole] = m_nQuantityTurn;
     }
@@ -1161,8 +1259,8 @@ HRESULT CBomCommon::GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT
     const wchar_t* op = bWhole ? L"GetResultTotalNum" : L"GetSingleSetTotalNum";
     CString strScratch;
     const CString* pKey = nullptr;
-    // A key made of class and identity is the item's entry, which knows the key's list once the
-    // map of equal items is built.
+    // A key made of class and identity is the item's entry, which knows the key's group once the
+    // groups of equal items are built.
     CKnownKey* pKnown = nullptr;
     HRESULT hr = S_OK;
     if (!m_bSameResultScript) {
@@ -1180,29 +1278,45 @@ HRESULT CBomCommon::GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT
         CVariantHelper::StringToVariant(L"---", VT_BSTR, *pValue);
         return S_OK;
     }
-    // The key's items are walked in the map itself: a quantity reads the structure, never the map.
-    const ResultItemList* pList = pKnown != nullptr ? pKnown->pSame : nullptr;
-    if (pList == nullptr) {
+    // The key's items are walked where they are kept: a quantity reads the structure, never them.
+    CComVariant sum(static_cast<LONG>(0));
+    auto add = [&](HRESULT hrOne, const CComVariant& x) {
+        if (FAILED(hrOne)) {
+            BOM_DIAG(op, bWhole ? L"GetResultSimpleNum" : L"GetResultSingleSetNum", hrOne);
+            return hrOne;
+        }
+        if (hrOne == S_FALSE) {  // one quantity of the key is no number: the total stays empty
+            VariantClear(pValue);
+            return S_FALSE;
+        }
+        CVariantHelper::VariantAdd(sum, x);
+        return S_OK;
+    };
+    if (pKnown != nullptr) {
+        const CSameGroup* pGroup = nullptr;
+        hr = FindSameGroup(L"GetSameResult", *pKnown, pGroup);
+        if (FAILED(hr)) {
+            BOM_DIAG(op, L"GetSameResult", hr);
+            return hr;
+        }
+        for (uint32_t i = 0; pGroup != nullptr && i < pGroup->nCount; ++i) {
+            CComVariant x;
+            hr = add(GetQuantityOf(*m_vecSameItem[pGroup->nFirst + i], bWhole, &x), x);
+            if (hr != S_OK) return hr;
+        }
+    } else {
+        const ResultItemList* pList = nullptr;
         hr = FindSameResult(L"GetSameResult", pItem, pList);
         if (FAILED(hr)) {
             BOM_DIAG(op, L"GetSameResult", hr);
             return hr;
         }
-    }
-    static const ResultItemList kNone;
-    CComVariant sum(static_cast<LONG>(0));
-    for (auto& one : pList != nullptr ? *pList : kNone) {
-        CComVariant x;
-        hr = GetQuantity(one.m_T, bWhole, &x);
-        if (FAILED(hr)) {
-            BOM_DIAG(op, bWhole ? L"GetResultSimpleNum" : L"GetResultSingleSetNum", hr);
-            return hr;
+        static const ResultItemList kNone;
+        for (auto& one : pList != nullptr ? *pList : kNone) {
+            CComVariant x;
+            hr = add(GetQuantity(one.m_T, bWhole, &x), x);
+            if (hr != S_OK) return hr;
         }
-        if (hr == S_FALSE) {  // one quantity of the key is no number: the total stays empty
-            VariantClear(pValue);
-            return S_FALSE;
-        }
-        CVariantHelper::VariantAdd(sum, x);
     }
     CComPtr<IKrOtlLink> pLink;
     hr = pItem->get_contained_link(&pLink);
@@ -1211,7 +1325,7 @@ HRESULT CBomCommon::GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT
         return hr;
     }
     const CPrecision* pPrecision = nullptr;
-    hr = FindPrecision(pLink, op, pPrecision, &ItemEntry(pItem));
+    hr = FindPrecision(pLink, op, pPrecision, pKnown != nullptr ? pKnown : &ItemEntry(pItem));
     if (FAILED(hr)) return hr;
     hr = Round(sum, pPrecision->prop, op);
     if (FAILED(hr)) return hr;

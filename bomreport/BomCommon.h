@@ -10,9 +10,12 @@
 #include <MetaModelAccess.h>
 #include <ScriptHost.h>
 
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -44,6 +47,59 @@ struct MergeKeyEqual {
 // holds one per result item.
 typedef std::vector<CAdapt<CComPtr<IKrCslReportResultItem>>> ResultItemList;
 typedef std::unordered_map<CString, ResultItemList, MergeKeyHash, MergeKeyEqual> SameResultMap;
+
+// A table of 64-bit keys (never 0) to small values, open-addressed in one array: a large report
+// asks it once or more per result item, and a node-based map costs a miss of the cache for the
+// bucket and another for the node every time.
+template <class V>
+class CFlatIndex {
+public:
+    V* Find(uint64_t nKey) {
+        if (m_slots.empty()) return nullptr;
+        for (size_t i = Start(nKey);; i = (i + 1) & (m_slots.size() - 1)) {
+            if (m_slots[i].nKey == nKey) return &m_slots[i].value;
+            if (m_slots[i].nKey == 0) return nullptr;
+        }
+    }
+    // For a key not in the table.
+    V& Add(uint64_t nKey, const V& value) {
+        Reserve(m_nCount + 1);
+        size_t i = Start(nKey);
+        while (m_slots[i].nKey != 0) i = (i + 1) & (m_slots.size() - 1);
+        m_slots[i].nKey = nKey;
+        m_slots[i].value = value;
+        ++m_nCount;
+        return m_slots[i].value;
+    }
+    // Room for nCount keys without growing.
+    void Reserve(size_t nCount) {
+        if (nCount * 4 <= m_slots.size() * 3) return;
+        size_t nSize = 16;
+        while (nCount * 4 > nSize * 3) nSize *= 2;
+        std::vector<Slot> old(nSize);
+        old.swap(m_slots);
+        m_nShift = 64;
+        for (size_t n = nSize; n > 1; n >>= 1) --m_nShift;
+        for (const Slot& one : old) {
+            if (one.nKey == 0) continue;
+            size_t i = Start(one.nKey);
+            while (m_slots[i].nKey != 0) i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = one;
+        }
+    }
+
+private:
+    struct Slot {
+        uint64_t nKey = 0;
+        V value{};
+    };
+    size_t Start(uint64_t nKey) const {
+        return static_cast<size_t>((nKey * 0x9E3779B97F4A7C15ull) >> m_nShift);
+    }
+    std::vector<Slot> m_slots;
+    size_t m_nCount = 0;
+    unsigned m_nShift = 64;
+};
 
 class CBomCommon {
 public:
@@ -84,8 +140,8 @@ private:
     // The item's merge key without a copy: the one made of class and identity as kept for the
     // item, or (with the script) the script's answer in strScratch.
     HRESULT KeyOf(IKrCslReportResultItem* pItem, CString& strScratch, const CString*& pKey);
-    // The map's own list of the item's key (null for an item from elsewhere), built as GetSameResult
-    // builds it; the totals walk it in place.
+    // With the script: the map's own list of the item's key (null for a key no item of the result
+    // set has), the map built once over the result set; the totals walk it in place.
     HRESULT FindSameResult(const wchar_t* op, IKrCslReportResultItem* pItem, const ResultItemList*& pList);
     HRESULT GetCellValueByScript(BSTR bstrScript, IKrOtlObject* pObject, VARIANT* pValue);
     HRESULT GetResultValueByScript(BSTR bstrScript, IKrCslReportResultItem* pItem, VARIANT* pValue);
@@ -187,7 +243,10 @@ private:
         CComPtr<IKrCslReportResultItem> pItem;  // keeps the key's item alive
         bool bKey = false;
         CString strKey;
-        const ResultItemList* pSame = nullptr;  // the key's list in m_mapSameResult, once built
+        // The key's parts: its class (the report's copy of the text as it stands in the key, in
+        // m_lstKeyClass) and its identity; two items have the same key when both are the same.
+        uint64_t nKeyCode = 0;
+        uint32_t nSame = kNoSame;  // the key's group in m_vecSame, once built (kNoSame: none)
         CComVariant value[2];                   // [1]: for the whole production
         unsigned long long nTurn[2] = {0, 0};   // the turn the quantity was kept in (0: never)
         CComPtr<IKrOtlObject> pClassObject;     // the object and link the class names are of
@@ -196,9 +255,31 @@ private:
         unsigned long long nObjectTurn = 0, nLinkTurn = 0;
     };
     typedef CKnownItem CKnownKey;
+    static constexpr uint32_t kNoSame = ~0u;
     CKnownItem& ItemEntry(IKrCslReportResultItem* pItem);
     HRESULT FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnown);
-    std::unordered_map<IKrCslReportResultItem*, CKnownItem> m_mapItem;
+    // The entries, in blocks that never move, mostly in the order of the result set (which the
+    // map of equal items and the list's rows walk); found by the item through m_itemIndex.
+    static constexpr size_t kItemBlock = 256;
+    std::vector<std::unique_ptr<CKnownItem[]>> m_vecItemBlock;
+    size_t m_nItems = 0;
+    CFlatIndex<CKnownItem*> m_itemIndex;
+    // The class texts of the keys made of class and identity, each once (a report meets a few):
+    // its place in this list (from 1) and the identity make the key's code.
+    std::list<std::wstring> m_lstKeyClass;
+    // Without the script the items of one key are a group: m_vecSameItem holds the entries of
+    // each group in turn (in the order of the result set), m_vecSame where each group's are.
+    struct CSameGroup {
+        uint32_t nFirst = 0, nCount = 0;
+    };
+    std::vector<CSameGroup> m_vecSame;
+    std::vector<CKnownItem*> m_vecSameItem;
+    CFlatIndex<uint32_t> m_sameIndex;  // key code -> group
+    bool m_bSameBuilt = false;
+    HRESULT BuildSameGroups(const wchar_t* op);
+    // The group of the item's key (null for a key no item of the result set has).
+    HRESULT FindSameGroup(const wchar_t* op, CKnownItem& known, const CSameGroup*& pGroup);
+    HRESULT GetQuantityOf(CKnownItem& one, bool bWhole, VARIANT* pValue);
     // The entries of the last two items asked for (entries stay where they are and are never
     // taken out): a row asks for its own item several times, the items below an assembly for the
     // assembly's, and each look in the map is a miss of the cache in a large list.

@@ -4,6 +4,8 @@
 #include <VariantAid.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "BomWorld.h"
 #include "bomreport/BomCommon.h"
 #include "frame/ArrHelper.h"
@@ -112,6 +114,59 @@ TEST_F(BomValuesTest, QuantitiesMultiplyAlongTheStructureAndTotalOverTheSamePart
     written[key];
     ASSERT_EQ(m_common.GetResultTotalNum(Item(L"X"), &later, &written), S_OK);
     EXPECT_EQ(CString(later.bstrVal), L"---");
+}
+
+// More items than the value computer keeps in one block, their keys asked from the last to the
+// first before any total: every total is the sum over the items of its part, for the whole
+// production and for one set, with the quantities kept for the rows and without; "---" once the
+// part's key was written.
+TEST_F(BomValuesTest, TotalsOverEqualPartsOfALargeStructure) {
+    auto p = Make(L"Product", L"P");
+    std::vector<kr::store::Id> parts;
+    for (int k = 0; k < 7; ++k) parts.push_back(Make(L"Part", L"X" + std::to_wstring(k)));
+    std::map<std::wstring, double> expected{{L"P", 1.0}};  // for one set
+    for (int i = 0; i < 40; ++i) {
+        auto a = Make(L"Part", L"A" + std::to_wstring(i));
+        Link(p, a, 1.0 + i % 3);
+        expected[L"A" + std::to_wstring(i)] = 1.0 + i % 3;
+        for (int j = 0; j < 7; ++j) {
+            const int k = (i + 3 * j) % 7;
+            Link(a, parts[k], 1.0 + j % 4);
+            expected[L"X" + std::to_wstring(k)] += (1.0 + i % 3) * (1.0 + j % 4);
+        }
+    }
+    Run(p, 3);
+    const std::vector<std::wstring> names = Names(m_engine);
+    ASSERT_EQ(names.size(), 1u + 40 * 8);
+    CComPtr<IKrCslReportResultSet> set;
+    ASSERT_EQ(m_engine->get_result_set(&set), S_OK);
+    auto item = [&](size_t i) {
+        CComPtr<IKrCslReportResultItem> one;
+        EXPECT_EQ(set->get_result_item(static_cast<LONG>(i), &one), S_OK);
+        return one;
+    };
+    CString key;
+    for (size_t i = names.size(); i-- > 0;) ASSERT_EQ(m_common.CreateResultItemKeyVal(item(i), key), S_OK);
+    for (bool keep : {false, true}) {
+        m_common.KeepQuantities(keep);
+        for (size_t i = 0; i < names.size(); ++i) {
+            SameResultMap written;
+            CComVariant total, singleSet;
+            ASSERT_EQ(m_common.GetResultTotalNum(item(i), &total, &written), S_OK);
+            ASSERT_EQ(m_common.GetSingleSetTotalNum(item(i), &singleSet, &written), S_OK);
+            EXPECT_EQ(CVariantHelper::VariantToDouble(total), 3 * expected[names[i]]) << names[i];
+            EXPECT_EQ(CVariantHelper::VariantToDouble(singleSet), expected[names[i]]) << names[i];
+        }
+    }
+    m_common.KeepQuantities(false);
+    SameResultMap written;
+    ASSERT_EQ(m_common.CreateResultItemKeyVal(Item(L"X3", 2), key), S_OK);
+    written[key];
+    CComVariant later, other;
+    ASSERT_EQ(m_common.GetResultTotalNum(Item(L"X3", 5), &later, &written), S_OK);
+    EXPECT_EQ(CString(later.bstrVal), L"---");
+    ASSERT_EQ(m_common.GetResultTotalNum(Item(L"X4", 5), &other, &written), S_OK);
+    EXPECT_EQ(CVariantHelper::VariantToDouble(other), 3 * expected[L"X4"]);
 }
 
 // The engine keeps what it read of the structure for the report; a change to the database in
