@@ -12,6 +12,8 @@
 #include <cwctype>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "frame/KrToolsDll.h"
 #include "frame/ListAutoClean.h"
@@ -88,6 +90,54 @@ bool ToQuantity(CComVariant& factor) {
 }
 
 }  // namespace
+
+SameResultMap::value_type* SameResultMap::Find(const CString& key, size_t nHash) {
+    if (m_slots.empty()) return nullptr;
+    const std::wstring_view text(key.GetString(), static_cast<size_t>(key.GetLength()));
+    const uint32_t nLow = static_cast<uint32_t>(nHash);
+    for (size_t i = Start(nHash);; i = (i + 1) & (m_slots.size() - 1)) {
+        const Slot& slot = m_slots[i];
+        if (slot.pEntry == nullptr) return nullptr;
+        if (slot.nHash == nLow && std::wstring_view(slot.pszKey, static_cast<size_t>(slot.nLength)) == text)
+            return slot.pEntry;
+    }
+}
+
+void SameResultMap::Place(value_type* pEntry, size_t nHash) {
+    size_t i = Start(nHash);
+    while (m_slots[i].pEntry != nullptr) i = (i + 1) & (m_slots.size() - 1);
+    Slot& slot = m_slots[i];
+    slot.nHash = static_cast<uint32_t>(nHash);
+    slot.nLength = pEntry->first.GetLength();
+    slot.pszKey = pEntry->first.GetString();
+    slot.pEntry = pEntry;
+}
+
+void SameResultMap::reserve(size_t n) {
+    if (n * 4 <= m_slots.size() * 3) return;
+    size_t nSize = 16;
+    while (n * 4 > nSize * 3) nSize *= 2;
+    std::vector<Slot> slots(nSize);
+    m_slots.swap(slots);
+    m_nShift = 64;
+    for (size_t k = nSize; k > 1; k >>= 1) --m_nShift;
+    for (value_type& entry : m_entries) Place(&entry, MergeKeyHash()(entry.first));
+}
+
+template <class Key>
+ResultItemList& SameResultMap::Add(Key&& key) {
+    const size_t nHash = MergeKeyHash()(key);
+    if (value_type* pKnown = Find(key, nHash)) return pKnown->second;
+    reserve(m_entries.size() + 1);
+    m_entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)),
+                           std::forward_as_tuple());
+    Place(&m_entries.back(), nHash);
+    return m_entries.back().second;
+}
+
+ResultItemList& SameResultMap::operator[](const CString& key) { return Add(key); }
+
+ResultItemList& SameResultMap::operator[](CString&& key) { return Add(std::move(key)); }
 
 bool PinyinLess::operator()(const CString& a, const CString& b) const {
     return CStringHelper::PinyinCompare(a.GetString(), b.GetString()) < 0;

@@ -11,6 +11,7 @@
 #include <ScriptHost.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
@@ -46,7 +47,49 @@ struct MergeKeyEqual {
 // The items of one key in the order they were entered; kept contiguous, since a large report
 // holds one per result item.
 typedef std::vector<CAdapt<CComPtr<IKrCslReportResultItem>>> ResultItemList;
-typedef std::unordered_map<CString, ResultItemList, MergeKeyHash, MergeKeyEqual> SameResultMap;
+
+// Merge keys to the items of each key, as a map: the list writers ask it once or twice per row
+// whether a key was written. The slots (hash, text and entry of each key) lie in one array, so a
+// look costs the slot and the key's text; the entries stay where they are while keys are added.
+class SameResultMap {
+public:
+    typedef std::pair<const CString, ResultItemList> value_type;
+    typedef value_type* iterator;
+    typedef const value_type* const_iterator;
+
+    SameResultMap() = default;
+    SameResultMap(const SameResultMap&) = delete;
+    SameResultMap& operator=(const SameResultMap&) = delete;
+
+    iterator find(const CString& key) { return Find(key, MergeKeyHash()(key)); }
+    const_iterator find(const CString& key) const {
+        return const_cast<SameResultMap*>(this)->Find(key, MergeKeyHash()(key));
+    }
+    iterator end() noexcept { return nullptr; }
+    const_iterator end() const noexcept { return nullptr; }
+    bool empty() const noexcept { return m_entries.empty(); }
+    size_t size() const noexcept { return m_entries.size(); }
+    // Room for n keys without growing.
+    void reserve(size_t n);
+    ResultItemList& operator[](const CString& key);
+    ResultItemList& operator[](CString&& key);
+
+private:
+    struct Slot {
+        uint32_t nHash = 0;     // the low half of the key's hash
+        int nLength = 0;        // the key's length
+        const wchar_t* pszKey = nullptr;  // the entry's key text
+        value_type* pEntry = nullptr;     // null: a free slot
+    };
+    size_t Start(size_t nHash) const { return static_cast<size_t>((nHash * 0x9E3779B97F4A7C15ull) >> m_nShift); }
+    value_type* Find(const CString& key, size_t nHash);
+    template <class Key>
+    ResultItemList& Add(Key&& key);
+    void Place(value_type* pEntry, size_t nHash);
+    std::vector<Slot> m_slots;
+    unsigned m_nShift = 64;
+    std::deque<value_type> m_entries;
+};
 
 // A table of 64-bit keys (never 0) to small values, open-addressed in one array: a large report
 // asks it once or more per result item, and a node-based map costs a miss of the cache for the

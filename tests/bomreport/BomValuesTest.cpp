@@ -169,6 +169,42 @@ TEST_F(BomValuesTest, TotalsOverEqualPartsOfALargeStructure) {
     EXPECT_EQ(CVariantHelper::VariantToDouble(other), 3 * expected[L"X4"]);
 }
 
+// The map of written keys: every key finds its own list however many keys follow it (the lists
+// stay where they are), and only the same text is the same key (an empty key, one that differs
+// after an embedded 0, one a prefix of another).
+TEST(SameResultMapTest, EveryKeyFindsItsOwnListAsTheMapGrows) {
+    SameResultMap map;
+    EXPECT_TRUE(map.empty());
+    EXPECT_EQ(map.find(CString(L"K0")), map.end());
+    ResultItemList& first = map[CString(L"K0")];
+    first.resize(1);
+    for (int i = 1; i < 3000; ++i) {
+        CString key;
+        key.Format(L"K%d", i);
+        if (i % 2 == 0) map[key].resize(static_cast<size_t>(1 + i % 3));
+        else map[std::move(key)].resize(static_cast<size_t>(1 + i % 3));
+    }
+    map[CString(L"K7")].resize(5);  // a known key: its own list again
+    EXPECT_EQ(map.size(), 3000u);
+    EXPECT_EQ(&map[CString(L"K0")], &first);
+    for (int i = 0; i < 3000; ++i) {
+        CString key;
+        key.Format(L"K%d", i);
+        auto found = map.find(key);
+        ASSERT_NE(found, map.end()) << i;
+        EXPECT_EQ(found->first, key);
+        EXPECT_EQ(found->second.size(), i == 7 ? 5u : static_cast<size_t>(1 + i % 3)) << i;
+    }
+    const wchar_t withZero[] = {L'K', L'1', 0, L'x'};
+    for (const CString& absent : {CString(L""), CString(L"K"), CString(L"K3000"), CString(withZero, 4)})
+        EXPECT_EQ(map.find(absent), map.end());
+    map[CString(withZero, 4)];
+    map[CString(L"")].resize(2);
+    EXPECT_EQ(map.find(CString(withZero, 4))->second.size(), 0u);
+    EXPECT_EQ(map.find(CString(L""))->second.size(), 2u);
+    EXPECT_EQ(map.find(CString(L"K1"))->second.size(), 2u);
+}
+
 // The engine keeps what it read of the structure for the report; a change to the database in
 // the meantime is read anew, never answered from before.
 TEST_F(BomValuesTest, ValuesReadAfterAChangeAreTheNewOnes) {
