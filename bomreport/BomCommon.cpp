@@ -113,7 +113,7 @@ void SameResultMap::Place(value_type* pEntry, size_t nHash) {
     slot.pEntry = pEntry;
 }
 
-void SameResultMap::reserve(size_t n) {
+void SameResultMap::Grow(size_t n) {
     if (n * 4 <= m_slots.size() * 3) return;
     size_t nSize = 16;
     while (n * 4 > nSize * 3) nSize *= 2;
@@ -128,7 +128,7 @@ template <class Key>
 ResultItemList& SameResultMap::Add(Key&& key) {
     const size_t nHash = MergeKeyHash()(key);
     if (value_type* pKnown = Find(key, nHash)) return pKnown->second;
-    reserve(m_entries.size() + 1);
+    Grow(m_entries.size() + 1);
     m_entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)),
                            std::forward_as_tuple());
     Place(&m_entries.back(), nHash);
@@ -237,20 +237,24 @@ HRESULT CBomCommon::KeyOf(IKrCslReportResultItem* pItem, CString& strScratch, co
     return hr;
 }
 
-CBomCommon::CKnownItem& CBomCommon::ItemEntry(IKrCslReportResultItem* pItem) {
+CBomCommon::CKnownItem& CBomCommon::ItemEntry(IKrCslReportResultItem* pItem, bool bInOrder) {
     for (CKnownItem* pRecent : m_pRecentItem)
         if (pRecent != nullptr && pRecent->pItem.p == pItem) return *pRecent;
-    const uint64_t nKey = reinterpret_cast<uintptr_t>(pItem);
     CKnownItem* pOne = nullptr;
-    if (CKnownItem** ppKnown = m_itemIndex.Find(nKey)) {
+    const uint64_t nKey = reinterpret_cast<uintptr_t>(pItem);
+    if (bInOrder && m_nInOrderNext < m_nItems && EntryAt(m_nInOrderNext).pItem.p == pItem) {
+        pOne = &EntryAt(m_nInOrderNext);
+    } else if (CKnownItem** ppKnown = m_itemIndex.Find(nKey)) {
         pOne = *ppKnown;
     } else {
         if (m_nItems % kItemBlock == 0) m_vecItemBlock.emplace_back(new CKnownItem[kItemBlock]);
-        pOne = &m_vecItemBlock.back()[m_nItems % kItemBlock];
+        pOne = &EntryAt(m_nItems);
+        pOne->nIndex = static_cast<uint32_t>(m_nItems);
         ++m_nItems;
         pOne->pItem = pItem;
         m_itemIndex.Add(nKey, pOne);
     }
+    if (bInOrder) m_nInOrderNext = pOne->nIndex + size_t{1};
     CKnownItem& one = *pOne;
     m_pRecentItem[1] = m_pRecentItem[0];
     m_pRecentItem[0] = &one;
@@ -258,7 +262,7 @@ CBomCommon::CKnownItem& CBomCommon::ItemEntry(IKrCslReportResultItem* pItem) {
 }
 
 HRESULT CBomCommon::FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnown) {
-    CKnownItem& one = ItemEntry(pItem);
+    CKnownItem& one = ItemEntry(pItem, true);
     if (one.bKey) {
         pKnown = &one;
         return S_OK;
@@ -894,9 +898,15 @@ HRESULT CBomCommon::GetCellValue(IKrOtlObject* pObject, CComPtr<IKrMetaReportCel
 }
 
 HRESULT CBomCommon::GetColumnInfo(IKrMetaReportListItem* pColumn, CColumnInfo*& pInfo) {
+    if (m_nColumnNext < m_vecColumnOrder.size() && m_vecColumnOrder[m_nColumnNext]->pColumn.p == pColumn) {
+        pInfo = m_vecColumnOrder[m_nColumnNext];
+        m_nColumnNext = m_nColumnNext + 1 < m_vecColumnOrder.size() ? m_nColumnNext + 1 : 0;
+        return S_OK;
+    }
     auto known = m_mapColumn.find(pColumn);
     if (known != m_mapColumn.end()) {
         pInfo = &known->second;
+        m_nColumnNext = pInfo->nOrder + 1 < m_vecColumnOrder.size() ? pInfo->nOrder + 1 : 0;
         return S_OK;
     }
     const wchar_t* op = L"GetResultValue";
@@ -946,6 +956,9 @@ HRESULT CBomCommon::GetColumnInfo(IKrMetaReportListItem* pColumn, CColumnInfo*& 
                   static_cast<unsigned char>(strAnsi[1]) < 0x80;
     info.pColumn = pColumn;
     pInfo = &m_mapColumn.emplace(pColumn, info).first->second;
+    pInfo->nOrder = m_vecColumnOrder.size();
+    m_vecColumnOrder.push_back(pInfo);
+    m_nColumnNext = 0;  // the columns asked later are found by the map until this one comes again
     return S_OK;
 }
 

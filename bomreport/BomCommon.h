@@ -69,8 +69,9 @@ public:
     const_iterator end() const noexcept { return nullptr; }
     bool empty() const noexcept { return m_entries.empty(); }
     size_t size() const noexcept { return m_entries.size(); }
-    // Room for n keys without growing.
-    void reserve(size_t n);
+    // A hint only: the slots grow with the keys themselves. A list's rows mostly share far fewer
+    // keys than there are rows, and slots no more than the keys need stay in the cache.
+    void reserve(size_t) noexcept {}
     ResultItemList& operator[](const CString& key);
     ResultItemList& operator[](CString&& key);
 
@@ -86,6 +87,8 @@ private:
     template <class Key>
     ResultItemList& Add(Key&& key);
     void Place(value_type* pEntry, size_t nHash);
+    // Room for n keys without growing.
+    void Grow(size_t n);
     std::vector<Slot> m_slots;
     unsigned m_nShift = 64;
     std::deque<value_type> m_entries;
@@ -285,6 +288,7 @@ private:
     struct CKnownItem {
         CComPtr<IKrCslReportResultItem> pItem;  // keeps the key's item alive
         bool bKey = false;
+        uint32_t nIndex = 0;  // its place among the entries, in the order they were made
         CString strKey;
         // The key's parts: its class (the report's copy of the text as it stands in the key, in
         // m_lstKeyClass) and its identity; two items have the same key when both are the same.
@@ -299,7 +303,12 @@ private:
     };
     typedef CKnownItem CKnownKey;
     static constexpr uint32_t kNoSame = ~0u;
-    CKnownItem& ItemEntry(IKrCslReportResultItem* pItem);
+    // bInOrder: asked by a walk of the result set in its order (the rows, the groups' build),
+    // whose entries were made in that order: the entry after the one such a walk found last is
+    // looked at before the table.
+    CKnownItem& ItemEntry(IKrCslReportResultItem* pItem, bool bInOrder = false);
+    CKnownItem& EntryAt(size_t nIndex) { return m_vecItemBlock[nIndex / kItemBlock][nIndex % kItemBlock]; }
+    size_t m_nInOrderNext = 0;
     HRESULT FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnown);
     // The entries, in blocks that never move, mostly in the order of the result set (which the
     // map of equal items and the list's rows walk); found by the item through m_itemIndex.
@@ -343,9 +352,14 @@ private:
         // The property's metadata as last found for the column's object or link.
         const CPropertyMeta* pObjMeta = nullptr;
         const CPropertyMeta* pLinkMeta = nullptr;
+        size_t nOrder = 0;  // its place in m_vecColumnOrder
     };
     HRESULT GetColumnInfo(IKrMetaReportListItem* pColumn, CColumnInfo*& pInfo);
     std::unordered_map<IKrMetaReportListItem*, CColumnInfo> m_mapColumn;
+    // The columns in the order first asked, and where the next one is likely found: a row asks
+    // its columns in turn.
+    std::vector<CColumnInfo*> m_vecColumnOrder;
+    size_t m_nColumnNext = 0;
 
     bool m_bKeepQuantities = false;
     unsigned long long m_nQuantityTurn = 1;
