@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cwctype>
 #include <memory>
+#include <iterator>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -91,9 +92,8 @@ bool ToQuantity(CComVariant& factor) {
 
 }  // namespace
 
-SameResultMap::value_type* SameResultMap::Find(const CString& key, size_t nHash) {
+SameResultMap::value_type* SameResultMap::Find(std::wstring_view text, size_t nHash) {
     if (m_slots.empty()) return nullptr;
-    const std::wstring_view text(key.GetString(), static_cast<size_t>(key.GetLength()));
     const uint32_t nLow = static_cast<uint32_t>(nHash);
     for (size_t i = Start(nHash);; i = (i + 1) & (m_slots.size() - 1)) {
         const Slot& slot = m_slots[i];
@@ -127,7 +127,7 @@ void SameResultMap::Grow(size_t n) {
 template <class Key>
 ResultItemList& SameResultMap::Add(Key&& key) {
     const size_t nHash = MergeKeyHash()(key);
-    if (value_type* pKnown = Find(key, nHash)) return pKnown->second;
+    if (value_type* pKnown = Find(View(key), nHash)) return pKnown->second;
     Grow(m_entries.size() + 1);
     m_entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)),
                            std::forward_as_tuple());
@@ -221,7 +221,11 @@ HRESULT CBomCommon::CreateResultItemKeyVal(IKrCslReportResultItem* pItem, CStrin
     }
     CKnownKey* pKnown = nullptr;
     HRESULT hr = FindItemKey(pItem, pKnown);
-    if (SUCCEEDED(hr)) strKey = pKnown->strKey;
+    if (SUCCEEDED(hr)) {
+        CKeyText text;
+        const std::wstring_view key = KeyText(*pKnown, text);
+        strKey.SetString(key.data(), static_cast<int>(key.size()));
+    }
     return hr;
 }
 
@@ -233,7 +237,12 @@ HRESULT CBomCommon::KeyOf(IKrCslReportResultItem* pItem, CString& strScratch, co
     }
     CKnownKey* pKnown = nullptr;
     HRESULT hr = FindItemKey(pItem, pKnown);
-    if (SUCCEEDED(hr)) pKey = &pKnown->strKey;
+    if (SUCCEEDED(hr)) {
+        CKeyText text;
+        const std::wstring_view key = KeyText(*pKnown, text);
+        strScratch.SetString(key.data(), static_cast<int>(key.size()));
+        pKey = &strScratch;
+    }
     return hr;
 }
 
@@ -286,44 +295,45 @@ HRESULT CBomCommon::FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnow
         BOM_DIAG(L"CreateResultItemKeyVal", L"ObjRef.GetID", hr);
         return hr;
     }
-    // "Part_123": the class and the identity as a signed number, for every item of the list.
+    // The key's class as it stands in the key text: up to a first 0 of the name.
+    const wchar_t* pszClass = bstrClass.m_str ? bstrClass.m_str : L"";
+    const std::wstring_view text(pszClass, wcslen(pszClass));
+    uint64_t nClassCode = 1;
+    auto known = m_lstKeyClass.begin();
+    for (; known != m_lstKeyClass.end() && *known != text; ++known) ++nClassCode;
+    if (known == m_lstKeyClass.end()) known = m_lstKeyClass.emplace(known, text);
+    one.pKeyClass = &*known;
+    one.nKeyCode = nClassCode << 32 | nId;
+    KeepObjectClass(&one, pObject, bstrClass);  // the row's values ask for it again
+    one.bKey = true;
+    pKnown = &one;
+    return S_OK;
+}
+
+std::wstring_view CBomCommon::KeyText(const CKnownItem& one, CKeyText& text) {
+    // "Part_123": the class and the identity as a signed number, put together in one piece (on
+    // the stack for the usual class names): a large list asks it for every item.
     wchar_t szId[16];
     wchar_t* pszId = szId + 15;
-    *pszId = L'\0';
-    const int nSigned = static_cast<int>(nId);
+    const int nSigned = static_cast<int>(static_cast<ULONG>(one.nKeyCode));
     unsigned nDigits = nSigned < 0 ? 0u - static_cast<unsigned>(nSigned) : static_cast<unsigned>(nSigned);
     do {
         *--pszId = static_cast<wchar_t>(L'0' + nDigits % 10);
         nDigits /= 10;
     } while (nDigits != 0);
     if (nSigned < 0) *--pszId = L'-';
-    // Put together in one piece (on the stack for the usual class names): the key is made once
-    // per item of a large list.
-    const wchar_t* pszClass = bstrClass.m_str ? bstrClass.m_str : L"";
-    const size_t nClass = wcslen(pszClass);
-    uint64_t nClassCode = 1;
-    {
-        const std::wstring_view text(pszClass, nClass);
-        auto known = m_lstKeyClass.begin();
-        for (; known != m_lstKeyClass.end() && *known != text; ++known) ++nClassCode;
-        if (known == m_lstKeyClass.end()) m_lstKeyClass.emplace_back(text);
+    const std::wstring_view id(pszId, static_cast<size_t>(szId + 15 - pszId));
+    const std::wstring& strClass = *one.pKeyClass;
+    if (strClass.size() + 1 + id.size() <= std::size(text.sz)) {
+        wmemcpy(text.sz, strClass.data(), strClass.size());
+        text.sz[strClass.size()] = L'_';
+        wmemcpy(text.sz + strClass.size() + 1, id.data(), id.size());
+        return std::wstring_view(text.sz, strClass.size() + 1 + id.size());
     }
-    one.nKeyCode = nClassCode << 32 | nId;
-    wchar_t szKey[160];
-    if (nClass < 128) {
-        wmemcpy(szKey, pszClass, nClass);
-        szKey[nClass] = L'_';
-        wcscpy(szKey + nClass + 1, pszId);
-        one.strKey = szKey;
-    } else {
-        one.strKey = pszClass;
-        one.strKey += L"_";
-        one.strKey += pszId;
-    }
-    KeepObjectClass(&one, pObject, bstrClass);  // the row's values ask for it again
-    one.bKey = true;
-    pKnown = &one;
-    return S_OK;
+    text.strLong = strClass;
+    text.strLong += L'_';
+    text.strLong += id;
+    return text.strLong;
 }
 
 HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pItem,
@@ -1321,22 +1331,25 @@ HRESULT CBomCommon::GetResultSingleSetNum(IKrCslReportResultItem* pItem, VARIANT
 HRESULT CBomCommon::GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue, SameResultMap* pWritten) {
     const wchar_t* op = bWhole ? L"GetResultTotalNum" : L"GetSingleSetTotalNum";
     CString strScratch;
-    const CString* pKey = nullptr;
+    CKeyText text;
+    std::wstring_view key;
     // A key made of class and identity is the item's entry, which knows the key's group once the
     // groups of equal items are built.
     CKnownKey* pKnown = nullptr;
     HRESULT hr = S_OK;
     if (!m_bSameResultScript) {
         hr = FindItemKey(pItem, pKnown);
-        if (SUCCEEDED(hr)) pKey = &pKnown->strKey;
+        if (SUCCEEDED(hr)) key = KeyText(*pKnown, text);
     } else {
+        const CString* pKey = nullptr;
         hr = KeyOf(pItem, strScratch, pKey);
+        if (SUCCEEDED(hr)) key = std::wstring_view(pKey->GetString(), static_cast<size_t>(pKey->GetLength()));
     }
     if (FAILED(hr)) {
         BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
         return hr;
     }
-    if (pWritten != nullptr && pWritten->find(*pKey) != pWritten->end()) {
+    if (pWritten != nullptr && pWritten->find(key) != pWritten->end()) {
         VariantClear(pValue);
         CVariantHelper::StringToVariant(L"---", VT_BSTR, *pValue);
         return S_OK;

@@ -61,9 +61,12 @@ public:
     SameResultMap(const SameResultMap&) = delete;
     SameResultMap& operator=(const SameResultMap&) = delete;
 
-    iterator find(const CString& key) { return Find(key, MergeKeyHash()(key)); }
-    const_iterator find(const CString& key) const {
-        return const_cast<SameResultMap*>(this)->Find(key, MergeKeyHash()(key));
+    iterator find(const CString& key) { return find(View(key)); }
+    const_iterator find(const CString& key) const { return find(View(key)); }
+    // The key by its text.
+    iterator find(std::wstring_view key) { return Find(key, std::hash<std::wstring_view>()(key)); }
+    const_iterator find(std::wstring_view key) const {
+        return const_cast<SameResultMap*>(this)->Find(key, std::hash<std::wstring_view>()(key));
     }
     iterator end() noexcept { return nullptr; }
     const_iterator end() const noexcept { return nullptr; }
@@ -83,7 +86,10 @@ private:
         value_type* pEntry = nullptr;     // null: a free slot
     };
     size_t Start(size_t nHash) const { return static_cast<size_t>((nHash * 0x9E3779B97F4A7C15ull) >> m_nShift); }
-    value_type* Find(const CString& key, size_t nHash);
+    static std::wstring_view View(const CString& key) {
+        return std::wstring_view(key.GetString(), static_cast<size_t>(key.GetLength()));
+    }
+    value_type* Find(std::wstring_view key, size_t nHash);
     template <class Key>
     ResultItemList& Add(Key&& key);
     void Place(value_type* pEntry, size_t nHash);
@@ -289,9 +295,10 @@ private:
         CComPtr<IKrCslReportResultItem> pItem;  // keeps the key's item alive
         bool bKey = false;
         uint32_t nIndex = 0;  // its place among the entries, in the order they were made
-        CString strKey;
         // The key's parts: its class (the report's copy of the text as it stands in the key, in
         // m_lstKeyClass) and its identity; two items have the same key when both are the same.
+        // The code: the class's place in m_lstKeyClass (from 1) and the identity.
+        const std::wstring* pKeyClass = nullptr;
         uint64_t nKeyCode = 0;
         uint32_t nSame = kNoSame;  // the key's group in m_vecSame, once built (kNoSame: none)
         CComVariant value[2];                   // [1]: for the whole production
@@ -310,6 +317,12 @@ private:
     CKnownItem& EntryAt(size_t nIndex) { return m_vecItemBlock[nIndex / kItemBlock][nIndex % kItemBlock]; }
     size_t m_nInOrderNext = 0;
     HRESULT FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnown);
+    // The text of a key made of class and identity ("Part_123"), made in text.
+    struct CKeyText {
+        wchar_t sz[160];
+        std::wstring strLong;
+    };
+    static std::wstring_view KeyText(const CKnownItem& one, CKeyText& text);
     // The entries, in blocks that never move, mostly in the order of the result set (which the
     // map of equal items and the list's rows walk); found by the item through m_itemIndex.
     static constexpr size_t kItemBlock = 256;
