@@ -698,6 +698,7 @@ HRESULT CBomCommon::GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CCom
 HRESULT CBomCommon::GetLinkValueHinted(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value,
                                        const CPropertyMeta** ppHint, CKnownItem* pEntry) {
     if (IsEmptyText(bstrProperty)) return S_FALSE;
+    if (const VARIANT* pKnown = KnownLinkQuantity(pEntry, pLink, bstrProperty)) return value.Copy(pKnown);
     COtlLinkRef LinkRef(pLink);
     CComVariant read;
     HRESULT hr = LinkRef.GetPropertyValue(bstrProperty, read);
@@ -721,7 +722,9 @@ HRESULT CBomCommon::GetLinkValueHinted(IKrOtlLink* pLink, CComBSTR& bstrProperty
     const CPropertyMeta* pMeta = nullptr;
     hr = FindPropertyMeta(L"GetLinkValue", true, bstrKnown, bstrProperty, pMeta, ppHint);
     if (FAILED(hr)) return hr;
-    return ResolveValue(L"GetLinkValue", {pMeta->prop, pMeta->bRef}, value);
+    hr = ResolveValue(L"GetLinkValue", {pMeta->prop, pMeta->bRef}, value);
+    if (hr == S_OK) KeepLinkQuantity(pEntry, pLink, bstrProperty, value);
+    return hr;
 }
 
 BSTR CBomCommon::KnownObjectClass(const CKnownItem* pEntry, IKrOtlObject* pObject) const {
@@ -758,8 +761,10 @@ void CBomCommon::KeepLinkClass(CKnownItem* pEntry, IKrOtlLink* pLink, const CCom
 }
 
 HRESULT CBomCommon::GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty,
-                                        CComVariant& value, const CPropertyMeta** ppHint, IKrPropertySet* pInfo) {
+                                        CComVariant& value, const CPropertyMeta** ppHint, IKrPropertySet* pInfo,
+                                        CKnownItem* pEntry) {
     if (IsEmptyText(bstrProperty)) return S_FALSE;
+    if (const VARIANT* pKnown = KnownLinkQuantity(pEntry, pLink, bstrProperty)) return value.Copy(pKnown);
     CComVariant read;
     HRESULT hr = S_OK;
     if (pInfo != nullptr) {
@@ -778,7 +783,38 @@ HRESULT CBomCommon::GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComB
     const CPropertyMeta* pMeta = nullptr;
     hr = FindPropertyMeta(L"GetLinkValue", true, bstrClass, bstrProperty, pMeta, ppHint);
     if (FAILED(hr)) return hr;
-    return ResolveValue(L"GetLinkValue", {pMeta->prop, pMeta->bRef}, value);
+    hr = ResolveValue(L"GetLinkValue", {pMeta->prop, pMeta->bRef}, value);
+    if (hr == S_OK) KeepLinkQuantity(pEntry, pLink, bstrProperty, value);
+    return hr;
+}
+
+const VARIANT* CBomCommon::KnownLinkQuantity(const CKnownItem* pEntry, IKrOtlLink* pLink,
+                                             const CComBSTR& bstrProperty) const {
+    if (pEntry == nullptr || !m_bKeepQuantities || pEntry->nLinkQuantityTurn != m_nQuantityTurn ||
+        pEntry->pQuantityLink.p != pLink)
+        return nullptr;
+    const UINT nLength = bstrProperty.Length();
+    if (bstrProperty.m_str != m_bstrAssemblyQuantity.m_str &&
+        (nLength != m_bstrAssemblyQuantity.Length() ||
+         wmemcmp(bstrProperty.m_str, m_bstrAssemblyQuantity.m_str, nLength) != 0))
+        return nullptr;
+    return &pEntry->linkQuantity;
+}
+
+void CBomCommon::KeepLinkQuantity(CKnownItem* pEntry, IKrOtlLink* pLink, const CComBSTR& bstrProperty,
+                                  const CComVariant& value) {
+    // Only a plain value: an object read again may be another.
+    if (pEntry == nullptr || !m_bKeepQuantities || pLink == nullptr || value.vt == VT_DISPATCH ||
+        value.vt == VT_UNKNOWN || (value.vt & (VT_ARRAY | VT_BYREF)) != 0)
+        return;
+    const UINT nLength = bstrProperty.Length();
+    if (bstrProperty.m_str != m_bstrAssemblyQuantity.m_str &&
+        (nLength != m_bstrAssemblyQuantity.Length() ||
+         wmemcmp(bstrProperty.m_str, m_bstrAssemblyQuantity.m_str, nLength) != 0))
+        return;
+    if (FAILED(pEntry->linkQuantity.Copy(&value))) return;
+    pEntry->pQuantityLink = pLink;
+    pEntry->nLinkQuantityTurn = m_nQuantityTurn;
 }
 
 HRESULT CBomCommon::RunValueScript(const wchar_t* pszOperation, const wchar_t* pszQueryStep, BSTR bstrScript,
@@ -1297,7 +1333,7 @@ HRESULT CBomCommon::ReadQuantity(IKrCslReportResultItem* pItem, bool bWhole, VAR
     CComVariant factor(static_cast<LONG>(1));
     if (pLink) {
         hr = GetLinkValueOfClass(pLink, pPrecision->bstrClass, m_bstrAssemblyQuantity, factor,
-                                 &m_pQuantityMeta, pPropSet);
+                                 &m_pQuantityMeta, pPropSet, pEntry);
         if (FAILED(hr)) {
             BOM_DIAG(op, L"GetLinkValue", hr);
             return hr;

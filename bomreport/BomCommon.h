@@ -265,6 +265,11 @@ private:
     // Keeps the class name just read in the entry (as the report's one copy of that name).
     void KeepObjectClass(CKnownItem* pEntry, IKrOtlObject* pObject, const CComBSTR& bstrClass);
     void KeepLinkClass(CKnownItem* pEntry, IKrOtlLink* pLink, const CComBSTR& bstrClass);
+    // The AssemblyQuantity of the entry's link (pLink, as its item gives it) as read in this turn,
+    // when bstrProperty names it; null when not known. Keep...: keeps a value just read.
+    const VARIANT* KnownLinkQuantity(const CKnownItem* pEntry, IKrOtlLink* pLink, const CComBSTR& bstrProperty) const;
+    void KeepLinkQuantity(CKnownItem* pEntry, IKrOtlLink* pLink, const CComBSTR& bstrProperty,
+                          const CComVariant& value);
     // The report's copy of the class name (a report meets only a few), made on first sight.
     BSTR SharedClassName(const CComBSTR& bstrClass);
     std::list<CComBSTR> m_lstClassName;
@@ -282,7 +287,8 @@ private:
     // GetLinkValue for a link whose class name the caller has just read; pInfo: the link's
     // property set when the caller holds it (else the link is asked for it).
     HRESULT GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty, CComVariant& value,
-                                const CPropertyMeta** ppHint = nullptr, IKrPropertySet* pInfo = nullptr);
+                                const CPropertyMeta** ppHint = nullptr, IKrPropertySet* pInfo = nullptr,
+                                CKnownItem* pEntry = nullptr);
     std::list<CPrecision> m_lstPrecision;
     // What is known of an item, found with one lookup: the merge key made of class and identity
     // (each item's is asked for by the list, the totals and the map of equal items) and, while
@@ -307,6 +313,11 @@ private:
         CComPtr<IKrOtlLink> pClassLink;
         BSTR bstrObjectClass = nullptr, bstrLinkClass = nullptr;  // in m_lstClassName
         unsigned long long nObjectTurn = 0, nLinkTurn = 0;
+        // Likewise its link's AssemblyQuantity as read (the list's column and the quantities ask
+        // for it both).
+        CComPtr<IKrOtlLink> pQuantityLink;
+        CComVariant linkQuantity;
+        unsigned long long nLinkQuantityTurn = 0;
     };
     typedef CKnownItem CKnownKey;
     static constexpr uint32_t kNoSame = ~0u;

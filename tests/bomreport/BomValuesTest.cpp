@@ -272,6 +272,38 @@ TEST_F(BomValuesTest, QuantitiesKeptForTheRowsAreWorkedOutAgainAfterAScript) {
     EXPECT_EQ(Simple(L"X"), 12);
 }
 
+// While the rows are written a link's AssemblyQuantity is read once per turn, for its column and
+// for the quantities alike; a script starts a new turn, and outside the rows it is read anew.
+TEST_F(BomValuesTest, ALinkQuantityKeptForTheRowsIsReadAgainAfterAScript) {
+    auto p = Make(L"Product", L"P"), x = Make(L"Part", L"X");
+    const kr::store::Id link = Link(p, x, 4.0);
+    WriteTemplate("Quantities",
+                  "<report-template><list><column name='Qty' role='Child' property='AssemblyQuantity'/>"
+                  "</list></report-template>");
+    m_engine = Engine(p, L"Quantities", 1);
+    CComVariant none;
+    ASSERT_EQ(m_engine->create_report(&none), S_OK);
+    ASSERT_EQ(m_common.Init(m_engine), S_OK);
+    auto column = [&] {
+        CComVariant v;
+        EXPECT_EQ(m_common.GetResultValue(2, Item(L"X"), Column(0), &v, nullptr), S_OK);
+        return CVariantHelper::VariantToDouble(v);
+    };
+    kr::store::Database& db = *KrCurrentPlatform().Database();
+    m_common.KeepQuantities(true);
+    EXPECT_EQ(column(), 4);
+    ASSERT_TRUE(db.SetProperty(link, L"AssemblyQuantity", 5.0));
+    EXPECT_EQ(Simple(L"X"), 4) << "kept for the rows";
+    EXPECT_EQ(column(), 4);
+    m_common.ForgetQuantities();
+    EXPECT_EQ(Simple(L"X"), 5) << "read again after the script";
+    ASSERT_TRUE(db.SetProperty(link, L"AssemblyQuantity", 6.0));
+    EXPECT_EQ(column(), 5) << "kept again after the script";
+    m_common.KeepQuantities(false);
+    EXPECT_EQ(column(), 6) << "nothing kept outside the rows";
+    EXPECT_EQ(Simple(L"X"), 6);
+}
+
 // While the rows are written, the class names of an item's object and link are read once per
 // turn; a script (which may give the object another class) starts a new turn, and once the rows
 // are done every value reads the class again.
