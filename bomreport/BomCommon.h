@@ -37,12 +37,6 @@ struct MergeKeyHash {
             std::wstring_view(s.GetString(), static_cast<size_t>(s.GetLength())));
     }
 };
-struct MergeKeyEqual {
-    bool operator()(const CString& a, const CString& b) const {
-        return std::wstring_view(a.GetString(), static_cast<size_t>(a.GetLength())) ==
-               std::wstring_view(b.GetString(), static_cast<size_t>(b.GetLength()));
-    }
-};
 
 // The items of one key in the order they were entered; kept contiguous, since a large report
 // holds one per result item.
@@ -189,8 +183,8 @@ public:
 
 private:
     HRESULT GetSameResult(IKrCslReportResultItem* pItem, ResultItemList& lst);
-    // The item's merge key without a copy: the one made of class and identity as kept for the
-    // item, or (with the script) the script's answer in strScratch.
+    // The item's merge key, made in strScratch: of class and identity as kept for the item, or
+    // (with the script) the script's answer.
     HRESULT KeyOf(IKrCslReportResultItem* pItem, CString& strScratch, const CString*& pKey);
     // With the script: the map's own list of the item's key (null for a key no item of the result
     // set has), the map built once over the result set; the totals walk it in place.
