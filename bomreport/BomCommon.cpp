@@ -11,7 +11,10 @@
 #include <cctype>
 #include <cwctype>
 #include <memory>
+#include <iterator>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "frame/KrToolsDll.h"
 #include "frame/ListAutoClean.h"
@@ -88,6 +91,53 @@ bool ToQuantity(CComVariant& factor) {
 }
 
 }  // namespace
+
+SameResultMap::value_type* SameResultMap::Find(std::wstring_view text, size_t nHash) {
+    if (m_slots.empty()) return nullptr;
+    const uint32_t nLow = static_cast<uint32_t>(nHash);
+    for (size_t i = Start(nHash);; i = (i + 1) & (m_slots.size() - 1)) {
+        const Slot& slot = m_slots[i];
+        if (slot.pEntry == nullptr) return nullptr;
+        if (slot.nHash == nLow && std::wstring_view(slot.pszKey, static_cast<size_t>(slot.nLength)) == text)
+            return slot.pEntry;
+    }
+}
+
+void SameResultMap::Place(value_type* pEntry, size_t nHash) {
+    size_t i = Start(nHash);
+    while (m_slots[i].pEntry != nullptr) i = (i + 1) & (m_slots.size() - 1);
+    Slot& slot = m_slots[i];
+    slot.nHash = static_cast<uint32_t>(nHash);
+    slot.nLength = pEntry->first.GetLength();
+    slot.pszKey = pEntry->first.GetString();
+    slot.pEntry = pEntry;
+}
+
+void SameResultMap::Grow(size_t n) {
+    if (n * 4 <= m_slots.size() * 3) return;
+    size_t nSize = 16;
+    while (n * 4 > nSize * 3) nSize *= 2;
+    std::vector<Slot> slots(nSize);
+    m_slots.swap(slots);
+    m_nShift = 64;
+    for (size_t k = nSize; k > 1; k >>= 1) --m_nShift;
+    for (value_type& entry : m_entries) Place(&entry, MergeKeyHash()(entry.first));
+}
+
+template <class Key>
+ResultItemList& SameResultMap::Add(Key&& key) {
+    const size_t nHash = MergeKeyHash()(key);
+    if (value_type* pKnown = Find(View(key), nHash)) return pKnown->second;
+    Grow(m_entries.size() + 1);
+    m_entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)),
+                           std::forward_as_tuple());
+    Place(&m_entries.back(), nHash);
+    return m_entries.back().second;
+}
+
+ResultItemList& SameResultMap::operator[](const CString& key) { return Add(key); }
+
+ResultItemList& SameResultMap::operator[](CString&& key) { return Add(std::move(key)); }
 
 bool PinyinLess::operator()(const CString& a, const CString& b) const {
     return CStringHelper::PinyinCompare(a.GetString(), b.GetString()) < 0;
@@ -171,7 +221,11 @@ HRESULT CBomCommon::CreateResultItemKeyVal(IKrCslReportResultItem* pItem, CStrin
     }
     CKnownKey* pKnown = nullptr;
     HRESULT hr = FindItemKey(pItem, pKnown);
-    if (SUCCEEDED(hr)) strKey = pKnown->strKey;
+    if (SUCCEEDED(hr)) {
+        CKeyText text;
+        const std::wstring_view key = KeyText(*pKnown, text);
+        strKey.SetString(key.data(), static_cast<int>(key.size()));
+    }
     return hr;
 }
 
@@ -183,22 +237,41 @@ HRESULT CBomCommon::KeyOf(IKrCslReportResultItem* pItem, CString& strScratch, co
     }
     CKnownKey* pKnown = nullptr;
     HRESULT hr = FindItemKey(pItem, pKnown);
-    if (SUCCEEDED(hr)) pKey = &pKnown->strKey;
+    if (SUCCEEDED(hr)) {
+        CKeyText text;
+        const std::wstring_view key = KeyText(*pKnown, text);
+        strScratch.SetString(key.data(), static_cast<int>(key.size()));
+        pKey = &strScratch;
+    }
     return hr;
 }
 
-CBomCommon::CKnownItem& CBomCommon::ItemEntry(IKrCslReportResultItem* pItem) {
+CBomCommon::CKnownItem& CBomCommon::ItemEntry(IKrCslReportResultItem* pItem, bool bInOrder) {
     for (CKnownItem* pRecent : m_pRecentItem)
         if (pRecent != nullptr && pRecent->pItem.p == pItem) return *pRecent;
-    CKnownItem& one = m_mapItem.try_emplace(pItem).first->second;
-    if (!one.pItem) one.pItem = pItem;
+    CKnownItem* pOne = nullptr;
+    const uint64_t nKey = reinterpret_cast<uintptr_t>(pItem);
+    if (bInOrder && m_nInOrderNext < m_nItems && EntryAt(m_nInOrderNext).pItem.p == pItem) {
+        pOne = &EntryAt(m_nInOrderNext);
+    } else if (CKnownItem** ppKnown = m_itemIndex.Find(nKey)) {
+        pOne = *ppKnown;
+    } else {
+        if (m_nItems % kItemBlock == 0) m_vecItemBlock.emplace_back(new CKnownItem[kItemBlock]);
+        pOne = &EntryAt(m_nItems);
+        pOne->nIndex = static_cast<uint32_t>(m_nItems);
+        ++m_nItems;
+        pOne->pItem = pItem;
+        m_itemIndex.Add(nKey, pOne);
+    }
+    if (bInOrder) m_nInOrderNext = pOne->nIndex + size_t{1};
+    CKnownItem& one = *pOne;
     m_pRecentItem[1] = m_pRecentItem[0];
     m_pRecentItem[0] = &one;
     return one;
 }
 
 HRESULT CBomCommon::FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnown) {
-    CKnownItem& one = ItemEntry(pItem);
+    CKnownItem& one = ItemEntry(pItem, true);
     if (one.bKey) {
         pKnown = &one;
         return S_OK;
@@ -222,40 +295,50 @@ HRESULT CBomCommon::FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnow
         BOM_DIAG(L"CreateResultItemKeyVal", L"ObjRef.GetID", hr);
         return hr;
     }
-    // "Part_123": the class and the identity as a signed number, for every item of the list.
-    wchar_t szId[16];
-    wchar_t* pszId = szId + 15;
-    *pszId = L'\0';
-    const int nSigned = static_cast<int>(nId);
-    unsigned nDigits = nSigned < 0 ? 0u - static_cast<unsigned>(nSigned) : static_cast<unsigned>(nSigned);
-    do {
-        *--pszId = static_cast<wchar_t>(L'0' + nDigits % 10);
-        nDigits /= 10;
-    } while (nDigits != 0);
-    if (nSigned < 0) *--pszId = L'-';
-    // Put together in one piece (on the stack for the usual class names): the key is made once
-    // per item of a large list.
+    // The key's class as it stands in the key text: up to a first 0 of the name.
     const wchar_t* pszClass = bstrClass.m_str ? bstrClass.m_str : L"";
-    const size_t nClass = wcslen(pszClass);
-    wchar_t szKey[160];
-    if (nClass < 128) {
-        wmemcpy(szKey, pszClass, nClass);
-        szKey[nClass] = L'_';
-        wcscpy(szKey + nClass + 1, pszId);
-        one.strKey = szKey;
-    } else {
-        one.strKey = pszClass;
-        one.strKey += L"_";
-        one.strKey += pszId;
-    }
+    const std::wstring_view text(pszClass, wcslen(pszClass));
+    uint64_t nClassCode = 1;
+    auto known = m_lstKeyClass.begin();
+    for (; known != m_lstKeyClass.end() && *known != text; ++known) ++nClassCode;
+    if (known == m_lstKeyClass.end()) known = m_lstKeyClass.emplace(known, text);
+    one.pKeyClass = &*known;
+    one.nKeyCode = nClassCode << 32 | nId;
     KeepObjectClass(&one, pObject, bstrClass);  // the row's values ask for it again
     one.bKey = true;
     pKnown = &one;
     return S_OK;
 }
 
+std::wstring_view CBomCommon::KeyText(const CKnownItem& one, CKeyText& text) {
+    // "Part_123": the class and the identity as a signed number, put together in one piece (on
+    // the stack for the usual class names): a large list asks it for every item.
+    wchar_t szId[16];
+    wchar_t* pszId = szId + 15;
+    const int nSigned = static_cast<int>(static_cast<ULONG>(one.nKeyCode));
+    unsigned nDigits = nSigned < 0 ? 0u - static_cast<unsigned>(nSigned) : static_cast<unsigned>(nSigned);
+    do {
+        *--pszId = static_cast<wchar_t>(L'0' + nDigits % 10);
+        nDigits /= 10;
+    } while (nDigits != 0);
+    if (nSigned < 0) *--pszId = L'-';
+    const std::wstring_view id(pszId, static_cast<size_t>(szId + 15 - pszId));
+    const std::wstring& strClass = *one.pKeyClass;
+    if (strClass.size() + 1 + id.size() <= std::size(text.sz)) {
+        wmemcpy(text.sz, strClass.data(), strClass.size());
+        text.sz[strClass.size()] = L'_';
+        wmemcpy(text.sz + strClass.size() + 1, id.data(), id.size());
+        return std::wstring_view(text.sz, strClass.size() + 1 + id.size());
+    }
+    text.strLong = strClass;
+    text.strLong += L'_';
+    text.strLong += id;
+    return text.strLong;
+}
+
 HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pItem,
                                    const ResultItemList*& pList) {
+    // The keys the script makes: a map of their texts, built once over the result set.
     pList = nullptr;
     HRESULT hr = S_OK;
     if (m_mapSameResult.empty()) {
@@ -271,10 +354,7 @@ HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pI
             BOM_DIAG(op, L"pResultSet->get_result_item_count", hr);
             return hr;
         }
-        if (nCount > 0) {
-            m_mapSameResult.reserve(static_cast<size_t>(nCount));
-            m_mapItem.reserve(m_mapItem.size() + static_cast<size_t>(nCount));  // an entry per item
-        }
+        if (nCount > 0) m_mapSameResult.reserve(static_cast<size_t>(nCount));
         for (LONG i = 0; i < nCount; ++i) {
             CComPtr<IKrCslReportResultItem> pOne;
             hr = pResultSet->get_result_item(i, &pOne);
@@ -289,32 +369,15 @@ HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pI
                 BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
                 return hr;
             }
-            ResultItemList& lstSame = m_mapSameResult[*pKey];
-            lstSame.push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pOne));
-            // A key made of class and identity is the item's for the run: so is its list.
-            if (!m_bSameResultScript) ItemEntry(pOne).pSame = &lstSame;
+            m_mapSameResult[*pKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pOne));
         }
     }
     CString strScratch;
     const CString* pKey = nullptr;
-    if (!m_bSameResultScript) {
-        CKnownKey* pKnown = nullptr;
-        hr = FindItemKey(pItem, pKnown);
-        if (FAILED(hr)) {
-            BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
-            return hr;
-        }
-        if (pKnown->pSame != nullptr) {
-            pList = pKnown->pSame;
-            return S_OK;
-        }
-        pKey = &pKnown->strKey;
-    } else {
-        hr = KeyOf(pItem, strScratch, pKey);
-        if (FAILED(hr)) {
-            BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
-            return hr;
-        }
+    hr = KeyOf(pItem, strScratch, pKey);
+    if (FAILED(hr)) {
+        BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
+        return hr;
     }
     // An item whose key is not in the map (one from elsewhere) gets no list.
     auto found = m_mapSameResult.find(*pKey);
@@ -322,12 +385,107 @@ HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pI
     return S_OK;
 }
 
+HRESULT CBomCommon::BuildSameGroups(const wchar_t* op) {
+    CComPtr<IKrCslReportResultSet> pResultSet;
+    HRESULT hr = m_pReportEngine->get_result_set(&pResultSet);
+    if (FAILED(hr)) {
+        BOM_DIAG(op, L"m_pReportEngine->get_result_set", hr);
+        return hr;
+    }
+    LONG nCount = 0;
+    hr = pResultSet->get_result_item_count(&nCount);
+    if (FAILED(hr)) {
+        BOM_DIAG(op, L"pResultSet->get_result_item_count", hr);
+        return hr;
+    }
+    std::vector<CKnownItem*> vecEntered;  // in the order of the result set
+    if (nCount > 0) {
+        m_itemIndex.Reserve(m_nItems + static_cast<size_t>(nCount));  // an entry per item
+        vecEntered.reserve(static_cast<size_t>(nCount));
+    }
+    for (LONG i = 0; i < nCount; ++i) {
+        CComPtr<IKrCslReportResultItem> pOne;
+        hr = pResultSet->get_result_item(i, &pOne);
+        if (FAILED(hr)) {
+            BOM_DIAG(op, L"pResultSet->get_result_item", hr);
+            break;
+        }
+        CKnownKey* pKnown = nullptr;
+        hr = FindItemKey(pOne, pKnown);
+        if (FAILED(hr)) {
+            BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
+            break;
+        }
+        uint32_t nSame = 0;
+        if (const uint32_t* pSame = m_sameIndex.Find(pKnown->nKeyCode)) {
+            nSame = *pSame;
+        } else {
+            nSame = static_cast<uint32_t>(m_vecSame.size());
+            m_sameIndex.Add(pKnown->nKeyCode, nSame);
+            m_vecSame.emplace_back();
+        }
+        ++m_vecSame[nSame].nCount;
+        pKnown->nSame = nSame;
+        vecEntered.push_back(pKnown);
+    }
+    // The items entered before a failure stay the groups of the run, as they are.
+    uint32_t nFirst = 0;
+    for (CSameGroup& group : m_vecSame) {
+        group.nFirst = nFirst;
+        nFirst += group.nCount;
+        group.nCount = 0;
+    }
+    m_vecSameItem.resize(vecEntered.size());
+    for (CKnownItem* pKnown : vecEntered) {
+        CSameGroup& group = m_vecSame[pKnown->nSame];
+        m_vecSameItem[group.nFirst + group.nCount++] = pKnown;
+    }
+    m_bSameBuilt = !vecEntered.empty();
+    return hr;
+}
+
+HRESULT CBomCommon::FindSameGroup(const wchar_t* op, CKnownItem& known, const CSameGroup*& pGroup) {
+    pGroup = nullptr;
+    if (!m_bSameBuilt) {
+        HRESULT hr = BuildSameGroups(op);
+        if (FAILED(hr)) return hr;
+    }
+    // An item from elsewhere finds the group of its key, if an item of the result set has it.
+    if (known.nSame == kNoSame) {
+        const uint32_t* pSame = m_sameIndex.Find(known.nKeyCode);
+        if (pSame == nullptr) return S_OK;
+        known.nSame = *pSame;
+    }
+    pGroup = &m_vecSame[known.nSame];
+    return S_OK;
+}
+
 HRESULT CBomCommon::GetSameResult(IKrCslReportResultItem* pItem, ResultItemList& lst) {
-    const ResultItemList* pList = nullptr;
-    HRESULT hr = FindSameResult(L"GetSameResult", pItem, pList);
+    const wchar_t* op = L"GetSameResult";
+    if (m_bSameResultScript) {
+        const ResultItemList* pList = nullptr;
+        HRESULT hr = FindSameResult(op, pItem, pList);
+        if (FAILED(hr)) return hr;
+        if (pList != nullptr)
+            for (auto& one : *pList) lst.push_back(one);
+        return S_OK;
+    }
+    if (!m_bSameBuilt) {
+        HRESULT hr = BuildSameGroups(op);
+        if (FAILED(hr)) return hr;
+    }
+    CKnownKey* pKnown = nullptr;
+    HRESULT hr = FindItemKey(pItem, pKnown);
+    if (FAILED(hr)) {
+        BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
+        return hr;
+    }
+    const CSameGroup* pGroup = nullptr;
+    hr = FindSameGroup(op, *pKnown, pGroup);
     if (FAILED(hr)) return hr;
-    if (pList != nullptr)
-        for (auto& one : *pList) lst.push_back(one);
+    if (pGroup != nullptr)
+        for (uint32_t i = 0; i < pGroup->nCount; ++i)
+            lst.push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(m_vecSameItem[pGroup->nFirst + i]->pItem));
     return S_OK;
 }
 
@@ -540,6 +698,7 @@ HRESULT CBomCommon::GetLinkValue(IKrOtlLink* pLink, CComBSTR& bstrProperty, CCom
 HRESULT CBomCommon::GetLinkValueHinted(IKrOtlLink* pLink, CComBSTR& bstrProperty, CComVariant& value,
                                        const CPropertyMeta** ppHint, CKnownItem* pEntry) {
     if (IsEmptyText(bstrProperty)) return S_FALSE;
+    if (const VARIANT* pKnown = KnownLinkQuantity(pEntry, pLink, bstrProperty)) return value.Copy(pKnown);
     COtlLinkRef LinkRef(pLink);
     CComVariant read;
     HRESULT hr = LinkRef.GetPropertyValue(bstrProperty, read);
@@ -563,7 +722,9 @@ HRESULT CBomCommon::GetLinkValueHinted(IKrOtlLink* pLink, CComBSTR& bstrProperty
     const CPropertyMeta* pMeta = nullptr;
     hr = FindPropertyMeta(L"GetLinkValue", true, bstrKnown, bstrProperty, pMeta, ppHint);
     if (FAILED(hr)) return hr;
-    return ResolveValue(L"GetLinkValue", {pMeta->prop, pMeta->bRef}, value);
+    hr = ResolveValue(L"GetLinkValue", {pMeta->prop, pMeta->bRef}, value);
+    if (hr == S_OK) KeepLinkQuantity(pEntry, pLink, bstrProperty, value);
+    return hr;
 }
 
 BSTR CBomCommon::KnownObjectClass(const CKnownItem* pEntry, IKrOtlObject* pObject) const {
@@ -600,8 +761,10 @@ void CBomCommon::KeepLinkClass(CKnownItem* pEntry, IKrOtlLink* pLink, const CCom
 }
 
 HRESULT CBomCommon::GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty,
-                                        CComVariant& value, const CPropertyMeta** ppHint, IKrPropertySet* pInfo) {
+                                        CComVariant& value, const CPropertyMeta** ppHint, IKrPropertySet* pInfo,
+                                        CKnownItem* pEntry) {
     if (IsEmptyText(bstrProperty)) return S_FALSE;
+    if (const VARIANT* pKnown = KnownLinkQuantity(pEntry, pLink, bstrProperty)) return value.Copy(pKnown);
     CComVariant read;
     HRESULT hr = S_OK;
     if (pInfo != nullptr) {
@@ -620,7 +783,38 @@ HRESULT CBomCommon::GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComB
     const CPropertyMeta* pMeta = nullptr;
     hr = FindPropertyMeta(L"GetLinkValue", true, bstrClass, bstrProperty, pMeta, ppHint);
     if (FAILED(hr)) return hr;
-    return ResolveValue(L"GetLinkValue", {pMeta->prop, pMeta->bRef}, value);
+    hr = ResolveValue(L"GetLinkValue", {pMeta->prop, pMeta->bRef}, value);
+    if (hr == S_OK) KeepLinkQuantity(pEntry, pLink, bstrProperty, value);
+    return hr;
+}
+
+const VARIANT* CBomCommon::KnownLinkQuantity(const CKnownItem* pEntry, IKrOtlLink* pLink,
+                                             const CComBSTR& bstrProperty) const {
+    if (pEntry == nullptr || !m_bKeepQuantities || pEntry->nLinkQuantityTurn != m_nQuantityTurn ||
+        pEntry->pQuantityLink.p != pLink)
+        return nullptr;
+    const UINT nLength = bstrProperty.Length();
+    if (bstrProperty.m_str != m_bstrAssemblyQuantity.m_str &&
+        (nLength != m_bstrAssemblyQuantity.Length() ||
+         wmemcmp(bstrProperty.m_str, m_bstrAssemblyQuantity.m_str, nLength) != 0))
+        return nullptr;
+    return &pEntry->linkQuantity;
+}
+
+void CBomCommon::KeepLinkQuantity(CKnownItem* pEntry, IKrOtlLink* pLink, const CComBSTR& bstrProperty,
+                                  const CComVariant& value) {
+    // Only a plain value: an object read again may be another.
+    if (pEntry == nullptr || !m_bKeepQuantities || pLink == nullptr || value.vt == VT_DISPATCH ||
+        value.vt == VT_UNKNOWN || (value.vt & (VT_ARRAY | VT_BYREF)) != 0)
+        return;
+    const UINT nLength = bstrProperty.Length();
+    if (bstrProperty.m_str != m_bstrAssemblyQuantity.m_str &&
+        (nLength != m_bstrAssemblyQuantity.Length() ||
+         wmemcmp(bstrProperty.m_str, m_bstrAssemblyQuantity.m_str, nLength) != 0))
+        return;
+    if (FAILED(pEntry->linkQuantity.Copy(&value))) return;
+    pEntry->pQuantityLink = pLink;
+    pEntry->nLinkQuantityTurn = m_nQuantityTurn;
 }
 
 HRESULT CBomCommon::RunValueScript(const wchar_t* pszOperation, const wchar_t* pszQueryStep, BSTR bstrScript,
@@ -750,9 +944,15 @@ HRESULT CBomCommon::GetCellValue(IKrOtlObject* pObject, CComPtr<IKrMetaReportCel
 }
 
 HRESULT CBomCommon::GetColumnInfo(IKrMetaReportListItem* pColumn, CColumnInfo*& pInfo) {
+    if (m_nColumnNext < m_vecColumnOrder.size() && m_vecColumnOrder[m_nColumnNext]->pColumn.p == pColumn) {
+        pInfo = m_vecColumnOrder[m_nColumnNext];
+        m_nColumnNext = m_nColumnNext + 1 < m_vecColumnOrder.size() ? m_nColumnNext + 1 : 0;
+        return S_OK;
+    }
     auto known = m_mapColumn.find(pColumn);
     if (known != m_mapColumn.end()) {
         pInfo = &known->second;
+        m_nColumnNext = pInfo->nOrder + 1 < m_vecColumnOrder.size() ? pInfo->nOrder + 1 : 0;
         return S_OK;
     }
     const wchar_t* op = L"GetResultValue";
@@ -802,6 +1002,9 @@ HRESULT CBomCommon::GetColumnInfo(IKrMetaReportListItem* pColumn, CColumnInfo*& 
                   static_cast<unsigned char>(strAnsi[1]) < 0x80;
     info.pColumn = pColumn;
     pInfo = &m_mapColumn.emplace(pColumn, info).first->second;
+    pInfo->nOrder = m_vecColumnOrder.size();
+    m_vecColumnOrder.push_back(pInfo);
+    m_nColumnNext = 0;  // the columns asked later are found by the map until this one comes again
     return S_OK;
 }
 
@@ -1029,13 +1232,17 @@ void CBomCommon::KeepQuantities(bool bKeep) {
 
 HRESULT CBomCommon::GetQuantity(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue) {
     if (!m_bKeepQuantities) return ReadQuantity(pItem, bWhole, pValue, nullptr);
+    return GetQuantityOf(ItemEntry(pItem), bWhole, pValue);
+}
+
+HRESULT CBomCommon::GetQuantityOf(CKnownItem& one, bool bWhole, VARIANT* pValue) {
+    if (!m_bKeepQuantities) return ReadQuantity(one.pItem, bWhole, pValue, nullptr);
     // The entry stays where it is while others are added (its parent's quantity is read meanwhile).
-    CKnownItem& one = ItemEntry(pItem);
     if (one.nTurn[bWhole] == m_nQuantityTurn) {
         VariantClear(pValue);
         return VariantCopy(pValue, &one.value[bWhole]);
     }
-    HRESULT hr = ReadQuantity(pItem, bWhole, pValue, &one);
+    HRESULT hr = ReadQuantity(one.pItem, bWhole, pValue, &one);
     if (hr == S_OK && m_bKeepQuantities) {
         if (SUCCEEDED(VariantCopy(&one.value[bWhole], pValue))) one.nTurn[bWhole] = m_nQuantityTurn;
     }
@@ -1126,7 +1333,7 @@ HRESULT CBomCommon::ReadQuantity(IKrCslReportResultItem* pItem, bool bWhole, VAR
     CComVariant factor(static_cast<LONG>(1));
     if (pLink) {
         hr = GetLinkValueOfClass(pLink, pPrecision->bstrClass, m_bstrAssemblyQuantity, factor,
-                                 &m_pQuantityMeta, pPropSet);
+                                 &m_pQuantityMeta, pPropSet, pEntry);
         if (FAILED(hr)) {
             BOM_DIAG(op, L"GetLinkValue", hr);
             return hr;
@@ -1160,49 +1367,68 @@ HRESULT CBomCommon::GetResultSingleSetNum(IKrCslReportResultItem* pItem, VARIANT
 HRESULT CBomCommon::GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT* pValue, SameResultMap* pWritten) {
     const wchar_t* op = bWhole ? L"GetResultTotalNum" : L"GetSingleSetTotalNum";
     CString strScratch;
-    const CString* pKey = nullptr;
-    // A key made of class and identity is the item's entry, which knows the key's list once the
-    // map of equal items is built.
+    CKeyText text;
+    std::wstring_view key;
+    // A key made of class and identity is the item's entry, which knows the key's group once the
+    // groups of equal items are built.
     CKnownKey* pKnown = nullptr;
     HRESULT hr = S_OK;
     if (!m_bSameResultScript) {
         hr = FindItemKey(pItem, pKnown);
-        if (SUCCEEDED(hr)) pKey = &pKnown->strKey;
+        if (SUCCEEDED(hr)) key = KeyText(*pKnown, text);
     } else {
+        const CString* pKey = nullptr;
         hr = KeyOf(pItem, strScratch, pKey);
+        if (SUCCEEDED(hr)) key = std::wstring_view(pKey->GetString(), static_cast<size_t>(pKey->GetLength()));
     }
     if (FAILED(hr)) {
         BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
         return hr;
     }
-    if (pWritten != nullptr && pWritten->find(*pKey) != pWritten->end()) {
+    if (pWritten != nullptr && pWritten->find(key) != pWritten->end()) {
         VariantClear(pValue);
         CVariantHelper::StringToVariant(L"---", VT_BSTR, *pValue);
         return S_OK;
     }
-    // The key's items are walked in the map itself: a quantity reads the structure, never the map.
-    const ResultItemList* pList = pKnown != nullptr ? pKnown->pSame : nullptr;
-    if (pList == nullptr) {
+    // The key's items are walked where they are kept: a quantity reads the structure, never them.
+    CComVariant sum(static_cast<LONG>(0));
+    auto add = [&](HRESULT hrOne, const CComVariant& x) {
+        if (FAILED(hrOne)) {
+            BOM_DIAG(op, bWhole ? L"GetResultSimpleNum" : L"GetResultSingleSetNum", hrOne);
+            return hrOne;
+        }
+        if (hrOne == S_FALSE) {  // one quantity of the key is no number: the total stays empty
+            VariantClear(pValue);
+            return S_FALSE;
+        }
+        CVariantHelper::VariantAdd(sum, x);
+        return S_OK;
+    };
+    if (pKnown != nullptr) {
+        const CSameGroup* pGroup = nullptr;
+        hr = FindSameGroup(L"GetSameResult", *pKnown, pGroup);
+        if (FAILED(hr)) {
+            BOM_DIAG(op, L"GetSameResult", hr);
+            return hr;
+        }
+        for (uint32_t i = 0; pGroup != nullptr && i < pGroup->nCount; ++i) {
+            CComVariant x;
+            hr = add(GetQuantityOf(*m_vecSameItem[pGroup->nFirst + i], bWhole, &x), x);
+            if (hr != S_OK) return hr;
+        }
+    } else {
+        const ResultItemList* pList = nullptr;
         hr = FindSameResult(L"GetSameResult", pItem, pList);
         if (FAILED(hr)) {
             BOM_DIAG(op, L"GetSameResult", hr);
             return hr;
         }
-    }
-    static const ResultItemList kNone;
-    CComVariant sum(static_cast<LONG>(0));
-    for (auto& one : pList != nullptr ? *pList : kNone) {
-        CComVariant x;
-        hr = GetQuantity(one.m_T, bWhole, &x);
-        if (FAILED(hr)) {
-            BOM_DIAG(op, bWhole ? L"GetResultSimpleNum" : L"GetResultSingleSetNum", hr);
-            return hr;
+        static const ResultItemList kNone;
+        for (auto& one : pList != nullptr ? *pList : kNone) {
+            CComVariant x;
+            hr = add(GetQuantity(one.m_T, bWhole, &x), x);
+            if (hr != S_OK) return hr;
         }
-        if (hr == S_FALSE) {  // one quantity of the key is no number: the total stays empty
-            VariantClear(pValue);
-            return S_FALSE;
-        }
-        CVariantHelper::VariantAdd(sum, x);
     }
     CComPtr<IKrOtlLink> pLink;
     hr = pItem->get_contained_link(&pLink);
@@ -1211,7 +1437,7 @@ HRESULT CBomCommon::GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT
         return hr;
     }
     const CPrecision* pPrecision = nullptr;
-    hr = FindPrecision(pLink, op, pPrecision, &ItemEntry(pItem));
+    hr = FindPrecision(pLink, op, pPrecision, pKnown != nullptr ? pKnown : &ItemEntry(pItem));
     if (FAILED(hr)) return hr;
     hr = Round(sum, pPrecision->prop, op);
     if (FAILED(hr)) return hr;

@@ -10,9 +10,13 @@
 #include <MetaModelAccess.h>
 #include <ScriptHost.h>
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -33,17 +37,115 @@ struct MergeKeyHash {
             std::wstring_view(s.GetString(), static_cast<size_t>(s.GetLength())));
     }
 };
-struct MergeKeyEqual {
-    bool operator()(const CString& a, const CString& b) const {
-        return std::wstring_view(a.GetString(), static_cast<size_t>(a.GetLength())) ==
-               std::wstring_view(b.GetString(), static_cast<size_t>(b.GetLength()));
-    }
-};
 
 // The items of one key in the order they were entered; kept contiguous, since a large report
 // holds one per result item.
 typedef std::vector<CAdapt<CComPtr<IKrCslReportResultItem>>> ResultItemList;
-typedef std::unordered_map<CString, ResultItemList, MergeKeyHash, MergeKeyEqual> SameResultMap;
+
+// Merge keys to the items of each key, as a map: the list writers ask it once or twice per row
+// whether a key was written. The slots (hash, text and entry of each key) lie in one array, so a
+// look costs the slot and the key's text; the entries stay where they are while keys are added.
+class SameResultMap {
+public:
+    typedef std::pair<const CString, ResultItemList> value_type;
+    typedef value_type* iterator;
+    typedef const value_type* const_iterator;
+
+    SameResultMap() = default;
+    SameResultMap(const SameResultMap&) = delete;
+    SameResultMap& operator=(const SameResultMap&) = delete;
+
+    iterator find(const CString& key) { return find(View(key)); }
+    const_iterator find(const CString& key) const { return find(View(key)); }
+    // The key by its text.
+    iterator find(std::wstring_view key) { return Find(key, std::hash<std::wstring_view>()(key)); }
+    const_iterator find(std::wstring_view key) const {
+        return const_cast<SameResultMap*>(this)->Find(key, std::hash<std::wstring_view>()(key));
+    }
+    iterator end() noexcept { return nullptr; }
+    const_iterator end() const noexcept { return nullptr; }
+    bool empty() const noexcept { return m_entries.empty(); }
+    size_t size() const noexcept { return m_entries.size(); }
+    // A hint only: the slots grow with the keys themselves. A list's rows mostly share far fewer
+    // keys than there are rows, and slots no more than the keys need stay in the cache.
+    void reserve(size_t) noexcept {}
+    ResultItemList& operator[](const CString& key);
+    ResultItemList& operator[](CString&& key);
+
+private:
+    struct Slot {
+        uint32_t nHash = 0;     // the low half of the key's hash
+        int nLength = 0;        // the key's length
+        const wchar_t* pszKey = nullptr;  // the entry's key text
+        value_type* pEntry = nullptr;     // null: a free slot
+    };
+    size_t Start(size_t nHash) const { return static_cast<size_t>((nHash * 0x9E3779B97F4A7C15ull) >> m_nShift); }
+    static std::wstring_view View(const CString& key) {
+        return std::wstring_view(key.GetString(), static_cast<size_t>(key.GetLength()));
+    }
+    value_type* Find(std::wstring_view key, size_t nHash);
+    template <class Key>
+    ResultItemList& Add(Key&& key);
+    void Place(value_type* pEntry, size_t nHash);
+    // Room for n keys without growing.
+    void Grow(size_t n);
+    std::vector<Slot> m_slots;
+    unsigned m_nShift = 64;
+    std::deque<value_type> m_entries;
+};
+
+// A table of 64-bit keys (never 0) to small values, open-addressed in one array: a large report
+// asks it once or more per result item, and a node-based map costs a miss of the cache for the
+// bucket and another for the node every time.
+template <class V>
+class CFlatIndex {
+public:
+    V* Find(uint64_t nKey) {
+        if (m_slots.empty()) return nullptr;
+        for (size_t i = Start(nKey);; i = (i + 1) & (m_slots.size() - 1)) {
+            if (m_slots[i].nKey == nKey) return &m_slots[i].value;
+            if (m_slots[i].nKey == 0) return nullptr;
+        }
+    }
+    // For a key not in the table.
+    V& Add(uint64_t nKey, const V& value) {
+        Reserve(m_nCount + 1);
+        size_t i = Start(nKey);
+        while (m_slots[i].nKey != 0) i = (i + 1) & (m_slots.size() - 1);
+        m_slots[i].nKey = nKey;
+        m_slots[i].value = value;
+        ++m_nCount;
+        return m_slots[i].value;
+    }
+    // Room for nCount keys without growing.
+    void Reserve(size_t nCount) {
+        if (nCount * 4 <= m_slots.size() * 3) return;
+        size_t nSize = 16;
+        while (nCount * 4 > nSize * 3) nSize *= 2;
+        std::vector<Slot> old(nSize);
+        old.swap(m_slots);
+        m_nShift = 64;
+        for (size_t n = nSize; n > 1; n >>= 1) --m_nShift;
+        for (const Slot& one : old) {
+            if (one.nKey == 0) continue;
+            size_t i = Start(one.nKey);
+            while (m_slots[i].nKey != 0) i = (i + 1) & (m_slots.size() - 1);
+            m_slots[i] = one;
+        }
+    }
+
+private:
+    struct Slot {
+        uint64_t nKey = 0;
+        V value{};
+    };
+    size_t Start(uint64_t nKey) const {
+        return static_cast<size_t>((nKey * 0x9E3779B97F4A7C15ull) >> m_nShift);
+    }
+    std::vector<Slot> m_slots;
+    size_t m_nCount = 0;
+    unsigned m_nShift = 64;
+};
 
 class CBomCommon {
 public:
@@ -81,11 +183,11 @@ public:
 
 private:
     HRESULT GetSameResult(IKrCslReportResultItem* pItem, ResultItemList& lst);
-    // The item's merge key without a copy: the one made of class and identity as kept for the
-    // item, or (with the script) the script's answer in strScratch.
+    // The item's merge key, made in strScratch: of class and identity as kept for the item, or
+    // (with the script) the script's answer.
     HRESULT KeyOf(IKrCslReportResultItem* pItem, CString& strScratch, const CString*& pKey);
-    // The map's own list of the item's key (null for an item from elsewhere), built as GetSameResult
-    // builds it; the totals walk it in place.
+    // With the script: the map's own list of the item's key (null for a key no item of the result
+    // set has), the map built once over the result set; the totals walk it in place.
     HRESULT FindSameResult(const wchar_t* op, IKrCslReportResultItem* pItem, const ResultItemList*& pList);
     HRESULT GetCellValueByScript(BSTR bstrScript, IKrOtlObject* pObject, VARIANT* pValue);
     HRESULT GetResultValueByScript(BSTR bstrScript, IKrCslReportResultItem* pItem, VARIANT* pValue);
@@ -157,6 +259,11 @@ private:
     // Keeps the class name just read in the entry (as the report's one copy of that name).
     void KeepObjectClass(CKnownItem* pEntry, IKrOtlObject* pObject, const CComBSTR& bstrClass);
     void KeepLinkClass(CKnownItem* pEntry, IKrOtlLink* pLink, const CComBSTR& bstrClass);
+    // The AssemblyQuantity of the entry's link (pLink, as its item gives it) as read in this turn,
+    // when bstrProperty names it; null when not known. Keep...: keeps a value just read.
+    const VARIANT* KnownLinkQuantity(const CKnownItem* pEntry, IKrOtlLink* pLink, const CComBSTR& bstrProperty) const;
+    void KeepLinkQuantity(CKnownItem* pEntry, IKrOtlLink* pLink, const CComBSTR& bstrProperty,
+                          const CComVariant& value);
     // The report's copy of the class name (a report meets only a few), made on first sight.
     BSTR SharedClassName(const CComBSTR& bstrClass);
     std::list<CComBSTR> m_lstClassName;
@@ -174,7 +281,8 @@ private:
     // GetLinkValue for a link whose class name the caller has just read; pInfo: the link's
     // property set when the caller holds it (else the link is asked for it).
     HRESULT GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComBSTR& bstrProperty, CComVariant& value,
-                                const CPropertyMeta** ppHint = nullptr, IKrPropertySet* pInfo = nullptr);
+                                const CPropertyMeta** ppHint = nullptr, IKrPropertySet* pInfo = nullptr,
+                                CKnownItem* pEntry = nullptr);
     std::list<CPrecision> m_lstPrecision;
     // What is known of an item, found with one lookup: the merge key made of class and identity
     // (each item's is asked for by the list, the totals and the map of equal items) and, while
@@ -186,19 +294,62 @@ private:
     struct CKnownItem {
         CComPtr<IKrCslReportResultItem> pItem;  // keeps the key's item alive
         bool bKey = false;
-        CString strKey;
-        const ResultItemList* pSame = nullptr;  // the key's list in m_mapSameResult, once built
+        uint32_t nIndex = 0;  // its place among the entries, in the order they were made
+        // The key's parts: its class (the report's copy of the text as it stands in the key, in
+        // m_lstKeyClass) and its identity; two items have the same key when both are the same.
+        // The code: the class's place in m_lstKeyClass (from 1) and the identity.
+        const std::wstring* pKeyClass = nullptr;
+        uint64_t nKeyCode = 0;
+        uint32_t nSame = kNoSame;  // the key's group in m_vecSame, once built (kNoSame: none)
         CComVariant value[2];                   // [1]: for the whole production
         unsigned long long nTurn[2] = {0, 0};   // the turn the quantity was kept in (0: never)
         CComPtr<IKrOtlObject> pClassObject;     // the object and link the class names are of
         CComPtr<IKrOtlLink> pClassLink;
         BSTR bstrObjectClass = nullptr, bstrLinkClass = nullptr;  // in m_lstClassName
         unsigned long long nObjectTurn = 0, nLinkTurn = 0;
+        // Likewise its link's AssemblyQuantity as read (the list's column and the quantities ask
+        // for it both).
+        CComPtr<IKrOtlLink> pQuantityLink;
+        CComVariant linkQuantity;
+        unsigned long long nLinkQuantityTurn = 0;
     };
     typedef CKnownItem CKnownKey;
-    CKnownItem& ItemEntry(IKrCslReportResultItem* pItem);
+    static constexpr uint32_t kNoSame = ~0u;
+    // bInOrder: asked by a walk of the result set in its order (the rows, the groups' build),
+    // whose entries were made in that order: the entry after the one such a walk found last is
+    // looked at before the table.
+    CKnownItem& ItemEntry(IKrCslReportResultItem* pItem, bool bInOrder = false);
+    CKnownItem& EntryAt(size_t nIndex) { return m_vecItemBlock[nIndex / kItemBlock][nIndex % kItemBlock]; }
+    size_t m_nInOrderNext = 0;
     HRESULT FindItemKey(IKrCslReportResultItem* pItem, CKnownKey*& pKnown);
-    std::unordered_map<IKrCslReportResultItem*, CKnownItem> m_mapItem;
+    // The text of a key made of class and identity ("Part_123"), made in text.
+    struct CKeyText {
+        wchar_t sz[160];
+        std::wstring strLong;
+    };
+    static std::wstring_view KeyText(const CKnownItem& one, CKeyText& text);
+    // The entries, in blocks that never move, mostly in the order of the result set (which the
+    // map of equal items and the list's rows walk); found by the item through m_itemIndex.
+    static constexpr size_t kItemBlock = 256;
+    std::vector<std::unique_ptr<CKnownItem[]>> m_vecItemBlock;
+    size_t m_nItems = 0;
+    CFlatIndex<CKnownItem*> m_itemIndex;
+    // The class texts of the keys made of class and identity, each once (a report meets a few):
+    // its place in this list (from 1) and the identity make the key's code.
+    std::list<std::wstring> m_lstKeyClass;
+    // Without the script the items of one key are a group: m_vecSameItem holds the entries of
+    // each group in turn (in the order of the result set), m_vecSame where each group's are.
+    struct CSameGroup {
+        uint32_t nFirst = 0, nCount = 0;
+    };
+    std::vector<CSameGroup> m_vecSame;
+    std::vector<CKnownItem*> m_vecSameItem;
+    CFlatIndex<uint32_t> m_sameIndex;  // key code -> group
+    bool m_bSameBuilt = false;
+    HRESULT BuildSameGroups(const wchar_t* op);
+    // The group of the item's key (null for a key no item of the result set has).
+    HRESULT FindSameGroup(const wchar_t* op, CKnownItem& known, const CSameGroup*& pGroup);
+    HRESULT GetQuantityOf(CKnownItem& one, bool bWhole, VARIANT* pValue);
     // The entries of the last two items asked for (entries stay where they are and are never
     // taken out): a row asks for its own item several times, the items below an assembly for the
     // assembly's, and each look in the map is a miss of the cache in a large list.
@@ -219,9 +370,14 @@ private:
         // The property's metadata as last found for the column's object or link.
         const CPropertyMeta* pObjMeta = nullptr;
         const CPropertyMeta* pLinkMeta = nullptr;
+        size_t nOrder = 0;  // its place in m_vecColumnOrder
     };
     HRESULT GetColumnInfo(IKrMetaReportListItem* pColumn, CColumnInfo*& pInfo);
     std::unordered_map<IKrMetaReportListItem*, CColumnInfo> m_mapColumn;
+    // The columns in the order first asked, and where the next one is likely found: a row asks
+    // its columns in turn.
+    std::vector<CColumnInfo*> m_vecColumnOrder;
+    size_t m_nColumnNext = 0;
 
     bool m_bKeepQuantities = false;
     unsigned long long m_nQuantityTurn = 1;

@@ -4,6 +4,8 @@
 #include <VariantAid.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "BomWorld.h"
 #include "bomreport/BomCommon.h"
 #include "frame/ArrHelper.h"
@@ -114,6 +116,95 @@ TEST_F(BomValuesTest, QuantitiesMultiplyAlongTheStructureAndTotalOverTheSamePart
     EXPECT_EQ(CString(later.bstrVal), L"---");
 }
 
+// More items than the value computer keeps in one block, their keys asked from the last to the
+// first before any total: every total is the sum over the items of its part, for the whole
+// production and for one set, with the quantities kept for the rows and without; "---" once the
+// part's key was written.
+TEST_F(BomValuesTest, TotalsOverEqualPartsOfALargeStructure) {
+    auto p = Make(L"Product", L"P");
+    std::vector<kr::store::Id> parts;
+    for (int k = 0; k < 7; ++k) parts.push_back(Make(L"Part", L"X" + std::to_wstring(k)));
+    std::map<std::wstring, double> expected{{L"P", 1.0}};  // for one set
+    for (int i = 0; i < 40; ++i) {
+        auto a = Make(L"Part", L"A" + std::to_wstring(i));
+        Link(p, a, 1.0 + i % 3);
+        expected[L"A" + std::to_wstring(i)] = 1.0 + i % 3;
+        for (int j = 0; j < 7; ++j) {
+            const int k = (i + 3 * j) % 7;
+            Link(a, parts[k], 1.0 + j % 4);
+            expected[L"X" + std::to_wstring(k)] += (1.0 + i % 3) * (1.0 + j % 4);
+        }
+    }
+    Run(p, 3);
+    const std::vector<std::wstring> names = Names(m_engine);
+    ASSERT_EQ(names.size(), 1u + 40 * 8);
+    CComPtr<IKrCslReportResultSet> set;
+    ASSERT_EQ(m_engine->get_result_set(&set), S_OK);
+    auto item = [&](size_t i) {
+        CComPtr<IKrCslReportResultItem> one;
+        EXPECT_EQ(set->get_result_item(static_cast<LONG>(i), &one), S_OK);
+        return one;
+    };
+    CString key;
+    for (size_t i = names.size(); i-- > 0;) ASSERT_EQ(m_common.CreateResultItemKeyVal(item(i), key), S_OK);
+    for (bool keep : {false, true}) {
+        m_common.KeepQuantities(keep);
+        for (size_t i = 0; i < names.size(); ++i) {
+            SameResultMap written;
+            CComVariant total, singleSet;
+            ASSERT_EQ(m_common.GetResultTotalNum(item(i), &total, &written), S_OK);
+            ASSERT_EQ(m_common.GetSingleSetTotalNum(item(i), &singleSet, &written), S_OK);
+            EXPECT_EQ(CVariantHelper::VariantToDouble(total), 3 * expected[names[i]]) << names[i];
+            EXPECT_EQ(CVariantHelper::VariantToDouble(singleSet), expected[names[i]]) << names[i];
+        }
+    }
+    m_common.KeepQuantities(false);
+    SameResultMap written;
+    ASSERT_EQ(m_common.CreateResultItemKeyVal(Item(L"X3", 2), key), S_OK);
+    written[key];
+    CComVariant later, other;
+    ASSERT_EQ(m_common.GetResultTotalNum(Item(L"X3", 5), &later, &written), S_OK);
+    EXPECT_EQ(CString(later.bstrVal), L"---");
+    ASSERT_EQ(m_common.GetResultTotalNum(Item(L"X4", 5), &other, &written), S_OK);
+    EXPECT_EQ(CVariantHelper::VariantToDouble(other), 3 * expected[L"X4"]);
+}
+
+// The map of written keys: every key finds its own list however many keys follow it (the lists
+// stay where they are), and only the same text is the same key (an empty key, one that differs
+// after an embedded 0, one a prefix of another).
+TEST(SameResultMapTest, EveryKeyFindsItsOwnListAsTheMapGrows) {
+    SameResultMap map;
+    EXPECT_TRUE(map.empty());
+    EXPECT_EQ(map.find(CString(L"K0")), map.end());
+    ResultItemList& first = map[CString(L"K0")];
+    first.resize(1);
+    for (int i = 1; i < 3000; ++i) {
+        CString key;
+        key.Format(L"K%d", i);
+        if (i % 2 == 0) map[key].resize(static_cast<size_t>(1 + i % 3));
+        else map[std::move(key)].resize(static_cast<size_t>(1 + i % 3));
+    }
+    map[CString(L"K7")].resize(5);  // a known key: its own list again
+    EXPECT_EQ(map.size(), 3000u);
+    EXPECT_EQ(&map[CString(L"K0")], &first);
+    for (int i = 0; i < 3000; ++i) {
+        CString key;
+        key.Format(L"K%d", i);
+        auto found = map.find(key);
+        ASSERT_NE(found, map.end()) << i;
+        EXPECT_EQ(found->first, key);
+        EXPECT_EQ(found->second.size(), i == 7 ? 5u : static_cast<size_t>(1 + i % 3)) << i;
+    }
+    const wchar_t withZero[] = {L'K', L'1', 0, L'x'};
+    for (const CString& absent : {CString(L""), CString(L"K"), CString(L"K3000"), CString(withZero, 4)})
+        EXPECT_EQ(map.find(absent), map.end());
+    map[CString(withZero, 4)];
+    map[CString(L"")].resize(2);
+    EXPECT_EQ(map.find(CString(withZero, 4))->second.size(), 0u);
+    EXPECT_EQ(map.find(CString(L""))->second.size(), 2u);
+    EXPECT_EQ(map.find(CString(L"K1"))->second.size(), 2u);
+}
+
 // The engine keeps what it read of the structure for the report; a change to the database in
 // the meantime is read anew, never answered from before.
 TEST_F(BomValuesTest, ValuesReadAfterAChangeAreTheNewOnes) {
@@ -179,6 +270,38 @@ TEST_F(BomValuesTest, QuantitiesKeptForTheRowsAreWorkedOutAgainAfterAScript) {
     EXPECT_EQ(SingleSet(L"X"), 15) << "kept again after the script";
     m_common.KeepQuantities(false);
     EXPECT_EQ(Simple(L"X"), 12);
+}
+
+// While the rows are written a link's AssemblyQuantity is read once per turn, for its column and
+// for the quantities alike; a script starts a new turn, and outside the rows it is read anew.
+TEST_F(BomValuesTest, ALinkQuantityKeptForTheRowsIsReadAgainAfterAScript) {
+    auto p = Make(L"Product", L"P"), x = Make(L"Part", L"X");
+    const kr::store::Id link = Link(p, x, 4.0);
+    WriteTemplate("Quantities",
+                  "<report-template><list><column name='Qty' role='Child' property='AssemblyQuantity'/>"
+                  "</list></report-template>");
+    m_engine = Engine(p, L"Quantities", 1);
+    CComVariant none;
+    ASSERT_EQ(m_engine->create_report(&none), S_OK);
+    ASSERT_EQ(m_common.Init(m_engine), S_OK);
+    auto column = [&] {
+        CComVariant v;
+        EXPECT_EQ(m_common.GetResultValue(2, Item(L"X"), Column(0), &v, nullptr), S_OK);
+        return CVariantHelper::VariantToDouble(v);
+    };
+    kr::store::Database& db = *KrCurrentPlatform().Database();
+    m_common.KeepQuantities(true);
+    EXPECT_EQ(column(), 4);
+    ASSERT_TRUE(db.SetProperty(link, L"AssemblyQuantity", 5.0));
+    EXPECT_EQ(Simple(L"X"), 4) << "kept for the rows";
+    EXPECT_EQ(column(), 4);
+    m_common.ForgetQuantities();
+    EXPECT_EQ(Simple(L"X"), 5) << "read again after the script";
+    ASSERT_TRUE(db.SetProperty(link, L"AssemblyQuantity", 6.0));
+    EXPECT_EQ(column(), 5) << "kept again after the script";
+    m_common.KeepQuantities(false);
+    EXPECT_EQ(column(), 6) << "nothing kept outside the rows";
+    EXPECT_EQ(Simple(L"X"), 6);
 }
 
 // While the rows are written, the class names of an item's object and link are read once per
