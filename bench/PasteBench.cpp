@@ -5,10 +5,14 @@
 // assembly and is rolled back after each iteration. The table at the end gives the time per part
 // by the number of parts and of siblings at the destination, with the reference and the ratio:
 // flat columns mean that the cost grows linearly with the parts and not with the siblings.
+// The ratio takes the reference run between the iterations of the cut or copy itself (untimed
+// there, timed by itself), so that both meet the same load of a busy machine; the reference's
+// own benchmarks give it once more, run alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <map>
@@ -118,9 +122,25 @@ bool Paste(IKrUITreeView* pTree, HRESULT (*put)(IKrPlmBehaviorParameter*), const
 void ShowDestination(IKrUITreeView* pTree, const std::wstring& to) { FirstChildren(pTree, to.c_str(), 0); }
 
 struct Figure {
-    double us = 0, referenceUs = 0, statements = 0;
+    double us = 0, referenceUs = 0, aloneUs = 0, statements = 0;
 };
 std::map<std::string, std::map<std::pair<int, int>, Figure>> g_figures;  // kind -> (parts, siblings)
+
+// The reference's time of one step, in microseconds, run while the subject's timing is paused.
+template <class Step>
+double ReferenceMicros(Step step) {
+    const auto start = std::chrono::steady_clock::now();
+    step();
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The counters of a subject's run: statements and the interleaved reference's time, per part.
+void SetPerPartCounters(benchmark::State& state, int n, std::uint64_t statements, double referenceUs) {
+    const double parts = static_cast<double>(state.iterations() * n);
+    state.SetItemsProcessed(state.iterations() * n);
+    state.counters["statements"] = static_cast<double>(statements) / parts;
+    state.counters["reference_us"] = referenceUs / parts;
+}
 
 void BM_Cut(benchmark::State& state) {
     PasteSetup& s = Setup();
@@ -128,7 +148,9 @@ void BM_Cut(benchmark::State& state) {
     const std::wstring from = SourceName(n), to = DestinationName(static_cast<int>(state.range(1)));
     ShowDestination(s.tree, to);
     kr::store::Database& db = *KrCurrentPlatform().Database();
+    PasteReference reference(n, static_cast<int>(state.range(1)));
     std::uint64_t statements = 0;
+    double referenceUs = 0;
     for (auto _ : state) {
         const std::uint64_t before = db.StatementCount();
         if (!Paste(s.tree, &CClipboardExport::TreeCut, from, to, n)) state.SkipWithError("the cut failed");
@@ -136,10 +158,11 @@ void BM_Cut(benchmark::State& state) {
         state.PauseTiming();
         if (!Paste(s.tree, &CClipboardExport::TreeCut, to, from, n))
             state.SkipWithError("the cut back failed");
+        referenceUs += ReferenceMicros([&] { reference.CutToDestination(n); });
+        reference.CutBack(n);
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * n);
-    state.counters["statements"] = static_cast<double>(statements) / static_cast<double>(state.iterations() * n);
+    SetPerPartCounters(state, n, statements, referenceUs);
 }
 
 void BM_CutReference(benchmark::State& state) {
@@ -160,7 +183,9 @@ void BM_Copy(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     const std::wstring from = SourceName(n), to = DestinationName(static_cast<int>(state.range(1)));
     ShowDestination(s.tree, to);
+    PasteReference reference(n, static_cast<int>(state.range(1)));
     std::uint64_t statements = 0;
+    double referenceUs = 0;
     for (auto _ : state) {
         if (!db.Begin().ok()) state.SkipWithError("no transaction");
         const std::uint64_t before = db.StatementCount();
@@ -169,10 +194,11 @@ void BM_Copy(benchmark::State& state) {
         state.PauseTiming();
         if (!db.Rollback().ok()) state.SkipWithError("no roll-back");
         s.tree->refresh(KrFindNode(s.tree, {L"Bike", to}), 0);
+        referenceUs += ReferenceMicros([&] { reference.CopyToDestination(n); });
+        reference.Undo();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * n);
-    state.counters["statements"] = static_cast<double>(statements) / static_cast<double>(state.iterations() * n);
+    SetPerPartCounters(state, n, statements, referenceUs);
 }
 
 void BM_CopyReference(benchmark::State& state) {
@@ -225,19 +251,24 @@ public:
                                                            : run.time_unit == benchmark::kMicrosecond ? 1e-3
                                                                                                       : 1e-6);
             Figure& f = g_figures[kind][{parts, siblings}];
-            (reference ? f.referenceUs : f.us) = ms * 1e3 / parts;
-            if (!reference)
+            (reference ? f.aloneUs : f.us) = ms * 1e3 / parts;
+            if (!reference) {
                 if (auto it = run.counters.find("statements"); it != run.counters.end()) f.statements = it->second;
+                if (auto it = run.counters.find("reference_us"); it != run.counters.end()) f.referenceUs = it->second;
+            }
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
         for (const auto& [kind, sizes] : g_figures) {
-            std::printf("\n%s, per part:\n%8s %9s %12s %14s %8s %11s\n", kind.c_str(), "parts", "siblings",
-                        "us/part", "SQLite us/part", "ratio", "statements");
+            std::printf("\n%s, per part (SQLite: run between the iterations; alone: its own benchmark):\n"
+                        "%8s %9s %12s %14s %8s %13s %8s %11s\n",
+                        kind.c_str(), "parts", "siblings", "us/part", "SQLite us/part", "ratio", "SQLite alone",
+                        "ratio", "statements");
             for (const auto& [size, f] : sizes)
-                std::printf("%8d %9d %12.1f %14.2f %7.1fx %11.1f\n", size.first, size.second, f.us, f.referenceUs,
-                            f.referenceUs > 0 ? f.us / f.referenceUs : 0.0, f.statements);
+                std::printf("%8d %9d %12.1f %14.2f %7.1fx %13.2f %7.1fx %11.1f\n", size.first, size.second, f.us,
+                            f.referenceUs, f.referenceUs > 0 ? f.us / f.referenceUs : 0.0, f.aloneUs,
+                            f.aloneUs > 0 ? f.us / f.aloneUs : 0.0, f.statements);
         }
     }
 };

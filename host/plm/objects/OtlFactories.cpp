@@ -218,6 +218,24 @@ HRESULT KrNewObjectSetOfEnds(Id object, kr::store::LinkEndsRecord ends, IKrOtlOb
     return KrNewObjectSetOf(pObject, pLink, ppSet);
 }
 
+bool KrRenewObjectSetOfEnds(IKrOtlObjectSet* pSet, Id object, kr::store::LinkEndsRecord ends) {
+    KrOtlObjectSet* set = KrObjectSetImpl(pSet);
+    kr::store::Database* db = KrCurrentPlatform().Database();
+    if (set == nullptr || db == nullptr || object == kNoId || (ends.link.a != object && ends.link.b != object))
+        return false;
+    KrOtlObject* pObject = KrObjectImpl(set->Object());
+    KrOtlLink* pLink = KrLinkImpl(set->Link());
+    if (pObject == nullptr || pLink == nullptr || pObject->Identity().id != object ||
+        pLink->Identity().id != ends.link.id || pObject->Identity().Db() != db || pLink->Identity().Db() != db)
+        return false;
+    const std::uint64_t changes = db->ChangeCount();
+    // A class set in memory is not the stored one: that object reads again as before.
+    const kr::store::SharedText& cls = ends.link.b == object ? ends.classB : ends.classA;
+    if (pObject->Identity().className.str() == cls.str()) pObject->KnownLive(changes);
+    if (pLink->Identity().className.str() == ends.link.linkClass.str()) pLink->KeepEnds(std::move(ends), changes);
+    return true;
+}
+
 HRESULT KrNewObjectSetOf(IKrOtlObject* pObject, IKrOtlLink* pLink, IKrOtlObjectSet** ppSet) {
     if (ppSet == nullptr) return E_POINTER;
     *ppSet = new KrOtlObjectSet(pObject, pLink);

@@ -148,6 +148,10 @@ struct Database::Impl {
     void NoteLinkAdded(Id link, std::wstring_view linkClass, Id a, std::wstring_view roleA, Id b,
                        std::wstring_view roleB, std::int64_t order);
     void NoteLinkRemoved(Id link, Id a, Id b);
+    // The link classes and roles of the notes: few texts, each shared by every note that has it, so
+    // that a note allocates nothing that outlives the change (the journal keeps notes for long).
+    std::vector<SharedText> journalTexts;
+    SharedText JournalText(std::wstring_view text);
     // Past the limit, the older half of the notes goes.
     void TrimLinkJournal();
     // Nothing before the count `from` is known any more.

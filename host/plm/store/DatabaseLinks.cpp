@@ -470,8 +470,8 @@ Status Database::DeleteLink(Id link) {
         q.Journaled().Bind(std::int64_t{link});
         if (auto s = q.Run(); !s) return s;
         if (sqlite3_changes(m->db) == 0) return Status(Code::Database, "link " + Describe(link) + " was not deleted");
-        // Its ends are not read for the note: a view looks for the link among what it shows.
-        m->NoteLinkRemoved(link, kNoId, kNoId);
+        // The ends were read above: a view that shows neither of them passes the note over.
+        m->NoteLinkRemoved(link, static_cast<Id>(row.a), static_cast<Id>(row.b));
     }
     op.SetUndo([this, link, &row] {
         Query q(*m,

@@ -33,10 +33,19 @@ void Database::Impl::NoteLinkAdded(Id link, std::wstring_view linkClass, Id a, s
     change.a = a;
     change.b = b;
     change.order = order;
-    change.linkClass = linkClass;
-    change.roleA = roleA;
-    change.roleB = roleB;
+    change.linkClass = JournalText(linkClass);
+    change.roleA = JournalText(roleA);
+    change.roleB = JournalText(roleB);
     TrimLinkJournal();
+}
+
+SharedText Database::Impl::JournalText(std::wstring_view text) {
+    for (const SharedText& kept : journalTexts)
+        if (kept.str() == text) return kept;
+    SharedText made{std::wstring(text)};
+    // A model has a few dozen link classes and roles; beyond that, texts are made note by note.
+    if (journalTexts.size() < 64) journalTexts.push_back(made);
+    return made;
 }
 
 void Database::Impl::NoteLinkRemoved(Id link, Id a, Id b) {

@@ -128,7 +128,7 @@ struct LinkChange {
     Id link = kNoId;
     Id a = kNoId, b = kNoId;
     std::int64_t order = 0;
-    std::wstring linkClass, roleA, roleB;  // of an added link
+    SharedText linkClass, roleA, roleB;  // of an added link
 };
 
 struct NewObject {

@@ -442,8 +442,22 @@ HRESULT KrTreeModel::ObjectSet(KrNodeHandle handle, IKrOtlObjectSet** ppSet) {
         if (FAILED(hr)) return hr;
         node->objSet = pSet;
         node->objSetMade = true;
+        node->objSetReadAt = SelectionChangeCount();
+    } else if (node->objSet && node->entry.object != kNoId && node->entry.link != kNoId) {
+        // A set made before the database last changed: its objects would read one by one what
+        // the selection's links read together give them.
+        if (const std::uint64_t now = SelectionChangeCount(); now != node->objSetReadAt) {
+            if (kr::store::LinkEndsRecord ends; TakeSelectionEnds(*node, ends))
+                KrRenewObjectSetOfEnds(node->objSet, node->entry.object, std::move(ends));
+            node->objSetReadAt = now;
+        }
     }
     return node->objSet.CopyTo(ppSet);
+}
+
+std::uint64_t KrTreeModel::SelectionChangeCount() const {
+    const kr::store::Database* db = KrCurrentPlatform().Database();
+    return db == nullptr ? 0 : db->ChangeCount();
 }
 
 bool KrTreeModel::TakeSelectionEnds(const Node& node, kr::store::LinkEndsRecord& ends) {
@@ -467,8 +481,8 @@ bool KrTreeModel::TakeSelectionEnds(const Node& node, kr::store::LinkEndsRecord&
         std::vector<kr::store::Id> links;
         for (; at != m_selection.end() && links.size() < kAtOnce; ++at) {
             const Node* other = Record(*at);
-            if (other != nullptr && other->inTree && !other->objSetMade && other->entry.object != kNoId &&
-                other->entry.link != kNoId)
+            if (other != nullptr && other->inTree && (!other->objSetMade || other->objSetReadAt != known.changes) &&
+                other->entry.object != kNoId && other->entry.link != kNoId)
                 links.push_back(other->entry.link);
         }
         if (links.size() < 2) return false;
@@ -490,6 +504,7 @@ void KrTreeModel::PutObjectSet(KrNodeHandle handle, IKrOtlObjectSet* pSet) {
     if (Node* node = Record(handle); node != nullptr && handle != 0) {
         node->objSet = pSet;
         node->objSetMade = true;
+        node->objSetReadAt = 0;
     }
 }
 

@@ -43,6 +43,7 @@ public:
         std::vector<KrNodeHandle> display;   // the order in which the tree shows the children
         CComPtr<IKrOtlObjectSet> objSet;     // made on first use
         bool objSetMade = false;
+        std::uint64_t objSetReadAt = 0;      // the change count when objSet's objects last read what they show
         std::vector<std::wstring> mutedEvents;  // enable_catch_one_event
         IKrUITreeViewNode* com = nullptr;       // the node's object once made, owned (UiTreeNode.cpp)
     };
@@ -174,8 +175,11 @@ private:
     };
     SelectionEnds m_selectionEnds;
     // The link's record from SelectionEnds (read now for the selected nodes from this one on that
-    // have no object set yet, when it holds none of theirs); false when there is none to give.
+    // have no object set yet or one whose objects read before the last change, when it holds none
+    // of theirs); false when there is none to give.
     bool TakeSelectionEnds(const Node& node, kr::store::LinkEndsRecord& ends);
+    // The database's change count now (0 without a database).
+    std::uint64_t SelectionChangeCount() const;
 };
 
 // The model behind a node or view object of any tree; null for other objects.

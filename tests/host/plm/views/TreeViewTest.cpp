@@ -268,6 +268,19 @@ TEST_F(TreeView, SelectedNodesShowTheirObjectsAsTheDatabaseIsWhenAsked) {
     EXPECT_TRUE(FAILED(w.endHr)) << std::hex << w.endHr;
     const Shown b = shown(boltNode);
     EXPECT_EQ(std::tuple(b.object, b.link, b.endA, b.endHr), std::tuple(bolt, boltLink, bike, S_OK));
+
+    // Object sets made before a change show the database as it is after it, asked in any order.
+    auto boltEntry = Db().DeleteToRecycleBin(bolt, boltLink);
+    ASSERT_TRUE(boltEntry);
+    const Shown f2 = shown(frameNode);
+    EXPECT_EQ(std::tuple(f2.object, f2.link, f2.endA, f2.endHr), std::tuple(frame, frameLink, bike, S_OK));
+    const Shown b2 = shown(boltNode);
+    EXPECT_EQ(std::tuple(b2.object, b2.link), std::tuple(bolt, boltLink));
+    EXPECT_TRUE(FAILED(b2.endHr)) << std::hex << b2.endHr;
+    EXPECT_TRUE(FAILED(shown(wheelNode).endHr));
+    ASSERT_TRUE(Db().Restore(*boltEntry));
+    const Shown b3 = shown(boltNode);
+    EXPECT_EQ(std::tuple(b3.object, b3.link, b3.endA, b3.endHr), std::tuple(bolt, boltLink, bike, S_OK));
 }
 
 TEST_F(TreeView, NodesKnowTheirTreeParentAndDefinition) {
