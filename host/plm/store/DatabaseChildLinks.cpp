@@ -34,11 +34,11 @@ void ReadLinkInto(const Query& q, LevelTexts& texts, LinkRecord& r) {
 class MemoNames {
 public:
     explicit MemoNames(ReadMemo& memo) : m_memo(memo) {}
-    const std::wstring* At(const Query& q, int column) {
+    std::uint32_t At(const Query& q, int column) {
         const std::string_view utf8 = q.Utf8(column);
         for (const auto& kept : m_kept)
             if (kept.first == utf8) return kept.second;
-        const std::wstring* name = m_memo.Name(FromUtf8(utf8));
+        const std::uint32_t name = m_memo.NameId(FromUtf8(utf8));
         if (m_kept.size() < kKept) m_kept.emplace_back(std::string(utf8), name);
         return name;
     }
@@ -46,7 +46,7 @@ public:
 private:
     static constexpr size_t kKept = 16;
     ReadMemo& m_memo;
-    std::vector<std::pair<std::string, const std::wstring*>> m_kept;
+    std::vector<std::pair<std::string, std::uint32_t>> m_kept;
 };
 
 // Sorted identities, each once, as the runs of consecutive ones: "[[2,9],[12,12]]". A statement
@@ -188,7 +188,8 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         struct Row {
             size_t owner;  // in owners
             std::int64_t rowid;
-            ReadMemo::KnownProperty property;
+            std::uint32_t name;
+            Value value;
         };
         std::vector<Row> rows;
         rows.reserve(owners.size() * 2);
@@ -215,7 +216,7 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
                                                ownerIds.begin());
                     if (next >= ownerIds.size() || ownerIds[next] != id) continue;
                 }
-                rows.push_back({next, q.Int(3), {names.At(q, 2), q.ValueAt(4)}});
+                rows.push_back({next, q.Int(3), names.At(q, 2), q.ValueAt(4)});
             }
         }
         if (!q.status()) return q.status();
@@ -224,6 +225,8 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         if (!std::is_sorted(rows.begin(), rows.end(), byOwner))
             std::stable_sort(rows.begin(), rows.end(), byOwner);
         auto byRowid = [](const Row& x, const Row& y) { return x.rowid < y.rowid; };
+        memo.propertyNames.reserve(memo.propertyNames.size() + rows.size());
+        memo.propertyValues.reserve(memo.propertyValues.size() + rows.size());
         for (size_t i = 0, r = 0; i < owners.size(); ++i) {
             size_t end = r;
             while (end < rows.size() && rows[end].owner == i) ++end;
@@ -231,10 +234,12 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
             const auto last = rows.begin() + static_cast<std::ptrdiff_t>(end);
             if (!std::is_sorted(first, last, byRowid)) std::sort(first, last, byRowid);
             ReadMemo::Known& owner = *owners[i].second;
-            owner.properties.clear();
-            owner.properties.reserve(end - r);
-            for (; r < end; ++r) owner.properties.push_back(std::move(rows[r].property));
-            owner.propertiesRead = true;
+            const size_t firstProperty = memo.propertyNames.size();
+            for (; r < end; ++r) {
+                memo.propertyNames.push_back(rows[r].name);
+                memo.propertyValues.push_back(std::move(rows[r].value));
+            }
+            memo.TakeProperties(owner, firstProperty);
         }
     }
 

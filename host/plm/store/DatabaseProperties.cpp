@@ -19,37 +19,38 @@ const Value* Database::RememberedLiveProperty(Id owner, bool link, std::wstring_
         if (auto recycled = m->objectRecycled.find(owner); recycled != m->objectRecycled.end() && recycled->second)
             return nullptr;
     }
-    // (Readers mostly spell a name as it was stored.)
-    for (const ReadMemo::KnownProperty& p : known->properties)
-        if (p.name->size() == name.size() &&
-            (std::wmemcmp(p.name->data(), name.data(), name.size()) == 0 || SameName(*p.name, name)))
-            return &p.value;
-    return nullptr;
+    const std::uint32_t id = memo->FindName(name);
+    return id == ReadMemo::kNoName ? nullptr : memo->PropertyOf(*known, id);
 }
 
 Result<Value> Database::GetProperty(Id owner, std::wstring_view name, Visibility visibility) const {
     if (ReadMemo* memo = m->Memo()) {
         // Every property of the owner in one reading: the reader asks for its others next.
-        auto known = memo->known.find(owner);
-        if (known == memo->known.end() || !known->second.hiddenRead) {
+        ReadMemo::Known* known = memo->known.find(owner);
+        if (known == nullptr || !known->hiddenRead) {
             // (The owner's state is remembered with it.)
             if (auto s = m->RequireOwner(owner, visibility); !s) return s;
             known = memo->known.try_emplace(owner).first;
-        } else if (visibility == Visibility::Live && known->second.hidden != 0) {
+        } else if (visibility == Visibility::Live && known->hidden != 0) {
             return Status(Code::NotFound, Describe(owner) + " is in the recycle bin");
         }
-        ReadMemo::Known& read = known->second;
-        if (!read.propertiesRead) {
+        if (!known->propertiesRead) {
             Query q(*m, "SELECT name, type, value FROM props WHERE owner = ?1 ORDER BY rowid");
             q.Bind(std::int64_t{owner});
-            std::vector<ReadMemo::KnownProperty> properties;
-            while (q.Step()) properties.push_back({memo->Name(q.Text(0)), q.ValueAt(1)});
-            if (!q.status()) return q.status();
-            read.properties = std::move(properties);
-            read.propertiesRead = true;
+            const size_t first = memo->propertyNames.size();
+            while (q.Step()) {
+                memo->propertyNames.push_back(memo->NameId(q.Text(0)));
+                memo->propertyValues.push_back(q.ValueAt(1));
+            }
+            if (!q.status()) {
+                memo->propertyNames.resize(first);
+                memo->propertyValues.resize(first);
+                return q.status();
+            }
+            memo->TakeProperties(*known, first);
         }
-        for (const ReadMemo::KnownProperty& p : read.properties)
-            if (SameName(*p.name, name)) return p.value;
+        if (const std::uint32_t id = memo->FindName(name); id != ReadMemo::kNoName)
+            if (const Value* value = memo->PropertyOf(*known, id)) return *value;
         return Status(Code::NoProperty, Describe(owner) + " has no property '" + ToUtf8(name) + "'");
     }
     Query q(*m, "SELECT type, value FROM props WHERE owner = ?1 AND name = ?2");
