@@ -225,8 +225,7 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         if (!std::is_sorted(rows.begin(), rows.end(), byOwner))
             std::stable_sort(rows.begin(), rows.end(), byOwner);
         auto byRowid = [](const Row& x, const Row& y) { return x.rowid < y.rowid; };
-        memo.propertyNames.reserve(memo.propertyNames.size() + rows.size());
-        memo.propertyValues.reserve(memo.propertyValues.size() + rows.size());
+        memo.properties.reserve(memo.properties.size() + rows.size());
         for (size_t i = 0, r = 0; i < owners.size(); ++i) {
             size_t end = r;
             while (end < rows.size() && rows[end].owner == i) ++end;
@@ -234,12 +233,9 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
             const auto last = rows.begin() + static_cast<std::ptrdiff_t>(end);
             if (!std::is_sorted(first, last, byRowid)) std::sort(first, last, byRowid);
             ReadMemo::Known& owner = *owners[i].second;
-            const size_t firstProperty = memo.propertyNames.size();
-            for (; r < end; ++r) {
-                memo.propertyNames.push_back(rows[r].name);
-                memo.propertyValues.push_back(std::move(rows[r].value));
-            }
-            memo.TakeProperties(owner, firstProperty);
+            const size_t firstProperty = memo.properties.size();
+            for (; r < end; ++r) memo.properties.push_back({rows[r].name, std::move(rows[r].value)});
+            memo.TakeProperties(owners[i].first, owner, firstProperty);
         }
     }
 
@@ -256,7 +252,7 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         for (size_t k = 0; a && k < links.size(); ++k) {
             const ReadMemo::Known* end = liveObject(links[k].link.b);
             if (!end) continue;
-            ReadMemo::NoteHidden(*linkEntries[k], 0, false, true);
+            memo.NoteHidden(links[k].link.id, *linkEntries[k], 0, false, true);
             links[k].classA = a->className;
             links[k].classB = end->className;
             if (kept != k) {

@@ -72,34 +72,67 @@ struct ReadMemo {
         SharedText className;  // (shared with the records of the links that end at it)
     };
     // The properties of every owner read, each owner's as one run, in the order they were read.
-    std::vector<std::uint32_t> propertyNames;
-    std::vector<Value> propertyValues;
-    // Makes the properties added since `first` (at the end of the runs) the owner's.
-    void TakeProperties(Known& k, size_t first) {
+    struct KnownProperty {
+        std::uint32_t name = kNoName;
+        Value value;
+    };
+    std::vector<KnownProperty> properties;
+    // Makes the properties added since `first` (at the end of the runs) those of the owner.
+    void TakeProperties(Id id, Known& k, size_t first) {
         k.firstProperty = static_cast<std::uint32_t>(first);
-        k.propertyCount = static_cast<std::uint32_t>(propertyNames.size() - first);
+        k.propertyCount = static_cast<std::uint32_t>(properties.size() - first);
         k.propertiesRead = true;
+        known.Note(id, k);
     }
-    // The owner's property of that name (a number of FindName), or null.
-    const Value* PropertyOf(const Known& k, std::uint32_t name) const {
-        const std::uint32_t* names = propertyNames.data() + k.firstProperty;
-        for (std::uint32_t i = 0; i < k.propertyCount; ++i)
-            if (names[i] == name) return &propertyValues[k.firstProperty + i];
+    // The property of that name (a number of FindName) among the owner's, or null.
+    const Value* PropertyOf(std::uint32_t first, std::uint32_t count, std::uint32_t name) const {
+        for (const KnownProperty *p = properties.data() + first, *end = p + count; p != end; ++p)
+            if (p->name == name) return &p->value;
         return nullptr;
+    }
+    const Value* PropertyOf(const Known& k, std::uint32_t name) const {
+        return PropertyOf(k.firstProperty, k.propertyCount, name);
     }
 
     // The entries by identity: an open-addressed table of slots over entries kept in blocks, in
     // the order they were made (a level read makes them in the order a report asks for them), so
     // that entries stay where they are until the memo is cleared.
+    // Each slot also tells what a property read of a live owner needs, so that such a read finds
+    // it in the slot and goes on to the owner's properties.
     class KnownTable {
+        static constexpr std::uint32_t kFree = UINT32_MAX;
+
     public:
-        Known* find(Id id) const {
+        struct Slot {
+            Id id = kNoId;
+            std::uint32_t at = kFree;
+            // The owner's properties when they were read and it is live (an object, a link or
+            // both): else no properties and neither flag.
+            std::uint32_t firstProperty = 0;
+            std::uint32_t propertyCount : 30 = 0;
+            std::uint32_t liveObject : 1 = 0, liveLink : 1 = 0;
+        };
+        const Slot* FindSlot(Id id) const {
             if (m_slots.empty()) return nullptr;
             for (size_t s = Home(id);; s = (s + 1) & m_mask) {
                 const Slot& slot = m_slots[s];
                 if (slot.at == kFree) return nullptr;
-                if (slot.id == id) return Entry(slot.at);
+                if (slot.id == id) return &slot;
             }
+        }
+        Known* find(Id id) const {
+            const Slot* slot = FindSlot(id);
+            return slot == nullptr ? nullptr : Entry(slot->at);
+        }
+        // Brings the slot of the entry up to date with what it tells.
+        void Note(Id id, const Known& k) {
+            Slot* slot = const_cast<Slot*>(FindSlot(id));
+            if (slot == nullptr) return;
+            const bool answers = k.hiddenRead && k.hidden == 0 && k.propertiesRead;
+            slot->firstProperty = answers ? k.firstProperty : 0;
+            slot->propertyCount = answers ? k.propertyCount : 0;
+            slot->liveObject = answers && k.object;
+            slot->liveLink = answers && k.link;
         }
         bool contains(Id id) const { return find(id) != nullptr; }
         Known& operator[](Id id) { return *try_emplace(id).first; }
@@ -124,14 +157,9 @@ struct ReadMemo {
         }
 
     private:
-        static constexpr std::uint32_t kFree = UINT32_MAX;
         static constexpr size_t kBlock = 256;
-        struct Slot {
-            Id id = kNoId;
-            std::uint32_t at = kFree;
-        };
-        // Identities made together lie together: eight neighbours share a cache line of slots, and
-        // the groups of eight spread over the table.
+        // Identities made together lie together: eight neighbours share two cache lines of slots,
+        // and the groups of eight spread over the table.
         size_t Home(Id id) const {
             const std::uint64_t group = (std::uint64_t{id >> 3} * 0x9E3779B97F4A7C15ull) >> 29;
             return static_cast<size_t>((group & ~std::uint64_t{7}) | (id & 7u)) & m_mask;
@@ -159,15 +187,16 @@ struct ReadMemo {
     // The entry of an identity whose state a reading gave (kept when one was read before: both
     // readings belong to the same data).
     Known& NoteHidden(Id id, std::int64_t hidden, bool object, bool link) {
-        return NoteHidden(known[id], hidden, object, link);
+        return NoteHidden(id, known[id], hidden, object, link);
     }
-    static Known& NoteHidden(Known& k, std::int64_t hidden, bool object, bool link) {
+    Known& NoteHidden(Id id, Known& k, std::int64_t hidden, bool object, bool link) {
         if (!k.hiddenRead) {
             k.hiddenRead = true;
             k.hidden = hidden;
         }
         k.object = k.object || object;
         k.link = k.link || link;
+        known.Note(id, k);
         return k;
     }
     // (A reader asks about one owner several times in a row, or about an object and its link in
@@ -209,8 +238,7 @@ struct ReadMemo {
         nameIds.clear();
         asked.clear();
         nextAsked = 0;
-        propertyNames.clear();
-        propertyValues.clear();
+        properties.clear();
         objects.clear();
         links.clear();
         children.clear();

@@ -11,16 +11,16 @@ namespace kr::store {
 const Value* Database::RememberedLiveProperty(Id owner, bool link, std::wstring_view name) const {
     ReadMemo* memo = m->Memo();
     if (memo == nullptr) return nullptr;
-    const ReadMemo::Known* known = memo->Find(owner);
-    if (known == nullptr || !known->hiddenRead || known->hidden != 0 || !known->propertiesRead) return nullptr;
-    if (link ? !known->link : !known->object) return nullptr;
+    // (The owner's slot tells all that is needed of it.)
+    const ReadMemo::KnownTable::Slot* known = memo->known.FindSlot(owner);
+    if (known == nullptr || !(link ? known->liveLink : known->liveObject)) return nullptr;
     // What a transaction knows of an object's state comes first (as in LiveObject).
     if (!link && !m->levels.empty() && !m->transactionLost && m->objectRecycledLevel == m->levels.front()) {
         if (auto recycled = m->objectRecycled.find(owner); recycled != m->objectRecycled.end() && recycled->second)
             return nullptr;
     }
     const std::uint32_t id = memo->FindName(name);
-    return id == ReadMemo::kNoName ? nullptr : memo->PropertyOf(*known, id);
+    return id == ReadMemo::kNoName ? nullptr : memo->PropertyOf(known->firstProperty, known->propertyCount, id);
 }
 
 Result<Value> Database::GetProperty(Id owner, std::wstring_view name, Visibility visibility) const {
@@ -37,17 +37,13 @@ Result<Value> Database::GetProperty(Id owner, std::wstring_view name, Visibility
         if (!known->propertiesRead) {
             Query q(*m, "SELECT name, type, value FROM props WHERE owner = ?1 ORDER BY rowid");
             q.Bind(std::int64_t{owner});
-            const size_t first = memo->propertyNames.size();
-            while (q.Step()) {
-                memo->propertyNames.push_back(memo->NameId(q.Text(0)));
-                memo->propertyValues.push_back(q.ValueAt(1));
-            }
+            const size_t first = memo->properties.size();
+            while (q.Step()) memo->properties.push_back({memo->NameId(q.Text(0)), q.ValueAt(1)});
             if (!q.status()) {
-                memo->propertyNames.resize(first);
-                memo->propertyValues.resize(first);
+                memo->properties.resize(first);
                 return q.status();
             }
-            memo->TakeProperties(*known, first);
+            memo->TakeProperties(owner, *known, first);
         }
         if (const std::uint32_t id = memo->FindName(name); id != ReadMemo::kNoName)
             if (const Value* value = memo->PropertyOf(*known, id)) return *value;
