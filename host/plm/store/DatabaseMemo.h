@@ -124,27 +124,36 @@ struct ReadMemo {
             const Slot* slot = FindSlot(id);
             return slot == nullptr ? nullptr : Entry(slot->at);
         }
-        // Brings the slot of the entry up to date with what it tells.
-        void Note(Id id, const Known& k) {
-            Slot* slot = const_cast<Slot*>(FindSlot(id));
-            if (slot == nullptr) return;
+        // Brings the slot of the entry up to date with what the entry tells.
+        static void Note(Slot& slot, const Known& k) {
             const bool answers = k.hiddenRead && k.hidden == 0 && k.propertiesRead;
-            slot->firstProperty = answers ? k.firstProperty : 0;
-            slot->propertyCount = answers ? k.propertyCount : 0;
-            slot->liveObject = answers && k.object;
-            slot->liveLink = answers && k.link;
+            slot.firstProperty = answers ? k.firstProperty : 0;
+            slot.propertyCount = answers ? k.propertyCount : 0;
+            slot.liveObject = answers && k.object;
+            slot.liveLink = answers && k.link;
+        }
+        void Note(Id id, const Known& k) {
+            if (const Slot* slot = FindSlot(id)) Note(const_cast<Slot&>(*slot), k);
         }
         bool contains(Id id) const { return find(id) != nullptr; }
-        Known& operator[](Id id) { return *try_emplace(id).first; }
+        Known& operator[](Id id) { return *Entry(SlotFor(id).at); }
         std::pair<Known*, bool> try_emplace(Id id) {
+            const size_t before = m_size;
+            Known* k = Entry(SlotFor(id).at);
+            return {k, m_size != before};
+        }
+        // The slot of the identity, with a new entry when it had none (the slot stays where it is
+        // until the next entry is made; the entry until the table is cleared).
+        Slot& SlotFor(Id id) {
             if (2 * (m_size + 1) > m_slots.size()) Grow(m_size + 1);
             size_t s = Home(id);
             for (; m_slots[s].at != kFree; s = (s + 1) & m_mask)
-                if (m_slots[s].id == id) return {Entry(m_slots[s].at), false};
+                if (m_slots[s].id == id) return m_slots[s];
             if (m_size % kBlock == 0) m_blocks.push_back(std::make_unique<Known[]>(kBlock));
-            m_slots[s] = {id, static_cast<std::uint32_t>(m_size)};
-            return {Entry(static_cast<std::uint32_t>(m_size++)), true};
+            m_slots[s] = {id, static_cast<std::uint32_t>(m_size++)};
+            return m_slots[s];
         }
+        Known& EntryOf(const Slot& slot) const { return *Entry(slot.at); }
         void reserve(size_t n) {
             if (2 * n > m_slots.size()) Grow(n);
         }
@@ -187,17 +196,24 @@ struct ReadMemo {
     // The entry of an identity whose state a reading gave (kept when one was read before: both
     // readings belong to the same data).
     Known& NoteHidden(Id id, std::int64_t hidden, bool object, bool link) {
-        return NoteHidden(id, known[id], hidden, object, link);
+        KnownTable::Slot& slot = known.SlotFor(id);
+        Known& k = known.EntryOf(slot);
+        SetHidden(k, hidden, object, link);
+        KnownTable::Note(slot, k);
+        return k;
     }
     Known& NoteHidden(Id id, Known& k, std::int64_t hidden, bool object, bool link) {
+        SetHidden(k, hidden, object, link);
+        known.Note(id, k);
+        return k;
+    }
+    static void SetHidden(Known& k, std::int64_t hidden, bool object, bool link) {
         if (!k.hiddenRead) {
             k.hiddenRead = true;
             k.hidden = hidden;
         }
         k.object = k.object || object;
         k.link = k.link || link;
-        known.Note(id, k);
-        return k;
     }
     // (A reader asks about one owner several times in a row, or about an object and its link in
     // turn: the two entries found last answer first.)
