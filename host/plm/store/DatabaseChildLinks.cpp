@@ -188,8 +188,7 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         struct Row {
             size_t owner;  // in owners
             std::int64_t rowid;
-            std::uint32_t name;
-            Value value;
+            ReadMemo::KnownProperty property;
         };
         std::vector<Row> rows;
         rows.reserve(owners.size() * 2);
@@ -216,7 +215,7 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
                                                ownerIds.begin());
                     if (next >= ownerIds.size() || ownerIds[next] != id) continue;
                 }
-                rows.push_back({next, q.Int(3), names.At(q, 2), q.ValueAt(4)});
+                rows.push_back({next, q.Int(3), q.RememberValueAt(4, names.At(q, 2), memo)});
             }
         }
         if (!q.status()) return q.status();
@@ -234,7 +233,7 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
             if (!std::is_sorted(first, last, byRowid)) std::sort(first, last, byRowid);
             ReadMemo::Known& owner = *owners[i].second;
             const size_t firstProperty = memo.properties.size();
-            for (; r < end; ++r) memo.properties.push_back({rows[r].name, std::move(rows[r].value)});
+            for (; r < end; ++r) memo.properties.push_back(rows[r].property);
             memo.TakeProperties(owners[i].first, owner, firstProperty);
         }
     }

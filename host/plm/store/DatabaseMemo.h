@@ -71,12 +71,29 @@ struct ReadMemo {
         Id levelOf = kNoId;
         SharedText className;  // (shared with the records of the links that end at it)
     };
-    // The properties of every owner read, each owner's as one run, in the order they were read.
+    // The properties of every owner read, each owner's as one run, in the order they were read:
+    // four to a cache line, their texts one after the other in one buffer.
     struct KnownProperty {
         std::uint32_t name = kNoName;
-        Value value;
+        ValueType type = ValueType::Empty;
+        union {
+            std::int64_t number = 0;  // an integer, a date (ms) or a boolean
+            double real;
+            struct {
+                std::uint32_t at, length;  // in texts
+            } text;
+        };
     };
     std::vector<KnownProperty> properties;
+    std::wstring texts;
+    ValueView ViewOf(const KnownProperty& p) const {
+        switch (p.type) {
+            case ValueType::Empty: return ValueView();
+            case ValueType::Text: return ValueView::Text(std::wstring_view(texts.data() + p.text.at, p.text.length));
+            case ValueType::Real: return ValueView::Real(p.real);
+            default: return ValueView::Number(p.type, p.number);
+        }
+    }
     // Makes the properties added since `first` (at the end of the runs) those of the owner.
     void TakeProperties(Id id, Known& k, size_t first) {
         k.firstProperty = static_cast<std::uint32_t>(first);
@@ -85,14 +102,16 @@ struct ReadMemo {
         known.Note(id, k);
     }
     // The property of that name (a number of FindName) among the owner's, or null.
-    const Value* PropertyOf(std::uint32_t first, std::uint32_t count, std::uint32_t name) const {
+    const KnownProperty* PropertyOf(std::uint32_t first, std::uint32_t count, std::uint32_t name) const {
         for (const KnownProperty *p = properties.data() + first, *end = p + count; p != end; ++p)
-            if (p->name == name) return &p->value;
+            if (p->name == name) return p;
         return nullptr;
     }
-    const Value* PropertyOf(const Known& k, std::uint32_t name) const {
+    const KnownProperty* PropertyOf(const Known& k, std::uint32_t name) const {
         return PropertyOf(k.firstProperty, k.propertyCount, name);
     }
+    // What RememberedLiveProperty gives (until the next call).
+    mutable Value given;
 
     // The entries by identity: an open-addressed table of slots over entries kept in blocks, in
     // the order they were made (a level read makes them in the order a report asks for them), so
@@ -255,6 +274,8 @@ struct ReadMemo {
         asked.clear();
         nextAsked = 0;
         properties.clear();
+        texts.clear();
+        given = Value();
         objects.clear();
         links.clear();
         children.clear();

@@ -9,18 +9,30 @@
 namespace kr::store {
 
 const Value* Database::RememberedLiveProperty(Id owner, bool link, std::wstring_view name) const {
+    ValueView view;
+    if (!RememberedLiveValue(owner, link, name, view)) return nullptr;
+    ReadMemo& memo = *m->Memo();
+    memo.given = view.ToValue();
+    return &memo.given;
+}
+
+bool Database::RememberedLiveValue(Id owner, bool link, std::wstring_view name, ValueView& value) const {
     ReadMemo* memo = m->Memo();
-    if (memo == nullptr) return nullptr;
+    if (memo == nullptr) return false;
     // (The owner's slot tells all that is needed of it.)
     const ReadMemo::KnownTable::Slot* known = memo->known.FindSlot(owner);
-    if (known == nullptr || !(link ? known->liveLink : known->liveObject)) return nullptr;
+    if (known == nullptr || !(link ? known->liveLink : known->liveObject)) return false;
     // What a transaction knows of an object's state comes first (as in LiveObject).
     if (!link && !m->levels.empty() && !m->transactionLost && m->objectRecycledLevel == m->levels.front()) {
         if (auto recycled = m->objectRecycled.find(owner); recycled != m->objectRecycled.end() && recycled->second)
-            return nullptr;
+            return false;
     }
     const std::uint32_t id = memo->FindName(name);
-    return id == ReadMemo::kNoName ? nullptr : memo->PropertyOf(known->firstProperty, known->propertyCount, id);
+    if (id == ReadMemo::kNoName) return false;
+    const ReadMemo::KnownProperty* p = memo->PropertyOf(known->firstProperty, known->propertyCount, id);
+    if (p == nullptr) return false;
+    value = memo->ViewOf(*p);
+    return true;
 }
 
 Result<Value> Database::GetProperty(Id owner, std::wstring_view name, Visibility visibility) const {
@@ -38,7 +50,7 @@ Result<Value> Database::GetProperty(Id owner, std::wstring_view name, Visibility
             Query q(*m, "SELECT name, type, value FROM props WHERE owner = ?1 ORDER BY rowid");
             q.Bind(std::int64_t{owner});
             const size_t first = memo->properties.size();
-            while (q.Step()) memo->properties.push_back({memo->NameId(q.Text(0)), q.ValueAt(1)});
+            while (q.Step()) memo->properties.push_back(q.RememberValueAt(1, memo->NameId(q.Text(0)), *memo));
             if (!q.status()) {
                 memo->properties.resize(first);
                 return q.status();
@@ -46,7 +58,7 @@ Result<Value> Database::GetProperty(Id owner, std::wstring_view name, Visibility
             memo->TakeProperties(owner, *known, first);
         }
         if (const std::uint32_t id = memo->FindName(name); id != ReadMemo::kNoName)
-            if (const Value* value = memo->PropertyOf(*known, id)) return *value;
+            if (const ReadMemo::KnownProperty* p = memo->PropertyOf(*known, id)) return memo->ViewOf(*p).ToValue();
         return Status(Code::NoProperty, Describe(owner) + " has no property '" + ToUtf8(name) + "'");
     }
     Query q(*m, "SELECT type, value FROM props WHERE owner = ?1 AND name = ?2");
