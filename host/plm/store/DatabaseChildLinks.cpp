@@ -178,13 +178,26 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         std::vector<Id> ownerIds;
         ownerIds.reserve(owners.size());
         for (const auto& owner : owners) ownerIds.push_back(owner.first);
+        // The properties come by the index of their owners, one seek into the table for each; when
+        // the owners are most of those the table has properties of (a report of a whole
+        // structure), one pass over the table in its own order costs less: the statement goes that
+        // way when the table holds no more than kScanRows rows for each owner asked (its last
+        // rowid tells how many it holds, near enough).
+        constexpr std::int64_t kScanRows = 3;
         Query q(*this,
                 "SELECT 0, o.id, o.class, o.recycled, NULL, NULL FROM json_each(?1) r JOIN objects o"
                 " ON o.id BETWEEN json_extract(r.value, '$[0]') AND json_extract(r.value, '$[1]')"
                 " UNION ALL SELECT 1, p.owner, p.name, p.rowid, p.type, p.value FROM json_each(?2) r"
                 " JOIN props p"
-                " ON p.owner BETWEEN json_extract(r.value, '$[0]') AND json_extract(r.value, '$[1]')");
-        q.Bind(std::wstring_view(RunArray(ends))).Bind(std::wstring_view(RunArray(ownerIds)));
+                " ON p.owner BETWEEN json_extract(r.value, '$[0]') AND json_extract(r.value, '$[1]')"
+                " WHERE (SELECT max(rowid) FROM props) > ?3"
+                " UNION ALL SELECT 1, p.owner, p.name, p.rowid, p.type, p.value FROM props p NOT INDEXED"
+                " WHERE (SELECT max(rowid) FROM props) <= ?3 AND p.owner BETWEEN ?4 AND ?5");
+        q.Bind(std::wstring_view(RunArray(ends)))
+            .Bind(std::wstring_view(RunArray(ownerIds)))
+            .Bind(kScanRows * static_cast<std::int64_t>(ownerIds.size()))
+            .Bind(std::int64_t{ownerIds.empty() ? kNoId : ownerIds.front()})
+            .Bind(std::int64_t{ownerIds.empty() ? kNoId : ownerIds.back()});
         struct Row {
             size_t owner;  // in owners
             std::int64_t rowid;
