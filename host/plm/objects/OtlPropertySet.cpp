@@ -135,8 +135,8 @@ public:
         // While a reader holds the read memo, what it already read of a live owner answers at once.
         if (!IsState(name)) {
             if (kr::store::Database* db = m_owner->Db()) {
-                if (const kr::store::Value* value = db->RememberedLiveProperty(m_owner->id, m_owner->link, name))
-                    return KrValueToVariant(*value, pValue);
+                if (kr::store::ValueView value; db->RememberedLiveValue(m_owner->id, m_owner->link, name, value))
+                    return KrValueToVariant(value, pValue);
             }
         }
         HRESULT hr = m_owner->CheckLive();

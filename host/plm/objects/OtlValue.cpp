@@ -116,31 +116,45 @@ kr::store::Date KrDateFromOle(DATE date) {
     return kr::store::Date(std::chrono::milliseconds(ms));
 }
 
-HRESULT KrValueToVariant(const Value& value, VARIANT* pOut) {
+HRESULT KrValueToVariant(const Value& value, VARIANT* pOut) { return KrValueToVariant(kr::store::ValueView(value), pOut); }
+
+HRESULT KrValueToVariant(const kr::store::ValueView& value, VARIANT* pOut) {
     if (pOut == nullptr) return E_POINTER;
     VariantClear(pOut);
-    if (const std::wstring* text = value.text()) {
-        BSTR b = SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
-        if (b == nullptr) return E_OUTOFMEMORY;
-        pOut->vt = VT_BSTR;
-        pOut->bstrVal = b;
-    } else if (const std::int64_t* n = value.integer()) {
-        if (*n >= std::numeric_limits<LONG>::min() && *n <= std::numeric_limits<LONG>::max()) {
-            pOut->vt = VT_I4;
-            pOut->lVal = static_cast<LONG>(*n);
-        } else {
-            pOut->vt = VT_I8;
-            pOut->llVal = *n;
+    switch (value.type()) {
+        case ValueType::Empty:
+            break;
+        case ValueType::Text: {
+            const std::wstring_view text = value.text();
+            BSTR b = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+            if (b == nullptr) return E_OUTOFMEMORY;
+            pOut->vt = VT_BSTR;
+            pOut->bstrVal = b;
+            break;
         }
-    } else if (const double* r = value.real()) {
-        pOut->vt = VT_R8;
-        pOut->dblVal = *r;
-    } else if (const kr::store::Date* d = value.date()) {
-        pOut->vt = VT_DATE;
-        pOut->date = KrDateToOle(*d);
-    } else if (const bool* b = value.boolean()) {
-        pOut->vt = VT_BOOL;
-        pOut->boolVal = *b ? VARIANT_TRUE : VARIANT_FALSE;
+        case ValueType::Integer: {
+            const std::int64_t n = value.integer();
+            if (n >= std::numeric_limits<LONG>::min() && n <= std::numeric_limits<LONG>::max()) {
+                pOut->vt = VT_I4;
+                pOut->lVal = static_cast<LONG>(n);
+            } else {
+                pOut->vt = VT_I8;
+                pOut->llVal = n;
+            }
+            break;
+        }
+        case ValueType::Real:
+            pOut->vt = VT_R8;
+            pOut->dblVal = value.real();
+            break;
+        case ValueType::Date:
+            pOut->vt = VT_DATE;
+            pOut->date = KrDateToOle(value.date());
+            break;
+        case ValueType::Boolean:
+            pOut->vt = VT_BOOL;
+            pOut->boolVal = value.boolean() ? VARIANT_TRUE : VARIANT_FALSE;
+            break;
     }
     return S_OK;
 }

@@ -11,6 +11,7 @@
 // Writes the value into *pOut (cleared first): text VT_BSTR, integers VT_I4 (VT_I8 beyond 32 bits),
 // reals VT_R8, dates VT_DATE, booleans VT_BOOL, empty VT_EMPTY.
 HRESULT KrValueToVariant(const kr::store::Value& value, VARIANT* pOut);
+HRESULT KrValueToVariant(const kr::store::ValueView& value, VARIANT* pOut);
 
 // The value of a VARIANT (by reference too). With a type, the VARIANT is converted to it
 // (DISP_E_TYPEMISMATCH when it cannot be); without one the VARIANT's own kind decides. VT_EMPTY and

@@ -121,6 +121,9 @@ public:
     // as the memo has it, without a copy and without a query; null wherever the memo alone cannot
     // tell (then LiveObject or LiveLink and GetProperty answer). Valid until the next call.
     const Value* RememberedLiveProperty(Id owner, bool link, std::wstring_view name) const;
+    // The same without a copy: true and the value (its text valid until the next call of the
+    // database) where RememberedLiveProperty gives one.
+    bool RememberedLiveValue(Id owner, bool link, std::wstring_view name, ValueView& value) const;
     // In the order they were first set.
     Result<std::vector<Property>> GetProperties(Id owner, Visibility visibility = Visibility::Live) const;
     // The same for an owner the caller has seen live since the last change (a live object, or a

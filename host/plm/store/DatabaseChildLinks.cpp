@@ -34,11 +34,11 @@ void ReadLinkInto(const Query& q, LevelTexts& texts, LinkRecord& r) {
 class MemoNames {
 public:
     explicit MemoNames(ReadMemo& memo) : m_memo(memo) {}
-    const std::wstring* At(const Query& q, int column) {
+    std::uint32_t At(const Query& q, int column) {
         const std::string_view utf8 = q.Utf8(column);
         for (const auto& kept : m_kept)
             if (kept.first == utf8) return kept.second;
-        const std::wstring* name = m_memo.Name(FromUtf8(utf8));
+        const std::uint32_t name = m_memo.NameId(FromUtf8(utf8));
         if (m_kept.size() < kKept) m_kept.emplace_back(std::string(utf8), name);
         return name;
     }
@@ -46,7 +46,7 @@ public:
 private:
     static constexpr size_t kKept = 16;
     ReadMemo& m_memo;
-    std::vector<std::pair<std::string, const std::wstring*>> m_kept;
+    std::vector<std::pair<std::string, std::uint32_t>> m_kept;
 };
 
 // Sorted identities, each once, as the runs of consecutive ones: "[[2,9],[12,12]]". A statement
@@ -178,13 +178,26 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         std::vector<Id> ownerIds;
         ownerIds.reserve(owners.size());
         for (const auto& owner : owners) ownerIds.push_back(owner.first);
+        // The properties come by the index of their owners, one seek into the table for each; when
+        // the owners are most of those the table has properties of (a report of a whole
+        // structure), one pass over the table in its own order costs less: the statement goes that
+        // way when the table holds no more than kScanRows rows for each owner asked (its last
+        // rowid tells how many it holds, near enough).
+        constexpr std::int64_t kScanRows = 3;
         Query q(*this,
                 "SELECT 0, o.id, o.class, o.recycled, NULL, NULL FROM json_each(?1) r JOIN objects o"
                 " ON o.id BETWEEN json_extract(r.value, '$[0]') AND json_extract(r.value, '$[1]')"
                 " UNION ALL SELECT 1, p.owner, p.name, p.rowid, p.type, p.value FROM json_each(?2) r"
                 " JOIN props p"
-                " ON p.owner BETWEEN json_extract(r.value, '$[0]') AND json_extract(r.value, '$[1]')");
-        q.Bind(std::wstring_view(RunArray(ends))).Bind(std::wstring_view(RunArray(ownerIds)));
+                " ON p.owner BETWEEN json_extract(r.value, '$[0]') AND json_extract(r.value, '$[1]')"
+                " WHERE (SELECT max(rowid) FROM props) > ?3"
+                " UNION ALL SELECT 1, p.owner, p.name, p.rowid, p.type, p.value FROM props p NOT INDEXED"
+                " WHERE (SELECT max(rowid) FROM props) <= ?3 AND p.owner BETWEEN ?4 AND ?5");
+        q.Bind(std::wstring_view(RunArray(ends)))
+            .Bind(std::wstring_view(RunArray(ownerIds)))
+            .Bind(kScanRows * static_cast<std::int64_t>(ownerIds.size()))
+            .Bind(std::int64_t{ownerIds.empty() ? kNoId : ownerIds.front()})
+            .Bind(std::int64_t{ownerIds.empty() ? kNoId : ownerIds.back()});
         struct Row {
             size_t owner;  // in owners
             std::int64_t rowid;
@@ -215,7 +228,7 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
                                                ownerIds.begin());
                     if (next >= ownerIds.size() || ownerIds[next] != id) continue;
                 }
-                rows.push_back({next, q.Int(3), {names.At(q, 2), q.ValueAt(4)}});
+                rows.push_back({next, q.Int(3), q.RememberValueAt(4, names.At(q, 2), memo)});
             }
         }
         if (!q.status()) return q.status();
@@ -224,6 +237,7 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         if (!std::is_sorted(rows.begin(), rows.end(), byOwner))
             std::stable_sort(rows.begin(), rows.end(), byOwner);
         auto byRowid = [](const Row& x, const Row& y) { return x.rowid < y.rowid; };
+        memo.properties.reserve(memo.properties.size() + rows.size());
         for (size_t i = 0, r = 0; i < owners.size(); ++i) {
             size_t end = r;
             while (end < rows.size() && rows[end].owner == i) ++end;
@@ -231,10 +245,9 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
             const auto last = rows.begin() + static_cast<std::ptrdiff_t>(end);
             if (!std::is_sorted(first, last, byRowid)) std::sort(first, last, byRowid);
             ReadMemo::Known& owner = *owners[i].second;
-            owner.properties.clear();
-            owner.properties.reserve(end - r);
-            for (; r < end; ++r) owner.properties.push_back(std::move(rows[r].property));
-            owner.propertiesRead = true;
+            const size_t firstProperty = memo.properties.size();
+            for (; r < end; ++r) memo.properties.push_back(rows[r].property);
+            memo.TakeProperties(owners[i].first, owner, firstProperty);
         }
     }
 
@@ -251,7 +264,7 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         for (size_t k = 0; a && k < links.size(); ++k) {
             const ReadMemo::Known* end = liveObject(links[k].link.b);
             if (!end) continue;
-            ReadMemo::NoteHidden(*linkEntries[k], 0, false, true);
+            memo.NoteHidden(links[k].link.id, *linkEntries[k], 0, false, true);
             links[k].classA = a->className;
             links[k].classB = end->className;
             if (kept != k) {

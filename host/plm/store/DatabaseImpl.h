@@ -278,6 +278,8 @@ public:
     std::string_view Utf8(int column) const;
     // A value stored as type code at column and payload at column + 1.
     Value ValueAt(int column) const;
+    // The value of the columns ValueAt reads, as the memo keeps it (its text added to the memo's).
+    ReadMemo::KnownProperty RememberValueAt(int column, std::uint32_t name, ReadMemo& memo) const;
     // A copy of the column as stored; a failed copy (no memory) fails the query.
     RawValue RawAt(int column);
 

@@ -9,47 +9,56 @@
 namespace kr::store {
 
 const Value* Database::RememberedLiveProperty(Id owner, bool link, std::wstring_view name) const {
+    ValueView view;
+    if (!RememberedLiveValue(owner, link, name, view)) return nullptr;
+    ReadMemo& memo = *m->Memo();
+    memo.given = view.ToValue();
+    return &memo.given;
+}
+
+bool Database::RememberedLiveValue(Id owner, bool link, std::wstring_view name, ValueView& value) const {
     ReadMemo* memo = m->Memo();
-    if (memo == nullptr) return nullptr;
-    const ReadMemo::Known* known = memo->Find(owner);
-    if (known == nullptr || !known->hiddenRead || known->hidden != 0 || !known->propertiesRead) return nullptr;
-    if (link ? !known->link : !known->object) return nullptr;
+    if (memo == nullptr) return false;
+    // (The owner's slot tells all that is needed of it.)
+    const ReadMemo::KnownTable::Slot* known = memo->known.FindSlot(owner);
+    if (known == nullptr || !(link ? known->liveLink : known->liveObject)) return false;
     // What a transaction knows of an object's state comes first (as in LiveObject).
     if (!link && !m->levels.empty() && !m->transactionLost && m->objectRecycledLevel == m->levels.front()) {
         if (auto recycled = m->objectRecycled.find(owner); recycled != m->objectRecycled.end() && recycled->second)
-            return nullptr;
+            return false;
     }
-    // (Readers mostly spell a name as it was stored.)
-    for (const ReadMemo::KnownProperty& p : known->properties)
-        if (p.name->size() == name.size() &&
-            (std::wmemcmp(p.name->data(), name.data(), name.size()) == 0 || SameName(*p.name, name)))
-            return &p.value;
-    return nullptr;
+    const std::uint32_t id = memo->FindName(name);
+    if (id == ReadMemo::kNoName) return false;
+    const ReadMemo::KnownProperty* p = memo->PropertyOf(known->firstProperty, known->propertyCount, id);
+    if (p == nullptr) return false;
+    value = memo->ViewOf(*p);
+    return true;
 }
 
 Result<Value> Database::GetProperty(Id owner, std::wstring_view name, Visibility visibility) const {
     if (ReadMemo* memo = m->Memo()) {
         // Every property of the owner in one reading: the reader asks for its others next.
-        auto known = memo->known.find(owner);
-        if (known == memo->known.end() || !known->second.hiddenRead) {
+        ReadMemo::Known* known = memo->known.find(owner);
+        if (known == nullptr || !known->hiddenRead) {
             // (The owner's state is remembered with it.)
             if (auto s = m->RequireOwner(owner, visibility); !s) return s;
             known = memo->known.try_emplace(owner).first;
-        } else if (visibility == Visibility::Live && known->second.hidden != 0) {
+        } else if (visibility == Visibility::Live && known->hidden != 0) {
             return Status(Code::NotFound, Describe(owner) + " is in the recycle bin");
         }
-        ReadMemo::Known& read = known->second;
-        if (!read.propertiesRead) {
+        if (!known->propertiesRead) {
             Query q(*m, "SELECT name, type, value FROM props WHERE owner = ?1 ORDER BY rowid");
             q.Bind(std::int64_t{owner});
-            std::vector<ReadMemo::KnownProperty> properties;
-            while (q.Step()) properties.push_back({memo->Name(q.Text(0)), q.ValueAt(1)});
-            if (!q.status()) return q.status();
-            read.properties = std::move(properties);
-            read.propertiesRead = true;
+            const size_t first = memo->properties.size();
+            while (q.Step()) memo->properties.push_back(q.RememberValueAt(1, memo->NameId(q.Text(0)), *memo));
+            if (!q.status()) {
+                memo->properties.resize(first);
+                return q.status();
+            }
+            memo->TakeProperties(owner, *known, first);
         }
-        for (const ReadMemo::KnownProperty& p : read.properties)
-            if (SameName(*p.name, name)) return p.value;
+        if (const std::uint32_t id = memo->FindName(name); id != ReadMemo::kNoName)
+            if (const ReadMemo::KnownProperty* p = memo->PropertyOf(*known, id)) return memo->ViewOf(*p).ToValue();
         return Status(Code::NoProperty, Describe(owner) + " has no property '" + ToUtf8(name) + "'");
     }
     Query q(*m, "SELECT type, value FROM props WHERE owner = ?1 AND name = ?2");

@@ -295,6 +295,42 @@ Value Query::ValueAt(int column) const {
     return Value();
 }
 
+ReadMemo::KnownProperty Query::RememberValueAt(int column, std::uint32_t name, ReadMemo& memo) const {
+    ReadMemo::KnownProperty p;
+    p.name = name;
+    const auto type = Int(column);
+    const int payload = column + 1;
+    switch (static_cast<ValueType>(type)) {
+        case ValueType::Empty:
+            break;
+        case ValueType::Text: {
+            p.type = ValueType::Text;
+            const size_t at = memo.texts.size();
+            AppendFromUtf8(memo.texts, Utf8(payload));
+            p.text.at = static_cast<std::uint32_t>(at);
+            p.text.length = static_cast<std::uint32_t>(memo.texts.size() - at);
+            break;
+        }
+        case ValueType::Integer:
+            p.type = ValueType::Integer;
+            p.number = Int(payload);
+            break;
+        case ValueType::Real:
+            p.type = ValueType::Real;
+            p.real = sqlite3_column_double(m_stmt, payload);
+            break;
+        case ValueType::Date:
+            p.type = ValueType::Date;
+            p.number = Int(payload);
+            break;
+        case ValueType::Boolean:
+            p.type = ValueType::Boolean;
+            p.number = Int(payload) != 0;
+            break;
+    }
+    return p;
+}
+
 ObjectRecord ReadObject(const Query& q) {
     ObjectRecord r;
     r.id = q.IdAt(0);

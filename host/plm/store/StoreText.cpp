@@ -38,13 +38,20 @@ std::string ToUtf8(std::wstring_view text) {
 }
 
 std::wstring FromUtf8(std::string_view text) {
+    std::wstring out;
+    AppendFromUtf8(out, text);
+    return out;
+}
+
+void AppendFromUtf8(std::wstring& out, std::string_view text) {
     // The ASCII run at the front is widened in one piece; the rest decodes character by character.
     std::size_t i = 0;
     while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-    std::wstring out(i, L'\0');
-    for (std::size_t k = 0; k < i; ++k) out[k] = static_cast<wchar_t>(static_cast<unsigned char>(text[k]));
-    if (i == text.size()) return out;
-    out.reserve(text.size());
+    const std::size_t base = out.size();
+    out.resize(base + i);
+    for (std::size_t k = 0; k < i; ++k) out[base + k] = static_cast<wchar_t>(static_cast<unsigned char>(text[k]));
+    if (i == text.size()) return;
+    out.reserve(base + text.size());
     while (i < text.size()) {
         const auto b0 = static_cast<unsigned char>(text[i]);
         int extra = 0;
@@ -84,7 +91,6 @@ std::wstring FromUtf8(std::string_view text) {
         out += static_cast<wchar_t>(c);
         i = j;
     }
-    return out;
 }
 
 bool SameName(std::wstring_view a, std::wstring_view b) {

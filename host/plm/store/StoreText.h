@@ -14,6 +14,8 @@ std::string ToUtf8(std::wstring_view text);
 // ToUtf8 appended to out (whose buffer a caller may keep from one use to the next).
 void AppendUtf8(std::string& out, std::wstring_view text);
 std::wstring FromUtf8(std::string_view text);
+// FromUtf8 appended to out.
+void AppendFromUtf8(std::wstring& out, std::string_view text);
 
 bool SameName(std::wstring_view a, std::wstring_view b);
 // The key under which a name is indexed: A-Z folded to a-z.

@@ -55,6 +55,64 @@ private:
     std::variant<std::monostate, std::wstring, std::int64_t, double, Date, bool> m_v;
 };
 
+// A value seen where a reader that keeps many values keeps it: its text stays there (valid as long
+// as the reader keeps it unchanged).
+class ValueView {
+public:
+    ValueView() = default;
+    ValueView(const Value& value) : m_type(value.type()) {
+        if (const std::wstring* text = value.text()) m_text = *text;
+        else if (const std::int64_t* n = value.integer()) m_number = *n;
+        else if (const double* r = value.real()) m_real = *r;
+        else if (const Date* d = value.date()) m_number = d->time_since_epoch().count();
+        else if (const bool* b = value.boolean()) m_number = *b;
+    }
+    static ValueView Text(std::wstring_view text) {
+        ValueView v;
+        v.m_type = ValueType::Text;
+        v.m_text = text;
+        return v;
+    }
+    static ValueView Number(ValueType type, std::int64_t number) {  // an integer, date (ms) or boolean
+        ValueView v;
+        v.m_type = type;
+        v.m_number = number;
+        return v;
+    }
+    static ValueView Real(double number) {
+        ValueView v;
+        v.m_type = ValueType::Real;
+        v.m_real = number;
+        return v;
+    }
+
+    ValueType type() const { return m_type; }
+    // The value of the type it has.
+    std::wstring_view text() const { return m_text; }
+    std::int64_t integer() const { return m_number; }
+    double real() const { return m_real; }
+    Date date() const { return Date(std::chrono::milliseconds(m_number)); }
+    bool boolean() const { return m_number != 0; }
+
+    Value ToValue() const {
+        switch (m_type) {
+            case ValueType::Empty: return Value();
+            case ValueType::Text: return Value(m_text);
+            case ValueType::Integer: return Value(m_number);
+            case ValueType::Real: return Value(m_real);
+            case ValueType::Date: return Value(date());
+            case ValueType::Boolean: return Value(m_number != 0);
+        }
+        return Value();
+    }
+
+private:
+    ValueType m_type = ValueType::Empty;
+    std::wstring_view m_text;
+    std::int64_t m_number = 0;
+    double m_real = 0;
+};
+
 // The text form used in the model and data files: integers in decimal, reals in the shortest form
 // that reads back to the same number, dates as "YYYY-MM-DDTHH:MM:SS.mmm" (UTC; the time part is left
 // out at midnight and the milliseconds when they are 0), booleans as "true"/"false", empty as "".

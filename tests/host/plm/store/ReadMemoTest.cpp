@@ -355,6 +355,62 @@ TEST(ReadMemoTest, RememberedPropertyOnlyWhereLiveAndStored) {
     EXPECT_EQ(FormatValue(*db.RememberedLiveProperty(root, false, L"Name")), FormatValue(Value(L"Frame")));
 }
 
+// Many owners (more than the memo keeps in one block and than its first table holds), read one by
+// one before and after a level and with the level, with values of every type: each reads through
+// the memo as the database stores it, also texts beyond ASCII, empty ones and long ones, and names
+// spelt in another case.
+TEST(ReadMemoTest, ManyOwnersKeepEveryKindOfValue) {
+    Database db = MemoryDatabase();
+    const Id root = Need(db.CreateObject(L"Assembly", std::vector<Property>{{L"Name", L"Frame"}}));
+    std::vector<std::pair<Id, bool>> owners;  // and whether a link
+    std::vector<Id> spares;                    // outside the level
+    for (int i = 0; i < 1600; ++i) {
+        const std::wstring n = std::to_wstring(i);
+        std::vector<Property> props{{L"Name", L"Schraube \u00d8" + n + L" \u00fc\U0001F527"}, {L"Code", L"C-" + n}};
+        if (i % 3 == 0) props.push_back({L"Note", std::wstring(40 + i % 7, L'x') + n});
+        if (i % 5 == 0) props.push_back({L"Empty", L""});
+        if (i % 4 == 1) props.push_back({L"Mass", 0.25 * i});
+        if (i % 4 == 2) props.push_back({L"Big", std::int64_t{1} << 40 | i});
+        if (i % 4 == 3) props.push_back({L"Checked", i % 8 == 3});
+        if (i % 6 == 0) props.push_back({L"Made", Date(std::chrono::milliseconds(1'700'000'000'123LL + i))});
+        const Id part = Need(db.CreateObject(L"Part", props));
+        owners.emplace_back(part, false);
+        if (i >= 600) {
+            spares.push_back(part);
+            continue;
+        }
+        const Id link = Need(db.CreateLink({L"AssemblyStructure", root, L"Parent", part, L"Child", {{L"Qty", i}}}));
+        owners.emplace_back(link, true);
+    }
+    const std::vector<const wchar_t*> names = {L"Name", L"CODE", L"note", L"Empty", L"Mass",
+                                               L"big",  L"Checked", L"MADE", L"qty", L"Missing"};
+    auto show = [](const Value& v) { return std::wstring(ValueTypeName(v.type())) + L":" + FormatValue(v); };
+    auto reads = [&](bool remembered) {
+        std::vector<std::wstring> out;
+        for (const auto& [owner, link] : owners)
+            for (const wchar_t* name : names) {
+                if (remembered) {
+                    const Value* v = db.RememberedLiveProperty(owner, link, name);
+                    out.push_back(v ? show(*v) : L"-");
+                    continue;
+                }
+                auto v = db.GetProperty(owner, name);
+                out.push_back(v ? show(*v) : v.code() == Code::NoProperty ? L"-" : L"#");
+            }
+        return out;
+    };
+    const auto expected = reads(false);
+    ReadMemoScope memo(db);
+    // The memo grows by those read one by one, before the level and after it.
+    for (size_t k = 0; k < 300; ++k) (void)db.GetProperty(owners[k].first, L"Code");
+    Need(db.ChildLinkEnds(std::vector<Id>{root}));
+    for (Id spare : spares) Need(db.GetProperty(spare, L"Code"));
+    const auto statements = db.StatementCount();
+    EXPECT_EQ(reads(true), expected);
+    EXPECT_EQ(reads(false), expected);
+    EXPECT_EQ(db.StatementCount(), statements) << "all of it read before";
+}
+
 TEST(ReadMemoTest, LastEndForgets) {
     Database db = MemoryDatabase();
     const Id root = Need(db.CreateObject(L"Assembly", std::vector<Property>{{L"Name", L"Frame"}}));
