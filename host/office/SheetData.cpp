@@ -34,16 +34,34 @@ bool PlainAttribute(std::string_view name) { return name == "r" || name == "s" |
 
 std::string_view ErrorText(CellError error) { return kErrors[static_cast<size_t>(error)]; }
 
-SheetData::SheetData(const SheetData& other)
-    : m_rows(other.m_rows), m_columnStyle(other.m_columnStyle), m_hint(other.m_hint) {}
+SheetData::SheetData(const SheetData& other) { CopyRows(other); }
 
 SheetData& SheetData::operator=(const SheetData& other) {
     if (this != &other) {
-        m_rows = other.m_rows;
-        m_columnStyle = other.m_columnStyle;
-        m_hint = other.m_hint;
+        // The old rows go with their store, so that assigning again does not pile up cells.
+        m_rows.clear();
+        m_cellStore = std::make_unique<std::pmr::monotonic_buffer_resource>(size_t{64} * 1024);
+        CopyRows(other);
     }
     return *this;
+}
+
+void SheetData::CopyRows(const SheetData& other) {
+    m_rows.reserve(other.m_rows.size());
+    for (const Row& from : other.m_rows) {
+        Row& row = m_rows.emplace_back(NewRow(from.r));
+        row.attrs = from.attrs;
+        row.style = from.style;
+        row.styled = from.styled;
+        row.cells.assign(from.cells.begin(), from.cells.end());
+    }
+    m_columnStyle = other.m_columnStyle;
+    m_hint = other.m_hint;
+}
+
+Row SheetData::NewRow(uint32_t r) {
+    Row row{r, 0, 0, false, std::pmr::vector<Cell>(m_cellStore.get())};
+    return row;
 }
 
 void SheetData::SetColumnStyles(const pugi::xml_node& cols) {
@@ -84,9 +102,10 @@ bool SheetData::Load(const pugi::xml_node& sheetData, StringPool& pool, std::str
         }
         nextRow = r + 1;
         if (!m_rows.empty() && m_rows.back().r >= r) rowsInOrder = false;
-        m_rows.push_back(Row{});
-        Row& row = m_rows.back();
-        row.r = r;
+        Row& row = m_rows.emplace_back(NewRow(r));
+        row.cells.reserve(static_cast<size_t>(std::count_if(
+            rowNode.children().begin(), rowNode.children().end(),
+            [](const pugi::xml_node& c) { return IsElement(c, "c"); })));
         bool cellsInOrder = true;
         std::string attrs;
         bool customFormat = false;
@@ -213,7 +232,7 @@ Row& SheetData::RowAt(uint32_t r) {
     if (m_rows.empty() || m_rows.back().r < r) {
         // A new row at the end is most likely as long as the one before it.
         size_t expected = m_rows.empty() ? 0 : m_rows.back().cells.size();
-        m_rows.push_back(Row{r, 0, 0, false, std::pmr::vector<Cell>(m_cellStore.get())});
+        m_rows.push_back(NewRow(r));
         m_rows.back().cells.reserve(expected);
         m_hint = m_rows.size() - 1;
         return m_rows.back();
@@ -221,8 +240,7 @@ Row& SheetData::RowAt(uint32_t r) {
     auto it = std::lower_bound(m_rows.begin(), m_rows.end(), r,
                                [](const Row& row, uint32_t n) { return row.r < n; });
     if (it == m_rows.end() || it->r != r) {
-        it = m_rows.insert(it, Row{});
-        it->r = r;
+        it = m_rows.insert(it, NewRow(r));
     }
     m_hint = static_cast<size_t>(it - m_rows.begin());
     return *it;

@@ -84,6 +84,9 @@ public:
                    const StringPool& pool) const;
 
 private:
+    // An empty row whose cells come from the sheet's store.
+    Row NewRow(uint32_t r);
+    void CopyRows(const SheetData& other);
     Row& RowAt(uint32_t r);
     Cell& MakeAt(uint32_t row, uint32_t col);
     uint32_t NewCellStyle(const Row& row, uint32_t col) const {
@@ -93,8 +96,9 @@ private:
     static void SortCells(std::pmr::vector<Cell>& cells);
     void SortRows();
 
-    // Where the cells of rows added at the end come from: one allocation for many rows rather
-    // than one a row (what a row no longer uses is given back with the sheet).
+    // Where the cells of every row come from: one allocation for many rows rather than one a row
+    // (what a row no longer uses is given back with the sheet). All rows share it, so moving rows
+    // about moves their cells rather than copying them.
     std::unique_ptr<std::pmr::monotonic_buffer_resource> m_cellStore =
         std::make_unique<std::pmr::monotonic_buffer_resource>(size_t{64} * 1024);
     std::vector<Row> m_rows;
