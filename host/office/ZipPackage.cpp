@@ -142,7 +142,8 @@ private:
     static constexpr size_t kBlock = 256 * 1024;
     static constexpr size_t kWindow = 32 * 1024;
     static constexpr size_t kWorkers = 6;
-    // Blocks deflated but not yet read by libzip, besides those under way.
+    // Blocks held beyond kWorkers: at most kWorkers + kMaxWaiting blocks are held at once, up to
+    // kWorkers of them being deflated and the rest deflated and waiting for libzip.
     static constexpr size_t kMaxWaiting = 2;
     // The pieces of a source that makes them apart are made on this many threads, at most kAhead
     // pieces beyond the one handed on.
@@ -262,7 +263,7 @@ private:
     }
 
     // Starts deflating the input gathered (m_building) as the next block, once fewer than
-    // kWorkers are under way and libzip has not fallen too far behind; false when the reader
+    // kWorkers are under way and fewer than kWorkers + kMaxWaiting are held; false when the reader
     // stopped. The last block also gives the part's checksum and size.
     bool StartBlock(bool last, uLong crc, zip_uint64_t size) {
         auto block = std::make_unique<Block>();
@@ -484,10 +485,7 @@ private:
                 if (!m_blocks.empty() && m_blocks.front()->finished) {
                     block = m_blocks.front().get();
                 } else if (m_blocks.empty() && m_allSubmitted) {
-                    m_crc = m_producedCrc;
-                    m_size = m_producedSize;
-                    m_finished = true;
-                    break;
+                    break;  // the last block's pop below already gave the checksum and size
                 } else {
                     zip_error_set(&m_error, ZIP_ER_INTERNAL, 0);
                     return -1;
