@@ -229,23 +229,6 @@ HRESULT CBomCommon::CreateResultItemKeyVal(IKrCslReportResultItem* pItem, CStrin
     return hr;
 }
 
-HRESULT CBomCommon::KeyOf(IKrCslReportResultItem* pItem, CString& strScratch, const CString*& pKey) {
-    if (m_bSameResultScript) {
-        HRESULT hr = CreateResultItemKeyVal(pItem, strScratch);
-        pKey = &strScratch;
-        return hr;
-    }
-    CKnownKey* pKnown = nullptr;
-    HRESULT hr = FindItemKey(pItem, pKnown);
-    if (SUCCEEDED(hr)) {
-        CKeyText text;
-        const std::wstring_view key = KeyText(*pKnown, text);
-        strScratch.SetString(key.data(), static_cast<int>(key.size()));
-        pKey = &strScratch;
-    }
-    return hr;
-}
-
 CBomCommon::CKnownItem& CBomCommon::ItemEntry(IKrCslReportResultItem* pItem, bool bInOrder) {
     for (CKnownItem* pRecent : m_pRecentItem)
         if (pRecent != nullptr && pRecent->pItem.p == pItem) return *pRecent;
@@ -336,56 +319,8 @@ std::wstring_view CBomCommon::KeyText(const CKnownItem& one, CKeyText& text) {
     return text.strLong;
 }
 
-HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pItem,
-                                   const ResultItemList*& pList) {
-    // The keys the script makes: a map of their texts, built once over the result set.
-    pList = nullptr;
-    HRESULT hr = S_OK;
-    if (m_mapSameResult.empty()) {
-        CComPtr<IKrCslReportResultSet> pResultSet;
-        hr = m_pReportEngine->get_result_set(&pResultSet);
-        if (FAILED(hr)) {
-            BOM_DIAG(op, L"m_pReportEngine->get_result_set", hr);
-            return hr;
-        }
-        LONG nCount = 0;
-        hr = pResultSet->get_result_item_count(&nCount);
-        if (FAILED(hr)) {
-            BOM_DIAG(op, L"pResultSet->get_result_item_count", hr);
-            return hr;
-        }
-        if (nCount > 0) m_mapSameResult.reserve(static_cast<size_t>(nCount));
-        for (LONG i = 0; i < nCount; ++i) {
-            CComPtr<IKrCslReportResultItem> pOne;
-            hr = pResultSet->get_result_item(i, &pOne);
-            if (FAILED(hr)) {
-                BOM_DIAG(op, L"pResultSet->get_result_item", hr);
-                return hr;
-            }
-            CString strScratch;
-            const CString* pKey = nullptr;
-            hr = KeyOf(pOne, strScratch, pKey);
-            if (FAILED(hr)) {
-                BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
-                return hr;
-            }
-            m_mapSameResult[*pKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pOne));
-        }
-    }
-    CString strScratch;
-    const CString* pKey = nullptr;
-    hr = KeyOf(pItem, strScratch, pKey);
-    if (FAILED(hr)) {
-        BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
-        return hr;
-    }
-    // An item whose key is not in the map (one from elsewhere) gets no list.
-    auto found = m_mapSameResult.find(*pKey);
-    if (found != m_mapSameResult.end()) pList = &found->second;
-    return S_OK;
-}
-
-HRESULT CBomCommon::BuildSameGroups(const wchar_t* op) {
+template <class OnCount, class OnItem>
+HRESULT CBomCommon::ForEachResultItem(const wchar_t* op, OnCount&& onCount, OnItem&& onItem) {
     CComPtr<IKrCslReportResultSet> pResultSet;
     HRESULT hr = m_pReportEngine->get_result_set(&pResultSet);
     if (FAILED(hr)) {
@@ -398,36 +333,77 @@ HRESULT CBomCommon::BuildSameGroups(const wchar_t* op) {
         BOM_DIAG(op, L"pResultSet->get_result_item_count", hr);
         return hr;
     }
-    std::vector<CKnownItem*> vecEntered;  // in the order of the result set
-    if (nCount > 0) {
-        m_itemIndex.Reserve(m_nItems + static_cast<size_t>(nCount));  // an entry per item
-        vecEntered.reserve(static_cast<size_t>(nCount));
-    }
+    if (nCount > 0) onCount(static_cast<size_t>(nCount));
     for (LONG i = 0; i < nCount; ++i) {
         CComPtr<IKrCslReportResultItem> pOne;
         hr = pResultSet->get_result_item(i, &pOne);
         if (FAILED(hr)) {
             BOM_DIAG(op, L"pResultSet->get_result_item", hr);
-            break;
+            return hr;
         }
-        CKnownKey* pKnown = nullptr;
-        hr = FindItemKey(pOne, pKnown);
+        hr = onItem(pOne);
         if (FAILED(hr)) {
             BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
-            break;
+            return hr;
         }
-        uint32_t nSame = 0;
-        if (const uint32_t* pSame = m_sameIndex.Find(pKnown->nKeyCode)) {
-            nSame = *pSame;
-        } else {
-            nSame = static_cast<uint32_t>(m_vecSame.size());
-            m_sameIndex.Add(pKnown->nKeyCode, nSame);
-            m_vecSame.emplace_back();
-        }
-        ++m_vecSame[nSame].nCount;
-        pKnown->nSame = nSame;
-        vecEntered.push_back(pKnown);
     }
+    return S_OK;
+}
+
+HRESULT CBomCommon::FindSameResult(const wchar_t* op, IKrCslReportResultItem* pItem,
+                                   const ResultItemList*& pList) {
+    // The keys the script makes: a map of their texts, built once over the result set.
+    pList = nullptr;
+    HRESULT hr = S_OK;
+    if (m_mapSameResult.empty()) {
+        hr = ForEachResultItem(
+            op, [](size_t) {},
+            [this](IKrCslReportResultItem* pOne) {
+                CString strKey;
+                HRESULT hrKey = CreateResultItemKeyVal(pOne, strKey);
+                if (SUCCEEDED(hrKey))
+                    m_mapSameResult[strKey].push_back(CAdapt<CComPtr<IKrCslReportResultItem>>(pOne));
+                return hrKey;
+            });
+        if (FAILED(hr)) return hr;
+    }
+    CString strKey;
+    hr = CreateResultItemKeyVal(pItem, strKey);
+    if (FAILED(hr)) {
+        BOM_DIAG(op, L"CreateResultItemKeyVal", hr);
+        return hr;
+    }
+    // An item whose key is not in the map (one from elsewhere) gets no list.
+    auto found = m_mapSameResult.find(strKey);
+    if (found != m_mapSameResult.end()) pList = &found->second;
+    return S_OK;
+}
+
+HRESULT CBomCommon::BuildSameGroups(const wchar_t* op) {
+    std::vector<CKnownItem*> vecEntered;  // in the order of the result set
+    HRESULT hr = ForEachResultItem(
+        op,
+        [&](size_t nCount) {
+            m_itemIndex.Reserve(m_nItems + nCount);  // an entry per item
+            vecEntered.reserve(nCount);
+        },
+        [&](IKrCslReportResultItem* pOne) {
+            CKnownKey* pKnown = nullptr;
+            HRESULT hrKey = FindItemKey(pOne, pKnown);
+            if (FAILED(hrKey)) return hrKey;
+            uint32_t nSame = 0;
+            if (const uint32_t* pSame = m_sameIndex.Find(pKnown->nKeyCode)) {
+                nSame = *pSame;
+            } else {
+                nSame = static_cast<uint32_t>(m_vecSame.size());
+                m_sameIndex.Add(pKnown->nKeyCode, nSame);
+                m_vecSame.emplace_back();
+            }
+            ++m_vecSame[nSame].nCount;
+            pKnown->nSame = nSame;
+            vecEntered.push_back(pKnown);
+            return S_OK;
+        });
     // The items entered before a failure stay the groups of the run, as they are.
     uint32_t nFirst = 0;
     for (CSameGroup& group : m_vecSame) {
@@ -440,7 +416,9 @@ HRESULT CBomCommon::BuildSameGroups(const wchar_t* op) {
         CSameGroup& group = m_vecSame[pKnown->nSame];
         m_vecSameItem[group.nFirst + group.nCount++] = pKnown;
     }
-    m_bSameBuilt = !vecEntered.empty();
+    // Built once a walk is whole, an empty result set too; after a failure, again next time
+    // unless items were entered.
+    m_bSameBuilt = SUCCEEDED(hr) || !vecEntered.empty();
     return hr;
 }
 
@@ -788,16 +766,19 @@ HRESULT CBomCommon::GetLinkValueOfClass(IKrOtlLink* pLink, BSTR bstrClass, CComB
     return hr;
 }
 
+bool CBomCommon::IsAssemblyQuantity(const CComBSTR& bstrProperty) const {
+    const UINT nLength = bstrProperty.Length();
+    return bstrProperty.m_str == m_bstrAssemblyQuantity.m_str ||
+           (nLength == m_bstrAssemblyQuantity.Length() &&
+            wmemcmp(bstrProperty.m_str, m_bstrAssemblyQuantity.m_str, nLength) == 0);
+}
+
 const VARIANT* CBomCommon::KnownLinkQuantity(const CKnownItem* pEntry, IKrOtlLink* pLink,
                                              const CComBSTR& bstrProperty) const {
     if (pEntry == nullptr || !m_bKeepQuantities || pEntry->nLinkQuantityTurn != m_nQuantityTurn ||
         pEntry->pQuantityLink.p != pLink)
         return nullptr;
-    const UINT nLength = bstrProperty.Length();
-    if (bstrProperty.m_str != m_bstrAssemblyQuantity.m_str &&
-        (nLength != m_bstrAssemblyQuantity.Length() ||
-         wmemcmp(bstrProperty.m_str, m_bstrAssemblyQuantity.m_str, nLength) != 0))
-        return nullptr;
+    if (!IsAssemblyQuantity(bstrProperty)) return nullptr;
     return &pEntry->linkQuantity;
 }
 
@@ -807,11 +788,7 @@ void CBomCommon::KeepLinkQuantity(CKnownItem* pEntry, IKrOtlLink* pLink, const C
     if (pEntry == nullptr || !m_bKeepQuantities || pLink == nullptr || value.vt == VT_DISPATCH ||
         value.vt == VT_UNKNOWN || (value.vt & (VT_ARRAY | VT_BYREF)) != 0)
         return;
-    const UINT nLength = bstrProperty.Length();
-    if (bstrProperty.m_str != m_bstrAssemblyQuantity.m_str &&
-        (nLength != m_bstrAssemblyQuantity.Length() ||
-         wmemcmp(bstrProperty.m_str, m_bstrAssemblyQuantity.m_str, nLength) != 0))
-        return;
+    if (!IsAssemblyQuantity(bstrProperty)) return;
     if (FAILED(pEntry->linkQuantity.Copy(&value))) return;
     pEntry->pQuantityLink = pLink;
     pEntry->nLinkQuantityTurn = m_nQuantityTurn;
@@ -1377,9 +1354,8 @@ HRESULT CBomCommon::GetTotal(IKrCslReportResultItem* pItem, bool bWhole, VARIANT
         hr = FindItemKey(pItem, pKnown);
         if (SUCCEEDED(hr)) key = KeyText(*pKnown, text);
     } else {
-        const CString* pKey = nullptr;
-        hr = KeyOf(pItem, strScratch, pKey);
-        if (SUCCEEDED(hr)) key = std::wstring_view(pKey->GetString(), static_cast<size_t>(pKey->GetLength()));
+        hr = CreateResultItemKeyVal(pItem, strScratch);
+        if (SUCCEEDED(hr)) key = std::wstring_view(strScratch.GetString(), static_cast<size_t>(strScratch.GetLength()));
     }
     if (FAILED(hr)) {
         BOM_DIAG(op, L"CreateResultItemKeyVal", hr);

@@ -66,9 +66,6 @@ public:
     const_iterator end() const noexcept { return nullptr; }
     bool empty() const noexcept { return m_entries.empty(); }
     size_t size() const noexcept { return m_entries.size(); }
-    // A hint only: the slots grow with the keys themselves. A list's rows mostly share far fewer
-    // keys than there are rows, and slots no more than the keys need stay in the cache.
-    void reserve(size_t) noexcept {}
     ResultItemList& operator[](const CString& key);
     ResultItemList& operator[](CString&& key);
 
@@ -183,9 +180,10 @@ public:
 
 private:
     HRESULT GetSameResult(IKrCslReportResultItem* pItem, ResultItemList& lst);
-    // The item's merge key, made in strScratch: of class and identity as kept for the item, or
-    // (with the script) the script's answer.
-    HRESULT KeyOf(IKrCslReportResultItem* pItem, CString& strScratch, const CString*& pKey);
+    // Walks the result set: onCount(n) once with its size (when not empty), then onItem for each
+    // item; a failure ends the walk, told under op.
+    template <class OnCount, class OnItem>
+    HRESULT ForEachResultItem(const wchar_t* op, OnCount&& onCount, OnItem&& onItem);
     // With the script: the map's own list of the item's key (null for a key no item of the result
     // set has), the map built once over the result set; the totals walk it in place.
     HRESULT FindSameResult(const wchar_t* op, IKrCslReportResultItem* pItem, const ResultItemList*& pList);
@@ -261,6 +259,8 @@ private:
     void KeepLinkClass(CKnownItem* pEntry, IKrOtlLink* pLink, const CComBSTR& bstrClass);
     // The AssemblyQuantity of the entry's link (pLink, as its item gives it) as read in this turn,
     // when bstrProperty names it; null when not known. Keep...: keeps a value just read.
+    // Whether bstrProperty names the assembly quantity, the only link value kept.
+    bool IsAssemblyQuantity(const CComBSTR& bstrProperty) const;
     const VARIANT* KnownLinkQuantity(const CKnownItem* pEntry, IKrOtlLink* pLink, const CComBSTR& bstrProperty) const;
     void KeepLinkQuantity(CKnownItem* pEntry, IKrOtlLink* pLink, const CComBSTR& bstrProperty,
                           const CComVariant& value);
