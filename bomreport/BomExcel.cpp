@@ -627,13 +627,11 @@ HRESULT CBomExcel::WriteListRow(const wchar_t* op, KrExcelWorksheet* pSheet, LOC
             XLS_FAIL(op, L"m_pBomCommon->GetResultValue", hr);
             return hr;
         }
-        // A column that earlier rows found to give no links is not asked again.
-        if (varLink.vt != VT_EMPTY || !HasNoListLink(column.pLink)) {
-            hr = GetListItemHyLink(pKrMetaReportListItem, pItem, &varLink, column.pLink);
-            if (FAILED(hr)) {
-                XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
-                return hr;
-            }
+        // A column that earlier rows found to give no links is not asked again (see there).
+        hr = GetListItemHyLink(pKrMetaReportListItem, pItem, &varLink, column.pLink);
+        if (FAILED(hr)) {
+            XLS_FAIL(op, L"GetXlsListItemHyLink", hr);
+            return hr;
         }
         if (column.nColumn == 0 || nRow == 0 || nRow > kLastRow) {
             hr = WriteLinkAndValue(op, cellName(), pSheet, &varLink, &value);
@@ -733,7 +731,6 @@ HRESULT CBomExcel::WriteXlsList(KrExcelWorksheets* pSheets, KrExcelWorksheet* pF
     HRESULT hr = PrepareList(op, m_pEngier, m_pBomCommon, true, prep);
     if (hr != S_OK) return SUCCEEDED(hr) ? S_OK : hr;
     SameResultMap mapWritten;
-    mapWritten.reserve(static_cast<size_t>(prep.nCount));  // at most a key per row
     CBomExcelSpaceRowControl BomExcelSpaceRowControl(m_pEngier);
 
     // Every further page is a copy of the template sheet as it was before any row. When the
