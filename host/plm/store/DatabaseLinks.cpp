@@ -391,7 +391,7 @@ Status Database::Relink(Id link, End end, Id object) {
     q.Journaled().Bind(std::int64_t{link}).Bind(std::int64_t{a}).Bind(std::int64_t{b}).Bind(order).Bind(ToMillis(Now()));
     if (auto s = q.Run(); !s) return s;
     m->NoteLinkRemoved(link, current->a, current->b);
-    m->NoteLinkAdded(link, current->linkClass, a, current->roleA, b, current->roleB, order);
+    m->NoteLinkAdded(link, *current, a, b, order);
     return op.Commit();
 }
 
@@ -404,7 +404,7 @@ Status Database::SetLinkOrder(Id link, std::int64_t order) {
     q.Journaled().Bind(std::int64_t{link}).Bind(order).Bind(ToMillis(Now()));
     if (auto s = q.Run(); !s) return s;
     m->NoteLinkRemoved(link, current->a, current->b);
-    m->NoteLinkAdded(link, current->linkClass, current->a, current->roleA, current->b, current->roleB, order);
+    m->NoteLinkAdded(link, *current, current->a, current->b, order);
     return op.Commit();
 }
 
