@@ -118,8 +118,9 @@ public:
     Result<Value> GetProperty(Id owner, std::wstring_view name,
                               Visibility visibility = Visibility::Live) const;
     // For a reader holding the read memo: the stored property of a live object (link: a live link)
-    // as the memo has it, without a copy and without a query; null wherever the memo alone cannot
-    // tell (then LiveObject or LiveLink and GetProperty answer). Valid until the next call.
+    // as the memo has it, without a query; null wherever the memo alone cannot tell (then
+    // LiveObject or LiveLink and GetProperty answer). The value is a copy kept in the memo until
+    // the next call: the Value form of RememberedLiveValue.
     const Value* RememberedLiveProperty(Id owner, bool link, std::wstring_view name) const;
     // The same without a copy: true and the value (its text valid until the next call of the
     // database) where RememberedLiveProperty gives one.

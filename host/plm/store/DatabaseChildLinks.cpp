@@ -30,25 +30,6 @@ void ReadLinkInto(const Query& q, LevelTexts& texts, LinkRecord& r) {
     r.modified = FromMillis(q.Int(8));
 }
 
-// The property names of a reading: each distinct spelling is looked up once among the memo's names.
-class MemoNames {
-public:
-    explicit MemoNames(ReadMemo& memo) : m_memo(memo) {}
-    std::uint32_t At(const Query& q, int column) {
-        const std::string_view utf8 = q.Utf8(column);
-        for (const auto& kept : m_kept)
-            if (kept.first == utf8) return kept.second;
-        const std::uint32_t name = m_memo.NameId(FromUtf8(utf8));
-        if (m_kept.size() < kKept) m_kept.emplace_back(std::string(utf8), name);
-        return name;
-    }
-
-private:
-    static constexpr size_t kKept = 16;
-    ReadMemo& m_memo;
-    std::vector<std::pair<std::string, std::uint32_t>> m_kept;
-};
-
 // Sorted identities, each once, as the runs of consecutive ones: "[[2,9],[12,12]]". A statement
 // reads a run with one seek of an index and then row by row.
 std::wstring RunArray(std::span<const Id> sorted) {
@@ -206,7 +187,6 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
         std::vector<Row> rows;
         rows.reserve(owners.size() * 2);
         SharedTexts classes;
-        MemoNames names(memo);
         size_t next = 0;  // in owners
         // A run may hold identities that were not asked for: their rows are passed over.
         while (q.Step()) {
@@ -228,7 +208,7 @@ Status Database::Impl::MemoChildren(ReadMemo& memo, std::span<const Id> parents)
                                                ownerIds.begin());
                     if (next >= ownerIds.size() || ownerIds[next] != id) continue;
                 }
-                rows.push_back({next, q.Int(3), q.RememberValueAt(4, names.At(q, 2), memo)});
+                rows.push_back({next, q.Int(3), q.RememberValueAt(4, memo.NameIdOf(q.Utf8(2)), memo)});
             }
         }
         if (!q.status()) return q.status();

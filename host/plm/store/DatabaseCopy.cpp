@@ -106,7 +106,7 @@ Result<Id> CopyLink(Database::Impl& impl, const LinkRecord& link, Id a, Id b) {
             .Bind(now);
         if (auto s = q.Run(); !s) return s;
     }
-    impl.NoteLinkAdded(*id, link.linkClass, a, link.roleA, b, link.roleB, link.order);
+    impl.NoteLinkAdded(*id, link, a, b, link.order);
     if (auto s = CopyProperties(impl, link.id, *id); !s) return s;
     return *id;
 }

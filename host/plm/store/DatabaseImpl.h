@@ -145,11 +145,14 @@ struct Database::Impl {
     std::uint64_t linkJournalFrom = 0;
     static constexpr size_t kLinkJournalLimit = 1 << 16;  // notes
     void NoteLinkAdded(Id link, const NewLink& made, std::int64_t order);
-    void NoteLinkAdded(Id link, std::wstring_view linkClass, Id a, std::wstring_view roleA, Id b,
-                       std::wstring_view roleB, std::int64_t order);
+    // A link read before (its texts are shared already), now with the ends and order given.
+    void NoteLinkAdded(Id link, const LinkRecord& was, Id a, Id b, std::int64_t order);
+    void NoteLinkAdded(Id link, SharedText linkClass, Id a, SharedText roleA, Id b, SharedText roleB,
+                       std::int64_t order);
     void NoteLinkRemoved(Id link, Id a, Id b);
-    // The link classes and roles of the notes: few texts, each shared by every note that has it, so
-    // that a note allocates nothing that outlives the change (the journal keeps notes for long).
+    // The link classes and roles of the notes of new links: few texts, each shared by every note
+    // that has it, so that a note allocates nothing that outlives the change (the journal keeps
+    // notes for long). Links read before bring their shared texts along.
     std::vector<SharedText> journalTexts;
     SharedText JournalText(std::wstring_view text);
     // Past the limit, the older half of the notes goes.

@@ -391,7 +391,7 @@ Status Database::Relink(Id link, End end, Id object) {
     q.Journaled().Bind(std::int64_t{link}).Bind(std::int64_t{a}).Bind(std::int64_t{b}).Bind(order).Bind(ToMillis(Now()));
     if (auto s = q.Run(); !s) return s;
     m->NoteLinkRemoved(link, current->a, current->b);
-    m->NoteLinkAdded(link, current->linkClass, a, current->roleA, b, current->roleB, order);
+    m->NoteLinkAdded(link, *current, a, b, order);
     return op.Commit();
 }
 
@@ -404,7 +404,7 @@ Status Database::SetLinkOrder(Id link, std::int64_t order) {
     q.Journaled().Bind(std::int64_t{link}).Bind(order).Bind(ToMillis(Now()));
     if (auto s = q.Run(); !s) return s;
     m->NoteLinkRemoved(link, current->a, current->b);
-    m->NoteLinkAdded(link, current->linkClass, current->a, current->roleA, current->b, current->roleB, order);
+    m->NoteLinkAdded(link, *current, current->a, current->b, order);
     return op.Commit();
 }
 
@@ -422,17 +422,28 @@ Status Database::DeleteLink(Id link) {
     if (op.HasSavepoint()) {
         // Outside a transaction the savepoint takes a failure back: one guarded statement, and
         // when nothing went, the reading of the link says why.
-        Query q(*m,
-                "DELETE FROM links WHERE id = ?1 AND recycled = 0"
-                " AND (SELECT recycled FROM objects WHERE id = links.a) = 0"
-                " AND (SELECT recycled FROM objects WHERE id = links.b) = 0");
-        q.Journaled().Bind(std::int64_t{link});
-        if (auto s = q.Run(); !s) return s;
-        if (sqlite3_changes(m->db) == 0) {
+        // The row that went tells its ends, for the journal (no row: nothing went). SQLite makes
+        // the whole change in the first step, so one step is all it takes.
+        Id a = kNoId, b = kNoId;
+        bool deleted = false;
+        {
+            Query q(*m,
+                    "DELETE FROM links WHERE id = ?1 AND recycled = 0"
+                    " AND (SELECT recycled FROM objects WHERE id = links.a) = 0"
+                    " AND (SELECT recycled FROM objects WHERE id = links.b) = 0 RETURNING a, b");
+            q.Journaled().Bind(std::int64_t{link});
+            deleted = q.Step();
+            if (auto s = q.status(); !s) return s;
+            if (deleted) {
+                a = q.IdAt(0);
+                b = q.IdAt(1);
+            }
+        }
+        if (!deleted) {
             if (auto live = LiveLink(link); !live) return live;
             return Status(Code::Database, "link " + Describe(link) + " was not deleted");
         }
-        m->NoteLinkRemoved(link, kNoId, kNoId);
+        m->NoteLinkRemoved(link, a, b);
         if (auto s = m->DeleteOwnerProperties(link); !s) return s;
         return op.Commit();
     }

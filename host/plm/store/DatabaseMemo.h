@@ -29,6 +29,17 @@ struct ReadMemo {
         if (added) asked.clear();  // (a name asked before may be one now)
         return it->second;
     }
+    // The number of a name as a reading of the table finds it (UTF-8): the first spellings met are
+    // kept with their numbers, so that a row with one of them converts and looks up nothing.
+    std::uint32_t NameIdOf(std::string_view utf8) {
+        for (const auto& kept : storedNames)
+            if (kept.first == utf8) return kept.second;
+        const std::uint32_t id = NameId(FromUtf8(utf8));
+        if (storedNames.size() < kStoredNames) storedNames.emplace_back(std::string(utf8), id);
+        return id;
+    }
+    static constexpr size_t kStoredNames = 32;
+    std::vector<std::pair<std::string, std::uint32_t>> storedNames;
     // The number of a name a reader asks for; kNoName when no property read has that name. A reader
     // asks for the same few names over and over, mostly spelt the same way each time.
     std::uint32_t FindName(std::wstring_view name) const {
@@ -154,7 +165,6 @@ struct ReadMemo {
         void Note(Id id, const Known& k) {
             if (const Slot* slot = FindSlot(id)) Note(const_cast<Slot&>(*slot), k);
         }
-        bool contains(Id id) const { return find(id) != nullptr; }
         Known& operator[](Id id) { return *Entry(SlotFor(id).at); }
         std::pair<Known*, bool> try_emplace(Id id) {
             const size_t before = m_size;
@@ -271,6 +281,7 @@ struct ReadMemo {
         lastFound[0] = lastFound[1] = Found{};
         known.clear();
         nameIds.clear();
+        storedNames.clear();
         asked.clear();
         nextAsked = 0;
         properties.clear();

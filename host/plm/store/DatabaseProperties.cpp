@@ -1,6 +1,5 @@
 // Properties of objects and attributes of links.
 #include <algorithm>
-#include <cwchar>
 #include <utility>
 
 #include "host/plm/store/DatabaseImpl.h"
@@ -50,11 +49,9 @@ Result<Value> Database::GetProperty(Id owner, std::wstring_view name, Visibility
             Query q(*m, "SELECT name, type, value FROM props WHERE owner = ?1 ORDER BY rowid");
             q.Bind(std::int64_t{owner});
             const size_t first = memo->properties.size();
-            while (q.Step()) memo->properties.push_back(q.RememberValueAt(1, memo->NameId(q.Text(0)), *memo));
-            if (!q.status()) {
-                memo->properties.resize(first);
-                return q.status();
-            }
+            while (q.Step()) memo->properties.push_back(q.RememberValueAt(1, memo->NameIdOf(q.Utf8(0)), *memo));
+            // (A failed reading's rows are left behind unclaimed: nothing reads them.)
+            if (!q.status()) return q.status();
             memo->TakeProperties(owner, *known, first);
         }
         if (const std::uint32_t id = memo->FindName(name); id != ReadMemo::kNoName)

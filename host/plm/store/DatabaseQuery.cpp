@@ -298,35 +298,22 @@ Value Query::ValueAt(int column) const {
 ReadMemo::KnownProperty Query::RememberValueAt(int column, std::uint32_t name, ReadMemo& memo) const {
     ReadMemo::KnownProperty p;
     p.name = name;
-    const auto type = Int(column);
+    // The code read as ValueAt reads it: one out of range is empty.
+    const auto type = static_cast<ValueType>(Int(column));
+    if (type == ValueType::Empty || type > ValueType::Boolean) return p;
+    p.type = type;
     const int payload = column + 1;
-    switch (static_cast<ValueType>(type)) {
-        case ValueType::Empty:
-            break;
+    switch (p.type) {
         case ValueType::Text: {
-            p.type = ValueType::Text;
             const size_t at = memo.texts.size();
             AppendFromUtf8(memo.texts, Utf8(payload));
             p.text.at = static_cast<std::uint32_t>(at);
             p.text.length = static_cast<std::uint32_t>(memo.texts.size() - at);
             break;
         }
-        case ValueType::Integer:
-            p.type = ValueType::Integer;
-            p.number = Int(payload);
-            break;
-        case ValueType::Real:
-            p.type = ValueType::Real;
-            p.real = sqlite3_column_double(m_stmt, payload);
-            break;
-        case ValueType::Date:
-            p.type = ValueType::Date;
-            p.number = Int(payload);
-            break;
-        case ValueType::Boolean:
-            p.type = ValueType::Boolean;
-            p.number = Int(payload) != 0;
-            break;
+        case ValueType::Real: p.real = sqlite3_column_double(m_stmt, payload); break;
+        case ValueType::Boolean: p.number = Int(payload) != 0; break;
+        default: p.number = Int(payload); break;
     }
     return p;
 }

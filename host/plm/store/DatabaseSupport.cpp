@@ -21,11 +21,16 @@ void Database::Impl::CheckTransactionLost() {
 }
 
 void Database::Impl::NoteLinkAdded(Id link, const NewLink& made, std::int64_t order) {
-    NoteLinkAdded(link, made.linkClass, made.a, made.roleA, made.b, made.roleB, order);
+    NoteLinkAdded(link, JournalText(made.linkClass), made.a, JournalText(made.roleA), made.b,
+                  JournalText(made.roleB), order);
 }
 
-void Database::Impl::NoteLinkAdded(Id link, std::wstring_view linkClass, Id a, std::wstring_view roleA, Id b,
-                                   std::wstring_view roleB, std::int64_t order) {
+void Database::Impl::NoteLinkAdded(Id link, const LinkRecord& was, Id a, Id b, std::int64_t order) {
+    NoteLinkAdded(link, was.linkClass, a, was.roleA, b, was.roleB, order);
+}
+
+void Database::Impl::NoteLinkAdded(Id link, SharedText linkClass, Id a, SharedText roleA, Id b, SharedText roleB,
+                                   std::int64_t order) {
     LinkChange& change = linkJournal.emplace_back();
     change.at = changes + 1;
     change.added = true;
@@ -33,9 +38,9 @@ void Database::Impl::NoteLinkAdded(Id link, std::wstring_view linkClass, Id a, s
     change.a = a;
     change.b = b;
     change.order = order;
-    change.linkClass = JournalText(linkClass);
-    change.roleA = JournalText(roleA);
-    change.roleB = JournalText(roleB);
+    change.linkClass = std::move(linkClass);
+    change.roleA = std::move(roleA);
+    change.roleB = std::move(roleB);
     TrimLinkJournal();
 }
 

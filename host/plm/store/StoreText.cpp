@@ -51,7 +51,9 @@ void AppendFromUtf8(std::wstring& out, std::string_view text) {
     out.resize(base + i);
     for (std::size_t k = 0; k < i; ++k) out[base + k] = static_cast<wchar_t>(static_cast<unsigned char>(text[k]));
     if (i == text.size()) return;
-    out.reserve(base + text.size());
+    // (Only a fresh text is sized here: a buffer that texts are appended to grows as appends grow
+    // it, which an exact reserve on each append would undo.)
+    if (base == 0) out.reserve(text.size());
     while (i < text.size()) {
         const auto b0 = static_cast<unsigned char>(text[i]);
         int extra = 0;

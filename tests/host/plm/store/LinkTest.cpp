@@ -309,5 +309,38 @@ TEST_F(LinkTest, DeletingALinkTakesItsAttributes) {
     EXPECT_EQ(Need(db.GetLink(toP2, Visibility::WithRecycled)).b, p2);
 }
 
+// A view of the structure refreshes only the nodes a removal touches: the journal must name both
+// ends of a deleted link, whether the deletion is its own change or one of a transaction's.
+TEST_F(LinkTest, TheJournalNamesTheEndsOfADeletedLink) {
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "inside a transaction" : "on its own");
+        const Id link = Link(L"AssemblyStructure", a2, p1);
+        const std::uint64_t before = db.ChangeCount();
+        std::optional<Transaction> transaction;
+        if (inTransaction) transaction.emplace(db);
+        KR_ASSERT_OK(db.DeleteLink(link));
+        if (transaction) {
+            KR_ASSERT_OK(transaction->Commit());
+        }
+        const auto notes = db.LinkChangesSince(before);
+        ASSERT_TRUE(notes.has_value());
+        ASSERT_EQ(notes->size(), 1u);
+        const LinkChange& note = notes->front();
+        EXPECT_FALSE(note.added);
+        EXPECT_EQ(note.link, link);
+        EXPECT_EQ(note.a, a2);
+        EXPECT_EQ(note.b, p1);
+    }
+    // A link that is not there any more notes nothing.
+    const std::uint64_t before = db.ChangeCount();
+    EXPECT_EQ(db.DeleteLink(toP1 + 1000).code(), Code::NotFound);
+    KR_ASSERT_OK(db.DeleteLink(toP1));
+    EXPECT_EQ(db.DeleteLink(toP1).code(), Code::NotFound);
+    const auto notes = db.LinkChangesSince(before);
+    ASSERT_TRUE(notes.has_value());
+    ASSERT_EQ(notes->size(), 1u);
+    EXPECT_EQ(notes->front().a, a1);
+}
+
 }  // namespace
 }  // namespace kr::store
