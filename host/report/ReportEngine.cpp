@@ -234,6 +234,7 @@ ULONG KrResultTree::Release() {
 }
 
 KrResultTree::~KrResultTree() {
+    m_pool.Closing();
     for (size_t b = 0; b < m_blocks.size(); ++b) {
         auto* items = static_cast<KrReportResultItem*>(m_blocks[b]);
         const size_t used = b + 1 == m_blocks.size() ? m_usedInLast : kBlockItems;

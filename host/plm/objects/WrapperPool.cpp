@@ -99,7 +99,7 @@ void KrWrapperPool::Give(void* p) {
         return;
     }
     --chunk->live;
-    if (KrWrapperPool* pool = chunk->pool) {
+    if (KrWrapperPool* pool = chunk->pool; pool != nullptr && !pool->m_closing) {
         for (FreeList& list : pool->m_free) {
             if (list.size == 0) list.size = head->size;
             if (list.size != head->size) continue;
@@ -111,5 +111,5 @@ void KrWrapperPool::Give(void* p) {
         return;
     }
     Poison(head, head->size);
-    if (chunk->live == 0) Free(chunk);
+    if (chunk->pool == nullptr && chunk->live == 0) Free(chunk);
 }

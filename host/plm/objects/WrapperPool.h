@@ -22,6 +22,9 @@ public:
     static void* Take(KrWrapperPool* pool, std::size_t size);
     // Gives back what Take gave (from the pool or not).
     static void Give(void* p);
+    // Nothing more will be taken: what is given back from now on is not kept for use again (the
+    // owner's teardown gives back everything at once).
+    void Closing() { m_closing = true; }
 
     // The alignment of every piece, and a size rounded up to it.
     static constexpr std::size_t kAlign = alignof(std::max_align_t);
@@ -41,4 +44,5 @@ private:
         Piece* first = nullptr;
     };
     FreeList m_free[2];
+    bool m_closing = false;
 };
