@@ -127,7 +127,7 @@ private:
     ~KrResultTree();
     // (A plain count, as every object of the host's one apartment has: ComObject.h.)
     ULONG m_refs = 1;
-    KrWrapperPool m_pool;  // (goes after the items)
+    KrWrapperPool m_pool;  // (the destructor's body destroys the items, and so gives their wrappers back, first)
     // The items are made in blocks of storage, side by side in the order the report reads them,
     // and go with their blocks; all blocks but the last are full.
     static constexpr size_t kBlockItems = 256;
@@ -234,6 +234,7 @@ ULONG KrResultTree::Release() {
 }
 
 KrResultTree::~KrResultTree() {
+    m_pool.Closing();
     for (size_t b = 0; b < m_blocks.size(); ++b) {
         auto* items = static_cast<KrReportResultItem*>(m_blocks[b]);
         const size_t used = b + 1 == m_blocks.size() ? m_usedInLast : kBlockItems;
@@ -513,10 +514,14 @@ private:
             return node;
         };
         auto endNode = [&](CComPtr<KrPropagationNode>& node) {
-            if (node && node->RefCount() == 1 && spare.size() < 1024) {
+            // (Never more spares than nodes alive at once. Without memory for one more, the node
+            // just goes: push_back leaves it as it was.)
+            if (node && node->RefCount() == 1) {
                 node->Reset(nullptr, nullptr);
-                if (spare.size() == spare.capacity()) spare.reserve(std::max<size_t>(64, 2 * spare.size()));
-                spare.push_back(std::move(node));
+                try {
+                    spare.push_back(std::move(node));
+                } catch (const std::bad_alloc&) {
+                }
             }
             node.Release();
         };

@@ -40,8 +40,8 @@ HRESULT KrNewObjectSetOfEnds(kr::store::Id object, kr::store::LinkEndsRecord end
 // For an object set of this host whose object and link are stored ones with these identities:
 // they take what was just read of the live link with its ends as their own reading would give it
 // (the database's state unchanged since): the link its ends, the object that it is live, when the
-// class it carries is the stored one. False, and nothing taken, for any other set.
-bool KrRenewObjectSetOfEnds(IKrOtlObjectSet* pSet, kr::store::Id object, kr::store::LinkEndsRecord ends);
+// class it carries is the stored one. Nothing taken for any other set.
+void KrRenewObjectSetOfEnds(IKrOtlObjectSet* pSet, kr::store::Id object, kr::store::LinkEndsRecord ends);
 // The same from objects already made (either may be null); the set holds references to them.
 HRESULT KrNewObjectSetOf(IKrOtlObject* pObject, IKrOtlLink* pLink, IKrOtlObjectSet** ppSet);
 // An empty property set in memory (related data, option lists, parameters).

@@ -199,15 +199,27 @@ HRESULT KrNewObjectSet(Id object, Id link, IKrOtlObjectSet** ppSet) {
     return KrNewObjectSetOf(pObject, pLink, ppSet);
 }
 
+namespace {
+
+// The class the link's ends give the stored object; null when the object is no end of the link
+// (or nothing stored).
+const kr::store::SharedText* EndClassOf(const kr::store::LinkEndsRecord& ends, Id object) {
+    if (object == kNoId) return nullptr;
+    if (ends.link.b == object) return &ends.classB;
+    if (ends.link.a == object) return &ends.classA;
+    return nullptr;
+}
+
+}  // namespace
+
 HRESULT KrNewObjectSetOfEnds(Id object, kr::store::LinkEndsRecord ends, IKrOtlObjectSet** ppSet) {
     if (ppSet == nullptr) return E_POINTER;
     *ppSet = nullptr;
     kr::store::Database* db = KrCurrentPlatform().Database();
     const Id link = ends.link.id;
-    if (db == nullptr || object == kNoId || (ends.link.a != object && ends.link.b != object))
-        return KrNewObjectSet(object, link, ppSet);
-    const kr::store::SharedText& cls = ends.link.b == object ? ends.classB : ends.classA;
-    KrOtlObject* pEnd = KrMakeObjectWrapper(object, cls, nullptr);
+    const kr::store::SharedText* cls = db != nullptr ? EndClassOf(ends, object) : nullptr;
+    if (cls == nullptr) return KrNewObjectSet(object, link, ppSet);
+    KrOtlObject* pEnd = KrMakeObjectWrapper(object, *cls, nullptr);
     pEnd->KnownLive(db->ChangeCount());
     CComPtr<IKrOtlObject> pObject;
     pObject.Attach(pEnd);
@@ -218,22 +230,20 @@ HRESULT KrNewObjectSetOfEnds(Id object, kr::store::LinkEndsRecord ends, IKrOtlOb
     return KrNewObjectSetOf(pObject, pLink, ppSet);
 }
 
-bool KrRenewObjectSetOfEnds(IKrOtlObjectSet* pSet, Id object, kr::store::LinkEndsRecord ends) {
+void KrRenewObjectSetOfEnds(IKrOtlObjectSet* pSet, Id object, kr::store::LinkEndsRecord ends) {
     KrOtlObjectSet* set = KrObjectSetImpl(pSet);
     kr::store::Database* db = KrCurrentPlatform().Database();
-    if (set == nullptr || db == nullptr || object == kNoId || (ends.link.a != object && ends.link.b != object))
-        return false;
+    const kr::store::SharedText* cls = set != nullptr && db != nullptr ? EndClassOf(ends, object) : nullptr;
+    if (cls == nullptr) return;
     KrOtlObject* pObject = KrObjectImpl(set->Object());
     KrOtlLink* pLink = KrLinkImpl(set->Link());
     if (pObject == nullptr || pLink == nullptr || pObject->Identity().id != object ||
         pLink->Identity().id != ends.link.id || pObject->Identity().Db() != db || pLink->Identity().Db() != db)
-        return false;
+        return;
     const std::uint64_t changes = db->ChangeCount();
     // A class set in memory is not the stored one: that object reads again as before.
-    const kr::store::SharedText& cls = ends.link.b == object ? ends.classB : ends.classA;
-    if (pObject->Identity().className.str() == cls.str()) pObject->KnownLive(changes);
+    if (pObject->Identity().className.str() == cls->str()) pObject->KnownLive(changes);
     if (pLink->Identity().className.str() == ends.link.linkClass.str()) pLink->KeepEnds(std::move(ends), changes);
-    return true;
 }
 
 HRESULT KrNewObjectSetOf(IKrOtlObject* pObject, IKrOtlLink* pLink, IKrOtlObjectSet** ppSet) {

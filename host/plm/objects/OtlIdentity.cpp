@@ -38,26 +38,10 @@ void KrIdentity::Drop() {
     KrWrapperPool::Give(this);
 }
 
-namespace {
-
-constexpr std::size_t kAlign = alignof(std::max_align_t);
-constexpr std::size_t Round(std::size_t n) { return (n + kAlign - 1) / kAlign * kAlign; }
-
-// A piece: the identity, the wrapper's tag and the wrapper, the set's tag and the set's room.
-template <class Wrapper>
-struct PieceLayout {
-    static constexpr std::size_t wrapper = Round(sizeof(KrIdentity)) + sizeof(KrPieceTag);
-    static constexpr std::size_t set = wrapper + Round(sizeof(Wrapper)) + sizeof(KrPieceTag);
-    static constexpr std::size_t size = set + kKrPropertySetRoom;
-    static_assert(sizeof(KrPieceTag) % kAlign == 0 && alignof(Wrapper) <= kAlign);
-};
-
-}  // namespace
-
 // One maker for both kinds of wrapper.
 template <class Wrapper>
 Wrapper* KrIdentity::MakeWrapper(kr::store::Id id, kr::store::SharedText className, KrWrapperPool* pool) {
-    using Layout = PieceLayout<Wrapper>;
+    using Layout = KrPieceLayout<Wrapper>;
     const std::uint64_t session = KrCurrentPlatform().Session();
     auto* piece = static_cast<std::byte*>(KrWrapperPool::Take(pool, Layout::size));
     auto* identity = ::new (piece) KrIdentity;
@@ -67,7 +51,6 @@ Wrapper* KrIdentity::MakeWrapper(kr::store::Id id, kr::store::SharedText classNa
     identity->link = std::is_same_v<Wrapper, KrOtlLink>;
     identity->holds = 1;  // the wrapper's
     identity->setRoom = piece + Layout::set;
-    *KrPieceTag::Of(piece + Layout::wrapper) = KrPieceTag{identity, true};
     return ::new (piece + Layout::wrapper) Wrapper(identity);
 }
 

@@ -5,6 +5,7 @@
 #include <KrPlatform.h>
 #include <atlcomcli.h>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,8 +70,8 @@ private:
     void* setRoom = nullptr;
 };
 
-// What stands just before a wrapper or a property set in memory: the identity it holds (dropped
-// after the object went) and whether the object lives in that identity's piece (else alone).
+// What stands just before a property set in memory: the identity it holds (dropped after the set
+// went) and whether the set lives in that identity's piece (else alone).
 struct alignas(std::max_align_t) KrPieceTag {
     KrIdentity* identity = nullptr;
     bool inPiece = false;
@@ -79,6 +80,22 @@ struct alignas(std::max_align_t) KrPieceTag {
 
 // The room a property set takes in its owner's piece.
 inline constexpr std::size_t kKrPropertySetRoom = 48;
+
+// A piece: the identity, the wrapper, the set's tag and the set's room.
+template <class Wrapper>
+struct KrPieceLayout {
+    static constexpr std::size_t wrapper = KrWrapperPool::Round(sizeof(KrIdentity));
+    static constexpr std::size_t set = wrapper + KrWrapperPool::Round(sizeof(Wrapper)) + sizeof(KrPieceTag);
+    static constexpr std::size_t size = set + kKrPropertySetRoom;
+    static_assert(sizeof(KrPieceTag) % KrWrapperPool::kAlign == 0 && alignof(Wrapper) <= KrWrapperPool::kAlign &&
+                  alignof(KrIdentity) <= KrWrapperPool::kAlign);
+};
+
+// The identity in whose piece the wrapper (alive or just destroyed) sits.
+template <class Wrapper>
+KrIdentity* KrIdentityOfWrapper(void* wrapper) {
+    return reinterpret_cast<KrIdentity*>(static_cast<std::byte*>(wrapper) - KrPieceLayout<Wrapper>::wrapper);
+}
 
 // A new wrapper of the identity in the current session (kNoId: an object or link in memory) with
 // its class, holding its identity, made in one piece with it: from the pool, or from the heap
@@ -93,7 +110,7 @@ public:
     explicit KrOtlObject(KrIdentity* identity);
     ~KrOtlObject() override;
     static void* operator new(std::size_t) = delete;
-    static void operator delete(void* p) { KrPieceTag::Of(p)->identity->Drop(); }
+    static void operator delete(void* p) { KrIdentityOfWrapper<KrOtlObject>(p)->Drop(); }
 
     const KrIdentity& Identity() const { return *m_identity; }
     // Reads the object again: S_OK and the database's class name when it is live.
@@ -129,7 +146,7 @@ public:
     explicit KrOtlLink(KrIdentity* identity);
     ~KrOtlLink() override;
     static void* operator new(std::size_t) = delete;
-    static void operator delete(void* p) { KrPieceTag::Of(p)->identity->Drop(); }
+    static void operator delete(void* p) { KrIdentityOfWrapper<KrOtlLink>(p)->Drop(); }
 
     const KrIdentity& Identity() const { return *m_identity; }
     // The roles of the two ends: the stored ones, or for a link in memory those set with SetRoles,

@@ -137,6 +137,7 @@ HRESULT KrTreeModel::Expand(KrNodeHandle handle, bool expand) {
 
 void KrTreeModel::MarkOut(Node& node) {
     node.inTree = false;
+    node.selected = false;
     std::erase(m_selection, node.handle);
     for (KrNodeHandle child : node.children) MarkOut(*Record(child));
 }
@@ -442,11 +443,11 @@ HRESULT KrTreeModel::ObjectSet(KrNodeHandle handle, IKrOtlObjectSet** ppSet) {
         if (FAILED(hr)) return hr;
         node->objSet = pSet;
         node->objSetMade = true;
-        node->objSetReadAt = SelectionChangeCount();
-    } else if (node->objSet && node->entry.object != kNoId && node->entry.link != kNoId) {
+        node->objSetReadAt = ChangeCountNow();
+    } else if (node->objSet) {
         // A set made before the database last changed: its objects would read one by one what
         // the selection's links read together give them.
-        if (const std::uint64_t now = SelectionChangeCount(); now != node->objSetReadAt) {
+        if (const std::uint64_t now = ChangeCountNow(); node->NeedsEnds(now)) {
             if (kr::store::LinkEndsRecord ends; TakeSelectionEnds(*node, ends))
                 KrRenewObjectSetOfEnds(node->objSet, node->entry.object, std::move(ends));
             node->objSetReadAt = now;
@@ -455,7 +456,7 @@ HRESULT KrTreeModel::ObjectSet(KrNodeHandle handle, IKrOtlObjectSet** ppSet) {
     return node->objSet.CopyTo(ppSet);
 }
 
-std::uint64_t KrTreeModel::SelectionChangeCount() const {
+std::uint64_t KrTreeModel::ChangeCountNow() const {
     const kr::store::Database* db = KrCurrentPlatform().Database();
     return db == nullptr ? 0 : db->ChangeCount();
 }
@@ -476,13 +477,14 @@ bool KrTreeModel::TakeSelectionEnds(const Node& node, kr::store::LinkEndsRecord&
     }
     auto it = known.byLink.find(link);
     if (it == known.byLink.end()) {
+        // (Read for the selected nodes only.)
+        if (!node.selected) return false;
         auto at = std::find(m_selection.begin(), m_selection.end(), node.handle);
         if (at == m_selection.end()) return false;
         std::vector<kr::store::Id> links;
         for (; at != m_selection.end() && links.size() < kAtOnce; ++at) {
             const Node* other = Record(*at);
-            if (other != nullptr && other->inTree && (!other->objSetMade || other->objSetReadAt != known.changes) &&
-                other->entry.object != kNoId && other->entry.link != kNoId)
+            if (other != nullptr && other->inTree && other->NeedsEnds(known.changes))
                 links.push_back(other->entry.link);
         }
         if (links.size() < 2) return false;
@@ -545,11 +547,19 @@ HRESULT KrTreeModel::FindByDefName(KrNodeHandle below, std::wstring_view name, K
 }
 
 HRESULT KrTreeModel::Select(KrNodeHandle handle, bool select) {
-    if (FindInTree(handle) == nullptr) return E_INVALIDARG;
+    Node* node = FindInTree(handle);
+    if (node == nullptr) return E_INVALIDARG;
     auto at = std::find(m_selection.begin(), m_selection.end(), handle);
     if (select && at == m_selection.end()) m_selection.push_back(handle);
     if (!select && at != m_selection.end()) m_selection.erase(at);
+    node->selected = select;
     return S_OK;
+}
+
+void KrTreeModel::ClearSelection() {
+    for (KrNodeHandle h : m_selection)
+        if (Node* node = Record(h)) node->selected = false;
+    m_selection.clear();
 }
 
 HRESULT KrTreeModel::MoveInDisplay(KrNodeHandle handle, KrNodeHandle after) {

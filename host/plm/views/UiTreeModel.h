@@ -44,8 +44,16 @@ public:
         CComPtr<IKrOtlObjectSet> objSet;     // made on first use
         bool objSetMade = false;
         std::uint64_t objSetReadAt = 0;      // the change count when objSet's objects last read what they show
+        bool selected = false;               // in the selection
         std::vector<std::wstring> mutedEvents;  // enable_catch_one_event
         IKrUITreeViewNode* com = nullptr;       // the node's object once made, owned (UiTreeNode.cpp)
+
+        // A stored object hanging by a stored link whose object set is not made yet, or whose
+        // objects read before the change count `changes`: what its link's ends read now give it.
+        bool NeedsEnds(std::uint64_t changes) const {
+            return entry.object != kr::store::kNoId && entry.link != kr::store::kNoId &&
+                   (!objSetMade || objSetReadAt != changes);
+        }
     };
 
     // A tree of the session's model and database (the session's number at the time).
@@ -95,7 +103,7 @@ public:
     std::vector<KrNodeHandle> Selection() const { return m_selection; }
     // Adds a node at the end (a selected node keeps its place) or takes it out.
     HRESULT Select(KrNodeHandle node, bool select);
-    void ClearSelection() { m_selection.clear(); }
+    void ClearSelection();
 
     // --- Display order. Moves a node among its siblings: after `after`, first for 0, last for -1.
     HRESULT MoveInDisplay(KrNodeHandle node, KrNodeHandle after);
@@ -179,7 +187,7 @@ private:
     // of theirs); false when there is none to give.
     bool TakeSelectionEnds(const Node& node, kr::store::LinkEndsRecord& ends);
     // The database's change count now (0 without a database).
-    std::uint64_t SelectionChangeCount() const;
+    std::uint64_t ChangeCountNow() const;
 };
 
 // The model behind a node or view object of any tree; null for other objects.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "host/plm/objects/Objects.h"
+#include "host/plm/objects/WrapperPool.h"
 #include "host/plm/views/UiArray.h"
 #include "host/headless/Platform.h"
 #include "support/World.h"
@@ -468,6 +469,55 @@ TEST_F(ObjectTest, TheModuleMakesObjectsByClassId) {
     CComPtr<IKrOtlObjectSet> objectSet;
     EXPECT_EQ(make(CLSID_KrOtlObjectSet, __uuidof(IKrOtlObjectSet), reinterpret_cast<void**>(&objectSet)),
               S_OK);
+}
+
+TEST_F(ObjectTest, PooledWrappersUseAgainWhatWasGivenBackAndOutliveTheirPool) {
+    auto described = [&](IKrOtlObject* object, const wchar_t* description) {
+        CComVariant out;
+        EXPECT_EQ(InfoOf(object)->get_property_value(CComBSTR(L"Description"), &out), S_OK);
+        EXPECT_EQ(out.vt, VT_BSTR);
+        return out.vt == VT_BSTR && std::wstring_view(out.bstrVal) == description;
+    };
+    CComVariant steel(L"steel");
+    ASSERT_EQ(InfoOf(world.Object(p.part))->define_property(CComBSTR(L"Description"), &steel), S_OK);
+    auto pool = std::make_unique<KrWrapperPool>();
+    auto make = [&](kr::store::Id id) {
+        CComPtr<IKrOtlObject> object;
+        auto cls = world.Db().ObjectClass(id);
+        EXPECT_TRUE(cls.ok());
+        if (cls.ok()) {
+            EXPECT_EQ(KrNewStoredObject(id, *cls, &object, pool.get()), S_OK);
+        }
+        return object;
+    };
+
+    // A wrapper that went while its property set is held keeps its piece.
+    CComPtr<IKrOtlObject> first = make(p.part);
+    CComPtr<IKrPropertySet> firstInfo = InfoOf(first);
+    IKrOtlObject* const firstAt = first.p;
+    first.Release();
+    CComPtr<IKrOtlObject> second = make(p.part);
+    EXPECT_NE(second.p, firstAt);
+    // Once the set went too, the piece is made again into an object of another identity; a link
+    // given back in between has pieces of another size.
+    firstInfo.Release();
+    CComPtr<IKrOtlLink> link;
+    ASSERT_EQ(KrNewStoredLink(p.assemblyPart, L"AssemblyStructure", &link, pool.get()), S_OK);
+    link.Release();
+    CComPtr<IKrOtlObject> reused = make(p.assembly);
+    EXPECT_EQ(reused.p, firstAt);
+    EXPECT_EQ(KrIdOf(reused), p.assembly);
+    ASSERT_EQ(KrNewStoredLink(p.assemblyPart, L"AssemblyStructure", &link, pool.get()), S_OK);
+    EXPECT_TRUE(described(second, L"steel"));
+
+    // What is still held after the pool went stays whole.
+    pool.reset();
+    EXPECT_EQ(KrIdOf(reused), p.assembly);
+    EXPECT_EQ(KrIdOf(link), p.assemblyPart);
+    EXPECT_TRUE(described(second, L"steel"));
+    VARIANT_BOOL exists = VARIANT_FALSE;
+    EXPECT_EQ(CComQIPtr<IKrOtlPersistObject>(reused)->is_exist(&exists), S_OK);
+    EXPECT_EQ(exists, VARIANT_TRUE);
 }
 
 }  // namespace
