@@ -114,13 +114,9 @@ void SameResultMap::Place(value_type* pEntry, size_t nHash) {
 }
 
 void SameResultMap::Grow(size_t n) {
-    if (n * 4 <= m_slots.size() * 3) return;
-    size_t nSize = 16;
-    while (n * 4 > nSize * 3) nSize *= 2;
-    std::vector<Slot> slots(nSize);
+    if (CFlatTableShape::Fits(n, m_slots.size())) return;
+    std::vector<Slot> slots(m_shape.Resize(n));
     m_slots.swap(slots);
-    m_nShift = 64;
-    for (size_t k = nSize; k > 1; k >>= 1) --m_nShift;
     for (value_type& entry : m_entries) Place(&entry, MergeKeyHash()(entry.first));
 }
 

@@ -42,6 +42,25 @@ struct MergeKeyHash {
 // holds one per result item.
 typedef std::vector<CAdapt<CComPtr<IKrCslReportResultItem>>> ResultItemList;
 
+// The shape of an open-addressed table: a power of two of slots at most three quarters full,
+// a key's first slot taken from the top bits of its multiplied hash.
+class CFlatTableShape {
+public:
+    static bool Fits(size_t nCount, size_t nSlots) { return nCount * 4 <= nSlots * 3; }
+    // The number of slots for nCount keys, from now on the table's.
+    size_t Resize(size_t nCount) {
+        size_t nSize = 16;
+        while (!Fits(nCount, nSize)) nSize *= 2;
+        m_nShift = 64;
+        for (size_t n = nSize; n > 1; n >>= 1) --m_nShift;
+        return nSize;
+    }
+    size_t Start(uint64_t nHash) const { return static_cast<size_t>((nHash * 0x9E3779B97F4A7C15ull) >> m_nShift); }
+
+private:
+    unsigned m_nShift = 64;
+};
+
 // Merge keys to the items of each key, as a map: the list writers ask it once or twice per row
 // whether a key was written. The slots (hash, text and entry of each key) lie in one array, so a
 // look costs the slot and the key's text; the entries stay where they are while keys are added.
@@ -76,7 +95,7 @@ private:
         const wchar_t* pszKey = nullptr;  // the entry's key text
         value_type* pEntry = nullptr;     // null: a free slot
     };
-    size_t Start(size_t nHash) const { return static_cast<size_t>((nHash * 0x9E3779B97F4A7C15ull) >> m_nShift); }
+    size_t Start(size_t nHash) const { return m_shape.Start(nHash); }
     static std::wstring_view View(const CString& key) {
         return std::wstring_view(key.GetString(), static_cast<size_t>(key.GetLength()));
     }
@@ -87,7 +106,7 @@ private:
     // Room for n keys without growing.
     void Grow(size_t n);
     std::vector<Slot> m_slots;
-    unsigned m_nShift = 64;
+    CFlatTableShape m_shape;
     std::deque<value_type> m_entries;
 };
 
@@ -116,13 +135,9 @@ public:
     }
     // Room for nCount keys without growing.
     void Reserve(size_t nCount) {
-        if (nCount * 4 <= m_slots.size() * 3) return;
-        size_t nSize = 16;
-        while (nCount * 4 > nSize * 3) nSize *= 2;
-        std::vector<Slot> old(nSize);
+        if (CFlatTableShape::Fits(nCount, m_slots.size())) return;
+        std::vector<Slot> old(m_shape.Resize(nCount));
         old.swap(m_slots);
-        m_nShift = 64;
-        for (size_t n = nSize; n > 1; n >>= 1) --m_nShift;
         for (const Slot& one : old) {
             if (one.nKey == 0) continue;
             size_t i = Start(one.nKey);
@@ -136,12 +151,10 @@ private:
         uint64_t nKey = 0;
         V value{};
     };
-    size_t Start(uint64_t nKey) const {
-        return static_cast<size_t>((nKey * 0x9E3779B97F4A7C15ull) >> m_nShift);
-    }
+    size_t Start(uint64_t nKey) const { return m_shape.Start(nKey); }
     std::vector<Slot> m_slots;
     size_t m_nCount = 0;
-    unsigned m_nShift = 64;
+    CFlatTableShape m_shape;
 };
 
 class CBomCommon {

@@ -94,6 +94,14 @@ Entry EntryOf(const std::string& path, const char* name) {
     return e;
 }
 
+// "old.xml" streamed in pieces of the given size, made in order or apart.
+void PutPieces(ZipPackage& package, const std::string& bytes, size_t piece, bool separable) {
+    if (separable)
+        package.PutStream("old.xml", [bytes, piece] { return std::make_unique<SeparablePieces>(bytes, piece); });
+    else
+        package.PutStream("old.xml", [bytes, piece] { return std::make_unique<Pieces>(bytes, piece); });
+}
+
 // A package with one deflated part "old.xml".
 void MakePackage(const std::string& path) {
     int code = 0;
@@ -249,12 +257,7 @@ TEST(ZipPackageTest, PiecesMadeApartAreWrittenAsTheSamePiecesMadeInOrder) {
             const std::string path = folder.Native(separable ? "apart.zip" : "in-order.zip");
             MakePackage(path);
             ZipPackage package(path, L"package.zip");
-            std::string bytes = c.bytes;
-            size_t piece = c.piece;
-            if (separable)
-                package.PutStream("old.xml", [bytes, piece] { return std::make_unique<SeparablePieces>(bytes, piece); });
-            else
-                package.PutStream("old.xml", [bytes, piece] { return std::make_unique<Pieces>(bytes, piece); });
+            PutPieces(package, c.bytes, c.piece, separable);
             package.Commit();
             entries[separable] = EntryOf(path, "old.xml");
         }
@@ -306,12 +309,7 @@ TEST(ZipPackageTest, PiecesMadeApartAreWrittenAsTheSamePiecesMadeInOrder) {
             const std::string path = folder.Native("blocks.zip");
             MakePackage(path);
             ZipPackage package(path, L"package.zip");
-            std::string bytes = c.bytes;
-            size_t piece = c.piece;
-            if (separable)
-                package.PutStream("old.xml", [bytes, piece] { return std::make_unique<SeparablePieces>(bytes, piece); });
-            else
-                package.PutStream("old.xml", [bytes, piece] { return std::make_unique<Pieces>(bytes, piece); });
+            PutPieces(package, c.bytes, c.piece, separable);
             package.Commit();
             Entry entry = EntryOf(path, "old.xml");
             EXPECT_EQ(entry.bytes, c.bytes);
