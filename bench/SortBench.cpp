@@ -283,25 +283,33 @@ BENCHMARK(BM_HostSortOfNodes)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StdStableSortOfNodes)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StdSortThroughNodes)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
-// Prints, per size, the ratios of the runs after the usual report, and the module's sort per
-// n log2 n relative to its figure at the smallest size (1.0 everywhere is n log n growth), beside
-// the same growth of std::sort of the positions and of std::sort through the node objects.
+// Prints, per size, the ratios of the runs (with repetitions, of their medians) after the usual
+// report, and the module's sort per n log2 n relative to its figure at the smallest size (1.0
+// everywhere is n log n growth), beside the same growth of std::sort of the positions and of
+// std::sort through the node objects.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred) continue;
+            if (run.error_occurred || run.run_type == Run::RT_Aggregate) continue;
             double ns = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond   ? 1e6
                                                      : run.time_unit == benchmark::kMicrosecond ? 1e3
                                                                                                 : 1.0);
             std::string name = run.benchmark_name();
             int n = std::stoi(name.substr(name.rfind('/') + 1));
-            m_figures[name.substr(0, name.rfind('/'))][n] = ns;
+            m_runs[name.substr(0, name.rfind('/'))][n].push_back(ns);
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        // With repetitions, each figure is the median of its runs.
+        for (auto& [name, bySize] : m_runs)
+            for (auto& [n, times] : bySize) {
+                std::sort(times.begin(), times.end());
+                const size_t mid = times.size() / 2;
+                m_figures[name][n] = times.size() % 2 == 1 ? times[mid] : (times[mid - 1] + times[mid]) / 2;
+            }
         auto& module = m_figures["BM_SiblingSortThroughModule"];
         auto& changed = m_figures["BM_SiblingSortAfterAChange"];
         auto& reference = m_figures["BM_StdSortOfPositions"];
@@ -333,6 +341,7 @@ public:
     }
 
 private:
+    std::map<std::string, std::map<int, std::vector<double>>> m_runs;
     std::map<std::string, std::map<int, double>> m_figures;
 };
 

@@ -10,6 +10,7 @@
 #include <list>
 #include <vector>
 
+#include "NodePlaceTable.h"
 #include "SortItem.h"
 
 class AFX_EXT_CLASS CSorterManager {
@@ -101,10 +102,6 @@ private:
     // orders (m_nVersion, the item's entry count). The places of all the parent's children are
     // read in one pass when the first is needed.
     struct CCompareMemo {
-        struct CSlot {
-            IKrUITreeViewNode* pNode;  // null: a free slot
-            int nSort;                 // -1: no place (no object, no entry, or none recorded)
-        };
         CCompareMemo() = default;
         CCompareMemo(const CCompareMemo&) = delete;
         CCompareMemo& operator=(const CCompareMemo&) = delete;
@@ -116,13 +113,13 @@ private:
         CSortItemByHand* pByHand = nullptr;
         size_t nEntries = 0;
         bool bChildrenRead = false;  // the one pass over the parent's children was made
-        // Open addressing by node pointer, a power of two long and at most half full. Every node
-        // in it is held (in held, in the order read), so no other object takes its address.
-        std::vector<CSlot> slots;
+        // The places read; every node in it is held (in held, in the order read), so no other
+        // object takes its address.
+        CNodePlaceTable places;
         std::vector<CComPtr<IKrUITreeViewNode>> held;
-        const CSlot* Find(IKrUITreeViewNode* pNode) const;
-        void Add(IKrUITreeViewNode* pNode, int nSort);
-        void Reserve(size_t nNodes);
+        void Add(IKrUITreeViewNode* pNode, int nSort) {
+            if (places.Add(pNode, nSort)) held.emplace_back(pNode);
+        }
         void ClearPlaces();
     };
     // Whether the memo still serves its parent: nothing changed since it was read.

@@ -8,7 +8,6 @@
 #include <comdef.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 
 #include "SortNodeReader.h"
@@ -65,12 +64,12 @@ long CSorterManager::CompareNodes(IKrUITreeViewNode* pNode1, IKrUITreeViewNode* 
     if (pNode1 == nullptr || pNode2 == nullptr || pResult == nullptr) return E_POINTER;
     SetAnswer(pResult, 0);
     // Two children of the parent the memo holds, both read already: their places answer.
-    if (m_memo.pByHand != nullptr && !m_memo.slots.empty() && m_memo.nVersion == m_nVersion &&
+    if (m_memo.pByHand != nullptr && !m_memo.places.Empty() && m_memo.nVersion == m_nVersion &&
         m_memo.nTrees == m_lstSortItem.size() && m_memo.nEntries == m_memo.pByHand->m_lstChild.size()) {
-        const CCompareMemo::CSlot* pSlot1 = m_memo.Find(pNode1);
-        const CCompareMemo::CSlot* pSlot2 = pSlot1 != nullptr ? m_memo.Find(pNode2) : nullptr;
-        if (pSlot2 != nullptr) {
-            const int nSort1 = pSlot1->nSort, nSort2 = pSlot2->nSort;
+        const int* pSort1 = m_memo.places.Find(pNode1);
+        const int* pSort2 = pSort1 != nullptr ? m_memo.places.Find(pNode2) : nullptr;
+        if (pSort2 != nullptr) {
+            const int nSort1 = *pSort1, nSort2 = *pSort2;
             if (nSort1 != -1 && nSort2 != -1 && nSort1 != nSort2) SetAnswer(pResult, nSort1 < nSort2 ? -1 : 1);
             return S_OK;
         }
@@ -174,54 +173,8 @@ long CSorterManager::CompareNodes(IKrUITreeViewNode* pNode1, IKrUITreeViewNode* 
     return S_OK;
 }
 
-namespace {
-
-// The slot to look at first for a node pointer in a table of 2^k slots (nMask = 2^k - 1): the
-// top bits of the pointer times the golden ratio.
-size_t FirstSlot(const void* pNode, size_t nMask) {
-    const std::uint64_t nHash = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pNode)) * 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(nHash >> (64 - std::popcount(nMask)));
-}
-
-}  // namespace
-
-const CSorterManager::CCompareMemo::CSlot* CSorterManager::CCompareMemo::Find(IKrUITreeViewNode* pNode) const {
-    if (slots.empty()) return nullptr;
-    const size_t nMask = slots.size() - 1;
-    for (size_t i = FirstSlot(pNode, nMask);; i = (i + 1) & nMask) {
-        const CSlot& slot = slots[i];
-        if (slot.pNode == pNode) return &slot;
-        if (slot.pNode == nullptr) return nullptr;
-    }
-}
-
-void CSorterManager::CCompareMemo::Reserve(size_t nNodes) {
-    size_t nSize = 64;
-    while (nSize < 2 * nNodes) nSize *= 2;
-    if (nSize <= slots.size()) return;
-    std::vector<CSlot> old(nSize, CSlot{nullptr, -1});
-    old.swap(slots);
-    const size_t nMask = slots.size() - 1;
-    for (const CSlot& slot : old) {
-        if (slot.pNode == nullptr) continue;
-        size_t i = FirstSlot(slot.pNode, nMask);
-        while (slots[i].pNode != nullptr) i = (i + 1) & nMask;
-        slots[i] = slot;
-    }
-}
-
-void CSorterManager::CCompareMemo::Add(IKrUITreeViewNode* pNode, int nSort) {
-    Reserve(held.size() + 1);
-    const size_t nMask = slots.size() - 1;
-    size_t i = FirstSlot(pNode, nMask);
-    for (; slots[i].pNode != nullptr; i = (i + 1) & nMask)
-        if (slots[i].pNode == pNode) return;  // known already
-    slots[i] = CSlot{pNode, nSort};
-    held.emplace_back(pNode);
-}
-
 void CSorterManager::CCompareMemo::ClearPlaces() {
-    slots.clear();
+    places.Clear();
     held.clear();
     bChildrenRead = false;
 }
@@ -282,7 +235,7 @@ void CSorterManager::ReadChildPlaces(unsigned nGeneration) {
         return;
     ULONG nCount = 0;
     if (FAILED(pArray->size(&nCount)) || m_nMemoGeneration != nGeneration) return;
-    m_memo.Reserve(m_memo.held.size() + nCount);
+    m_memo.places.Reserve(m_memo.held.size() + nCount);
     for (ULONG i = 0; i < nCount; ++i) {
         CComPtr<IDispatch> pElement;
         CComPtr<IKrUITreeViewNode> pChild, pChildParent;
@@ -315,16 +268,16 @@ long CSorterManager::MemoPlace(CSortItemByHand* pByHand, unsigned nGeneration, I
                                int& nSort) {
     nSort = -1;
     if (m_nMemoGeneration == nGeneration) {
-        if (const CCompareMemo::CSlot* pSlot = m_memo.Find(pNode)) {
-            nSort = pSlot->nSort;
+        if (const int* pSort = m_memo.places.Find(pNode)) {
+            nSort = *pSort;
             return S_OK;
         }
         if (!m_memo.bChildrenRead) {
             m_memo.bChildrenRead = true;
             ReadChildPlaces(nGeneration);
             if (m_nMemoGeneration == nGeneration)
-                if (const CCompareMemo::CSlot* pSlot = m_memo.Find(pNode)) {
-                    nSort = pSlot->nSort;
+                if (const int* pSort = m_memo.places.Find(pNode)) {
+                    nSort = *pSort;
                     return S_OK;
                 }
         }
