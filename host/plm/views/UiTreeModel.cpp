@@ -20,7 +20,7 @@ using kr::store::kNoId;
 KrTreeModel::KrTreeModel(std::shared_ptr<const kr::store::Model> model, const kr::store::UiDef& tree,
                          std::uint64_t session)
     : m_model(std::move(model)), m_tree(&tree), m_session(session) {
-    m_nodes.try_emplace(0);  // the top
+    m_nodes.Add(0);  // the top
     m_gone.inTree = false;
 }
 
@@ -28,6 +28,25 @@ KrTreeModel::~KrTreeModel() {
     // The window may outlive the state (someone destroys it later): it must not find this one.
     if (HWND hwnd = Window()) SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     DeleteNodeObjects();
+}
+
+KrTreeModel::Node& KrTreeModel::Records::Add(KrNodeHandle handle) {
+    const auto page = static_cast<std::size_t>(handle) >> kPageBits;
+    if (page >= m_pages.size()) m_pages.resize(page + 1);
+    if (!m_pages[page]) m_pages[page] = std::make_unique<Page>();
+    std::unique_ptr<Node>& slot = m_pages[page]->slots[static_cast<std::size_t>(handle) & (kPageSize - 1)];
+    slot = std::make_unique<Node>();
+    ++m_pages[page]->used;
+    ++m_size;
+    return *slot;
+}
+
+void KrTreeModel::Records::Erase(KrNodeHandle handle) {
+    const auto page = static_cast<std::size_t>(handle) >> kPageBits;
+    if (Find(handle) == nullptr) return;
+    m_pages[page]->slots[static_cast<std::size_t>(handle) & (kPageSize - 1)].reset();
+    --m_size;
+    if (--m_pages[page]->used == 0) m_pages[page].reset();
 }
 
 HWND KrTreeModel::Window() const { return m_hwnd != nullptr && IsWindow(m_hwnd) ? m_hwnd : nullptr; }
@@ -78,7 +97,7 @@ HRESULT KrTreeModel::ReadEntries(Node& node, std::vector<KrUiEntry>& entries) {
 KrTreeModel::Node& KrTreeModel::Add(const KrUiEntry& entry, KrNodeHandle parent) {
     Node* up = Record(parent);
     const KrNodeHandle handle = m_nextHandle++;
-    Node& node = m_nodes.try_emplace(handle).first->second;
+    Node& node = m_nodes.Add(handle);
     node.entry = entry;
     node.handle = handle;
     node.parent = parent;
@@ -162,7 +181,7 @@ void KrTreeModel::Drop(Node& node) {
     // Children read below a node after it left count as in the tree, and may be selected.
     if (node.inTree) std::erase(m_selection, node.handle);
     delete static_cast<KrUiTreeNode*>(node.com);
-    m_nodes.erase(node.handle);
+    m_nodes.Erase(node.handle);
 }
 
 void KrTreeModel::Hold(KrNodeHandle handle) {
@@ -180,9 +199,9 @@ void KrTreeModel::LetGo(KrNodeHandle handle) {
 
 HRESULT KrTreeModel::RefreshBelow(Id object) {
     std::vector<KrNodeHandle> below;
-    for (const auto& [handle, node] : m_nodes)
-        if (handle != 0 && node.inTree && node.loaded && SourceOf(node) == object) below.push_back(handle);
-    std::sort(below.begin(), below.end());  // as the nodes were made
+    m_nodes.ForEach([&](const Node& node) {  // by handle: as the nodes were made
+        if (node.handle != 0 && node.inTree && node.loaded && SourceOf(node) == object) below.push_back(node.handle);
+    });
     for (KrNodeHandle handle : below) {
         // An earlier refresh of this round may have taken the node out.
         if (FindInTree(handle) == nullptr) continue;

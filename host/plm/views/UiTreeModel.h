@@ -114,7 +114,7 @@ public:
                         const std::function<int(IKrUITreeViewNode*, IKrUITreeViewNode*)>& compare);
 
     // The node records kept: the top, the nodes in the tree and those out of it still held.
-    size_t NodeCount() const { return m_nodes.size(); }
+    size_t NodeCount() const { return m_nodes.Size(); }
 
     // --- The COM objects (UiTreeView.cpp, UiTreeNode.cpp).
     HRESULT NodeObject(KrNodeHandle node, IKrUITreeViewNode** ppNode);
@@ -144,10 +144,7 @@ private:
     // false when the journal does not cover them (the caller reads them all again).
     HRESULT RefreshByJournal(Node& node, bool& done);
     // The record of a node kept (0: the top); null for any other handle.
-    Node* Record(KrNodeHandle handle) {
-        auto it = m_nodes.find(handle);
-        return it != m_nodes.end() ? &it->second : nullptr;
-    }
+    Node* Record(KrNodeHandle handle) { return m_nodes.Find(handle); }
     Node& Add(const KrUiEntry& entry, KrNodeHandle parent);
     // Takes a child out of the tree after a refresh of its parent, with what is below it.
     void TakeOut(Node& node);
@@ -164,7 +161,40 @@ private:
     std::shared_ptr<const kr::store::Model> m_model;
     const kr::store::UiDef* m_tree;
     std::uint64_t m_session;
-    std::unordered_map<KrNodeHandle, Node> m_nodes;  // the records kept, by handle (they do not move)
+    // The records kept, by handle; they do not move. Handles are given in turn, so the records sit
+    // in pages of consecutive handles (a sort reaches the records of siblings made together in
+    // one or two pages), and a page goes with its last record.
+    class Records {
+    public:
+        Node* Find(KrNodeHandle handle) const {
+            const auto page = static_cast<std::size_t>(handle) >> kPageBits;
+            if (handle < 0 || page >= m_pages.size() || !m_pages[page]) return nullptr;
+            return m_pages[page]->slots[static_cast<std::size_t>(handle) & (kPageSize - 1)].get();
+        }
+        // A new record for a handle that has none.
+        Node& Add(KrNodeHandle handle);
+        void Erase(KrNodeHandle handle);
+        std::size_t Size() const { return m_size; }
+        // Every record, by handle.
+        template <class Visit>
+        void ForEach(Visit visit) const {
+            for (const auto& page : m_pages)
+                if (page)
+                    for (const auto& slot : page->slots)
+                        if (slot) visit(*slot);
+        }
+
+    private:
+        static constexpr unsigned kPageBits = 10;
+        static constexpr std::size_t kPageSize = std::size_t{1} << kPageBits;
+        struct Page {
+            std::unique_ptr<Node> slots[kPageSize];
+            std::size_t used = 0;
+        };
+        std::vector<std::unique_ptr<Page>> m_pages;
+        std::size_t m_size = 0;
+    };
+    Records m_nodes;
     KrNodeHandle m_nextHandle = 1;
     Node m_gone;  // what Find answers for a node that went (inTree false)
     int m_sorting = 0;                  // sorts under way

@@ -20,7 +20,7 @@ HRESULT KrTreeModel::NodeObject(KrNodeHandle handle, IKrUITreeViewNode** ppNode)
 
 void KrTreeModel::DeleteNodeObjects() {
     // Called when the last holder let go: no node object has a reference left.
-    for (const auto& [handle, node] : m_nodes) delete static_cast<KrUiTreeNode*>(node.com);
+    m_nodes.ForEach([](const Node& node) { delete static_cast<KrUiTreeNode*>(node.com); });
 }
 
 HRESULT KrTreeModel::MetaWnd(const kr::store::UiDef& def, IKrUIMetaWnd** ppMetaWnd) {

@@ -172,6 +172,60 @@ TEST_F(TreeView, SortingManySiblingsKeepsEveryNodeWhateverTheCompareSays) {
     }
 }
 
+TEST_F(TreeView, ThousandsOfNodesComeAndGoAndTheRestStayAsTheyWere) {
+    // Enough siblings that their records span several pages of handles, most of which go whole.
+    constexpr int kParts = 2'600, kGo = 2'100;
+    std::vector<Id> links;
+    for (int i = 0; i < kParts; ++i)
+        links.push_back(Link(L"AssemblyStructure", hub, Object(L"Part", (L"P" + std::to_wstring(i)).c_str()),
+                             L"AssemblyWithComponents", L"ComponentInAssembly"));
+    std::shared_ptr<KrTreeModel> model = KrTreeModelOf(productTree);
+    auto hubNode = Node({L"Bike", L"Wheel", L"Hub"});
+    const size_t before = model->NodeCount();
+    ASSERT_EQ(KrChildLabels(productTree, hubNode).size(), static_cast<size_t>(kParts));
+    EXPECT_EQ(model->NodeCount(), before + kParts);
+    std::vector<KrNodeHandle> handles;
+    ASSERT_EQ(model->Children(model->HandleOf(hubNode), handles), S_OK);
+    CComPtr<IKrUITreeViewNode> held;  // one of those that go, held past the refresh
+    ASSERT_EQ(model->NodeObject(handles[7], &held), S_OK);
+
+    for (int i = 0; i < kGo; ++i) ASSERT_TRUE(Db().DeleteLink(links[static_cast<size_t>(i)]).ok());
+    ASSERT_EQ(productTree->refresh(hubNode, 0), S_OK);
+    Labels rest;
+    for (int i = kGo; i < kParts; ++i) rest.push_back(L"P" + std::to_wstring(i));
+    EXPECT_EQ(KrChildLabels(productTree, hubNode), rest);
+    EXPECT_EQ(model->NodeCount(), before + (kParts - kGo) + 1);
+    std::vector<KrNodeHandle> stayed;
+    ASSERT_EQ(model->Children(model->HandleOf(hubNode), stayed), S_OK);
+    EXPECT_EQ(stayed, std::vector<KrNodeHandle>(handles.begin() + kGo, handles.end()));
+    for (size_t i = 0; i < static_cast<size_t>(kGo); ++i) {
+        ASSERT_EQ(model->FindInTree(handles[i]), nullptr) << i;
+        const KrTreeModel::Node* gone = model->Find(handles[i]);
+        ASSERT_NE(gone, nullptr);
+        EXPECT_FALSE(gone->inTree);
+    }
+    EXPECT_EQ(KrLabelOf(held), L"P7");
+    held.Release();
+    EXPECT_EQ(model->NodeCount(), before + (kParts - kGo));
+
+    // The nodes that stayed sort as before; new ones take handles never given.
+    ASSERT_EQ(KrSortChildren(productTree, hubNode,
+                             [](IKrUITreeViewNode* a, IKrUITreeViewNode* b) {
+                                 return KrLabelOf(b).compare(KrLabelOf(a));
+                             }),
+              S_OK);
+    Labels descending = rest;
+    std::sort(descending.begin(), descending.end(), std::greater<>());
+    EXPECT_EQ(KrDisplayedLabels(productTree, hubNode), descending);
+    Link(L"AssemblyStructure", hub, Object(L"Part", L"New"), L"AssemblyWithComponents", L"ComponentInAssembly");
+    ASSERT_EQ(productTree->refresh(hubNode, 0), S_OK);
+    std::vector<KrNodeHandle> now;
+    ASSERT_EQ(model->Children(model->HandleOf(hubNode), now), S_OK);
+    ASSERT_EQ(now.size(), static_cast<size_t>(kParts - kGo) + 1);
+    EXPECT_GT(now.back(), handles.back());
+    EXPECT_EQ(KrDisplayedLabels(productTree, hubNode).back(), L"New");
+}
+
 TEST_F(TreeView, SelectionKeepsTheOrderOfSelecting) {
     auto frameNode = Node({L"Bike", L"Frame"});
     auto wheelNode = Node({L"Bike", L"Wheel"});
