@@ -292,24 +292,17 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type == Run::RT_Aggregate) continue;
+            if (run.error_occurred || (run.repetitions > 1 && run.aggregate_name != "median")) continue;
             double ns = run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond   ? 1e6
                                                      : run.time_unit == benchmark::kMicrosecond ? 1e3
                                                                                                 : 1.0);
-            std::string name = run.benchmark_name();
+            std::string name = run.run_name.str();
             int n = std::stoi(name.substr(name.rfind('/') + 1));
-            m_runs[name.substr(0, name.rfind('/'))][n].push_back(ns);
+            m_figures[name.substr(0, name.rfind('/'))][n] = ns;
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        // With repetitions, each figure is the median of its runs.
-        for (auto& [name, bySize] : m_runs)
-            for (auto& [n, times] : bySize) {
-                std::sort(times.begin(), times.end());
-                const size_t mid = times.size() / 2;
-                m_figures[name][n] = times.size() % 2 == 1 ? times[mid] : (times[mid - 1] + times[mid]) / 2;
-            }
         auto& module = m_figures["BM_SiblingSortThroughModule"];
         auto& changed = m_figures["BM_SiblingSortAfterAChange"];
         auto& reference = m_figures["BM_StdSortOfPositions"];
@@ -341,7 +334,6 @@ public:
     }
 
 private:
-    std::map<std::string, std::map<int, std::vector<double>>> m_runs;
     std::map<std::string, std::map<int, double>> m_figures;
 };
 

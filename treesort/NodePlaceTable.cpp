@@ -4,10 +4,10 @@ bool CNodePlaceTable::Key(const void* pNode, std::uint32_t& nKey) const {
     constexpr std::intptr_t nStep = sizeof(void*);
     const auto nDistance = static_cast<std::intptr_t>(reinterpret_cast<std::uintptr_t>(pNode) - m_nBase);
     if (nDistance % nStep != 0) return false;
-    const std::intptr_t nSteps = nDistance / nStep;
-    constexpr std::intptr_t nReach = (std::intptr_t{1} << 31) - 1;
+    const std::int64_t nSteps = nDistance / nStep;
+    constexpr std::int64_t nReach = (std::int64_t{1} << 31) - 1;
     if (nSteps < -nReach || nSteps > nReach) return false;
-    nKey = static_cast<std::uint32_t>(nSteps + (std::intptr_t{1} << 31));  // never 0
+    nKey = static_cast<std::uint32_t>(nSteps + (std::int64_t{1} << 31));  // never 0
     return true;
 }
 
@@ -15,9 +15,8 @@ const int* CNodePlaceTable::Find(const void* pNode) const {
     if (m_nCount == 0) return nullptr;
     std::uint32_t nKey = 0;
     if (!Key(pNode, nKey)) {
-        for (const auto& [pKnown, nSort] : m_unkeyed)
-            if (pKnown == pNode) return &nSort;
-        return nullptr;
+        const auto it = m_aside.find(pNode);
+        return it != m_aside.end() ? &it->second : nullptr;
     }
     const std::size_t nMask = m_slots.size() - 1;
     for (std::size_t i = FirstSlot(nKey);; i = (i + 1) & nMask) {
@@ -51,9 +50,7 @@ bool CNodePlaceTable::Add(const void* pNode, int nSort) {
     if (m_nCount == 0) m_nBase = reinterpret_cast<std::uintptr_t>(pNode);
     std::uint32_t nKey = 0;
     if (!Key(pNode, nKey)) {
-        for (const auto& known : m_unkeyed)
-            if (known.first == pNode) return false;
-        m_unkeyed.emplace_back(pNode, nSort);
+        if (!m_aside.try_emplace(pNode, nSort).second) return false;
         ++m_nCount;
         return true;
     }
@@ -69,7 +66,7 @@ bool CNodePlaceTable::Add(const void* pNode, int nSort) {
 
 void CNodePlaceTable::Clear() {
     m_slots.clear();
-    m_unkeyed.clear();
+    m_aside.clear();
     m_nCount = 0;
     m_nShift = 32;
 }

@@ -1,13 +1,13 @@
 // The recorded places of a parent's children during a sort, by node pointer. A node is keyed by
 // its distance from the first node added, in pointer-sized steps, so that a slot takes 8 bytes and
 // the table of a large parent stays in the cache; the few nodes too far from the first (or not
-// aligned) to be keyed are kept aside and searched one by one. The table only compares pointers:
+// aligned) to be keyed are kept aside in a map of their own. The table only compares pointers:
 // whoever fills it keeps the nodes alive, so that no other object takes their addresses.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
+#include <unordered_map>
 #include <vector>
 
 class CNodePlaceTable {
@@ -20,6 +20,8 @@ public:
     void Reserve(std::size_t nNodes);
     void Clear();
     bool Empty() const { return m_nCount == 0; }
+    // How many of the nodes are kept aside (not keyed).
+    std::size_t AsideCount() const { return m_aside.size(); }
 
 private:
     struct CSlot {
@@ -34,5 +36,5 @@ private:
     unsigned m_nShift = 32;      // 32 - log2(m_slots.size())
     std::uintptr_t m_nBase = 0;  // the first node added
     std::size_t m_nCount = 0;    // nodes added, keyed or not
-    std::vector<std::pair<const void*, int>> m_unkeyed;
+    std::unordered_map<const void*, int> m_aside;
 };

@@ -7,8 +7,6 @@
 #include <VariantAid.h>
 #include <comdef.h>
 
-#include <algorithm>
-#include <cstdint>
 
 #include "SortNodeReader.h"
 #include "SorterManager.h"

@@ -22,6 +22,7 @@ TEST(NodePlaceTable, FindsEveryNodeAddedAcrossGrowthAndNoOther) {
     for (int i = 1; i <= 50; ++i) nodes.push_back(kBase - 4096u * static_cast<std::uintptr_t>(i));
     table.Reserve(100);  // the table grows from here while it fills
     for (size_t i = 0; i < nodes.size(); ++i) EXPECT_TRUE(table.Add(At(nodes[i]), static_cast<int>(i) - 1));
+    EXPECT_EQ(table.AsideCount(), 0u) << "all of them keyed";
     for (size_t i = 0; i < nodes.size(); ++i) {
         const int* pSort = table.Find(At(nodes[i]));
         ASSERT_NE(pSort, nullptr) << i;
@@ -52,6 +53,7 @@ TEST(NodePlaceTable, NodesFarFromTheFirstOrNotAlignedAreKeptToo) {
         {kBase - 8ull * 0x8000'0000, 10},
     };
     for (const Case& c : cases) EXPECT_TRUE(table.Add(At(c.address), c.nSort));
+    EXPECT_EQ(table.AsideCount(), 6u) << "the far, the misaligned and those beyond the ends";
     for (const Case& c : cases) {
         const int* pSort = table.Find(At(c.address));
         ASSERT_NE(pSort, nullptr) << std::hex << c.address;
@@ -77,6 +79,7 @@ TEST(NodePlaceTable, ClearedTableKnowsNothingAndKeysFromItsNextFirstNode) {
     // Nodes somewhere else entirely after the clear.
     const std::uintptr_t kOther = std::uintptr_t{0x5555'0000'0000};
     for (int i = 0; i < 1'000; ++i) ASSERT_TRUE(table.Add(At(kOther + 48u * static_cast<std::uintptr_t>(i)), i));
+    EXPECT_EQ(table.AsideCount(), 0u) << "keyed from the first of them";
     EXPECT_EQ(*table.Find(At(kOther + 48u * 999)), 999);
     EXPECT_EQ(table.Find(At(kBase)), nullptr);
 }

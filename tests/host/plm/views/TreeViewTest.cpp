@@ -173,7 +173,8 @@ TEST_F(TreeView, SortingManySiblingsKeepsEveryNodeWhateverTheCompareSays) {
 }
 
 TEST_F(TreeView, ThousandsOfNodesComeAndGoAndTheRestStayAsTheyWere) {
-    // Enough siblings that their records span several pages of handles, most of which go whole.
+    // Enough siblings that their records span three pages of handles; the second goes whole but
+    // for one record held, then with it.
     constexpr int kParts = 2'600, kGo = 2'100;
     std::vector<Id> links;
     for (int i = 0; i < kParts; ++i)
@@ -187,7 +188,7 @@ TEST_F(TreeView, ThousandsOfNodesComeAndGoAndTheRestStayAsTheyWere) {
     std::vector<KrNodeHandle> handles;
     ASSERT_EQ(model->Children(model->HandleOf(hubNode), handles), S_OK);
     CComPtr<IKrUITreeViewNode> held;  // one of those that go, held past the refresh
-    ASSERT_EQ(model->NodeObject(handles[7], &held), S_OK);
+    ASSERT_EQ(model->NodeObject(handles[1'500], &held), S_OK);
 
     for (int i = 0; i < kGo; ++i) ASSERT_TRUE(Db().DeleteLink(links[static_cast<size_t>(i)]).ok());
     ASSERT_EQ(productTree->refresh(hubNode, 0), S_OK);
@@ -204,7 +205,7 @@ TEST_F(TreeView, ThousandsOfNodesComeAndGoAndTheRestStayAsTheyWere) {
         ASSERT_NE(gone, nullptr);
         EXPECT_FALSE(gone->inTree);
     }
-    EXPECT_EQ(KrLabelOf(held), L"P7");
+    EXPECT_EQ(KrLabelOf(held), L"P1500");
     held.Release();
     EXPECT_EQ(model->NodeCount(), before + (kParts - kGo));
 
