@@ -29,7 +29,7 @@ const int* CNodePlaceTable::Find(const void* pNode) const {
 void CNodePlaceTable::Reserve(std::size_t nNodes) {
     std::size_t nSize = 64;
     unsigned nBits = 6;
-    while (2 * nSize < 3 * nNodes) {
+    while (4 * nSize < 5 * nNodes) {
         nSize *= 2;
         ++nBits;
     }

@@ -31,7 +31,8 @@ private:
     bool Key(const void* pNode, std::uint32_t& nKey) const;
     std::size_t FirstSlot(std::uint32_t nKey) const { return (nKey * 0x9E3779B1u) >> m_nShift; }
 
-    // Open addressing by key, a power of two long and at most two thirds full.
+    // Open addressing by key, a power of two long and at most four fifths full (a lookup of a node
+    // added, the only kind a sort makes once the places are read, stays within a few slots).
     std::vector<CSlot> m_slots;
     unsigned m_nShift = 32;      // 32 - log2(m_slots.size())
     std::uintptr_t m_nBase = 0;  // the first node added
